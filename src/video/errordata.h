@@ -1,0 +1,20 @@
+#pragma once
+// The argument of "VideoErrorEvent": why a slot's clip could not be resolved, and which slot it was.
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+
+namespace orb {
+
+struct ErrorData {
+    Q_GADGET
+    Q_PROPERTY(QString Error MEMBER Error)
+    Q_PROPERTY(int VideoSlot MEMBER VideoSlot)
+public:
+    QString Error;
+    int VideoSlot = -1;
+};
+
+} // namespace orb
+
+Q_DECLARE_METATYPE(orb::ErrorData)
