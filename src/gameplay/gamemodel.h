@@ -13,6 +13,10 @@
 #include "platform/json.h"
 
 namespace orb {
+
+// The enumerations sit in a namespace of their own because Qt keeps one meta-object per namespace per header;
+// the names below bring them into orb, where the rest of the game uses them.
+namespace gameenums {
 Q_NAMESPACE
 
 enum class GameTypeEnum : int { Survival = 0, Rush = 1, Artist = 2 };
@@ -66,6 +70,17 @@ Q_ENUM_NS(ApiTypeEnum)
 
 enum class EnumChallengeBonus : int { None = 0, DoubleScore = 1, TripleLife = 2 };
 Q_ENUM_NS(EnumChallengeBonus)
+
+} // namespace gameenums
+
+using gameenums::ApiTypeEnum;
+using gameenums::EnumChallengeBonus;
+using gameenums::EnumGameMusicYears;
+using gameenums::GameArtistDifficultyEnum;
+using gameenums::GameDifficultyEnum;
+using gameenums::GameGenreEnum;
+using gameenums::GameStatusEnum;
+using gameenums::GameTypeEnum;
 
 // The configuration of one game type; the table holds one entry per GameTypeEnum value at that index.
 struct GameTypeListClass {
