@@ -1,0 +1,40 @@
+// The main scene's canvas: every panel of the screen controller, the loading panel, the top decoration and
+// the dialog pop-ups. Panels are drawn where the controller puts them; nothing here decides anything.
+import QtQuick
+import "screens"
+import "widgets"
+
+Item {
+    id: root
+    readonly property var ui: app.ui
+
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: "#2a0f5c" }
+            GradientStop { position: 1.0; color: "#0d0620" }
+        }
+    }
+
+    TopDecoration {
+        anchors.top: parent.top
+        anchors.horizontalCenter: parent.horizontalCenter
+        spectrumOn: root.ui.spectrumVisible
+        twirlOn: root.ui.topTwirlVisible
+    }
+
+    PanelHost { vm: root.ui.panel("MainMenuPanel"); MainMenu { anchors.fill: parent; ui: root.ui } }
+    PanelHost { vm: root.ui.panel("QuitGamePanel"); QuitPrompt { anchors.fill: parent; ui: root.ui } }
+
+    LoadingPanel { anchors.fill: parent; ui: root.ui }
+
+    // PopMessageContainer: at most one card is visible at a time.
+    Item {
+        id: popMessageContainer
+        anchors.fill: parent
+        Repeater {
+            model: root.ui.dialogs
+            DialogCard { dialog: modelData; containerWidth: popMessageContainer.width }
+        }
+    }
+}

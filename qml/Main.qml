@@ -1,0 +1,31 @@
+// The window: a fixed 1080x1920 canvas scaled to fit, showing the start-up scene and the main scene on top.
+import QtQuick
+import QtQuick.Window
+
+Window {
+    id: window
+    width: 432
+    height: 768
+    visible: true
+    color: "#0d0620"
+    title: "Orbitune"
+
+    Item {
+        id: canvas
+        width: 1080
+        height: 1920
+        anchors.centerIn: parent
+        scale: Math.min(window.width / width, window.height / height)
+
+        Loader {
+            anchors.fill: parent
+            active: app.startUpLoaded
+            source: "StartUp.qml"
+        }
+        Loader {
+            anchors.fill: parent
+            active: app.gameLoaded
+            source: "Game.qml"
+        }
+    }
+}

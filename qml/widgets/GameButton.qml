@@ -1,0 +1,23 @@
+// A rounded game button.
+import QtQuick
+
+Rectangle {
+    id: button
+    property string label
+    property color accent: "#7b3cff"
+    signal clicked()
+    width: 520
+    height: 150
+    radius: 75
+    color: area.pressed ? Qt.darker(accent, 1.3) : accent
+    border.color: "#ffffff"
+    border.width: 4
+    Text {
+        anchors.centerIn: parent
+        text: button.label
+        color: "#ffffff"
+        font.pixelSize: 60
+        font.bold: true
+    }
+    MouseArea { id: area; anchors.fill: parent; onClicked: button.clicked() }
+}

@@ -1,0 +1,97 @@
+#include "ui/dialogpopup.h"
+
+#include <QMetaEnum>
+
+#include "platform/log.h"
+#include "platform/richtext.h"
+#include "platform/tween.h"
+
+namespace orb {
+
+namespace {
+const QString kFadeId = QStringLiteral("pop_up_open");
+}
+
+DialogPopup::DialogPopup(const QList<DialogSettings>* table, double containerHeight, QObject* parent)
+    : QObject(parent), table_(table), containerHeight_(containerHeight)
+{
+}
+
+DialogPopup::~DialogPopup() { tweens::killTarget(this); }
+
+void DialogPopup::setOpacity(double o)
+{
+    if (o == opacity_)
+        return;
+    opacity_ = o;
+    emit opacityChanged();
+}
+
+void DialogPopup::setText(const QString& text)
+{
+    rawText_ = text;
+    text_ = toStyledText(text);
+}
+
+void DialogPopup::InitDialog(const QString& text, EnumDialogMessageType type)
+{
+    // Showing a new card ends every older one at once, so at most one is visible.
+    if (tweens::isRunning(kFadeId))
+        tweens::complete(kFadeId);
+    tweens::fade(this, 1.0, 0.25);
+    setText(text);
+    SetDialogMessageType(type, EnumDialogMessagePosition::PreSet, 0);
+    emit changed();
+}
+
+void DialogPopup::InitDialog(const QString& text, EnumDialogMessageType type, EnumDialogMessagePosition position)
+{
+    setText(text);
+    type_ = type;
+    SetDialogPosition(position, 0);
+    emit changed();
+}
+
+void DialogPopup::SetDialogMessageType(EnumDialogMessageType type, EnumDialogMessagePosition position, int offset)
+{
+    type_ = type;
+    const DialogSettings* row = nullptr;
+    for (const DialogSettings& s : *table_)
+        if (s.EnumType == type) {
+            row = &s;
+            break;
+        }
+    if (!row) {
+        log::warning(QStringLiteral("dialogResult cannot find [%1]")
+                         .arg(QString::fromLatin1(QMetaEnum::fromType<EnumDialogMessageType>().valueToKey(int(type)))));
+        emit changed();
+        return;
+    }
+    icon_ = row->SpriteIcon;
+    iconScale_ = row->Scale.isEmpty() ? 1.0 : row->Scale.first();
+    iconColor_ = QColor(row->SpriteIconColor);
+    textColor_ = QColor(row->TextColor);
+    if (position == EnumDialogMessagePosition::PreSet) {
+        position = row->EnumPosition;
+        offset = row->OffSet;
+    }
+    SetDialogPosition(position, offset);
+    dialogColor_ = QColor(row->DialogColor);
+    emit changed();
+    tweens::fade(this, 0.0, 0.25).delay(row->DelayBeforeFade).id(kFadeId).onComplete([this] { emit finished(this); });
+}
+
+void DialogPopup::SetDialogPosition(EnumDialogMessagePosition position, int offset)
+{
+    // The card is anchored at the container's middle (both vertical anchors 0.5), so placing it `offset`
+    // units from the top edge puts its centre at top - offset, and from the bottom at bottom + offset.
+    const double top = containerHeight_ / 2.0;
+    if (position == EnumDialogMessagePosition::Top)
+        anchoredY_ = top - offset;
+    else if (position == EnumDialogMessagePosition::Bottom)
+        anchoredY_ = -top + offset;
+}
+
+double DialogPopup::centerY() const { return containerHeight_ / 2.0 - anchoredY_; }
+
+} // namespace orb

@@ -1,0 +1,272 @@
+#include "ui/uicontroller.h"
+
+#include <QRandomGenerator>
+
+#include "core/soundcontroller.h"
+#include "platform/device.h"
+#include "platform/log.h"
+#include "platform/tween.h"
+
+namespace orb {
+
+namespace {
+const QString kMenuChangeAnim = QStringLiteral("MenuChangeAnim");
+
+// Screens that slide in without the tap sound: the game's own flow already makes a sound there.
+const QStringList kSilentScreens{
+    QStringLiteral("QuizSurvivalContinueMenuPanel"), QStringLiteral("QuizArtistContinueMenuPanel"),
+    QStringLiteral("GameOverSurvivalResultMenuPanel"), QStringLiteral("GamePlayPanel"),
+    QStringLiteral("GenreMenuPanel"), QStringLiteral("ChallengePanel")};
+
+// The result pop-ups that survive sign-in and profile saves.
+const QStringList kStickyResultPanels{
+    QStringLiteral("QuizSurvivalContinueMenuPanel"), QStringLiteral("QuizArtistContinueMenuPanel"),
+    QStringLiteral("GameOverSurvivalResultMenuPanel"), QStringLiteral("QuizArtistGameOverMenuPanel"),
+    QStringLiteral("ResultContiunePopUpInnerPanel"), QStringLiteral("ResultGameOverPopUpInnerPanel"),
+    QStringLiteral("QuizArtistCompletedPanel"), QStringLiteral("ResultTriviaGamePopUp"),
+    QStringLiteral("AnswerReportSubPanel")};
+
+const QString kMainMenu = QStringLiteral("MainMenuPanel");
+const QString kQuitPanel = QStringLiteral("QuitGamePanel");
+} // namespace
+
+UIController::UIController(QObject* parent) : Component(parent), tip_(new Panel(QStringLiteral("TextTips"), this))
+{
+    setObjectName(QStringLiteral("UIController"));
+}
+
+UIController::~UIController() { tweens::killTarget(tip_); }
+
+void UIController::configure(const UIControllerSettings& settings)
+{
+    settings_ = settings;
+    for (const QString& name : settings_.Screens + settings_.SubMenus)
+        if (!panels_.contains(name))
+            addPanel(name);
+}
+
+Panel* UIController::addPanel(const QString& name)
+{
+    auto* p = new Panel(name, this);
+    p->setPos(outSideRightScreen());
+    panelList_.append(p);
+    panels_.insert(name, p);
+    return p;
+}
+
+void UIController::awake()
+{
+    if (!panels_.contains(kMainMenu))
+        addPanel(kMainMenu);
+}
+
+void UIController::start()
+{
+    current_ = panel(kMainMenu);
+    current_->setPos(centreScreen());
+    current_->setActive(true);
+    IsTopTwirlDecoration(true);
+    emit screenChanged();
+}
+
+void UIController::update(double) {}
+
+Panel* UIController::panel(const QString& name) const { return panels_.value(name, nullptr); }
+
+QList<QObject*> UIController::panelObjects() const
+{
+    QList<QObject*> out;
+    for (Panel* p : panelList_)
+        out.append(p);
+    return out;
+}
+
+QList<QObject*> UIController::dialogObjects() const
+{
+    QList<QObject*> out;
+    for (DialogPopup* d : dialogs_)
+        out.append(d);
+    return out;
+}
+
+bool UIController::SlideMenus(Panel* to)
+{
+    if (!to || to == current_ || tweens::isRunning(kMenuChangeAnim) || to->active())
+        return false;
+    if (!kSilentScreens.contains(to->name()))
+        if (SoundController* sound = SoundController::Instance())
+            sound->PlaySound(QStringLiteral("button_tap"));
+
+    const double w = canvasWidth();
+    const double speed = settings_.SlideMenuSpeed;
+    Panel* from = current_;
+    const QPointF fromRest = from ? from->pos() : centreScreen();
+    to->setPos(outSideLeftScreen());
+    to->setActive(true);
+
+    tweens::move(to, to->pos() + QPointF(w, 0), speed).id(kMenuChangeAnim).onComplete([this, from, fromRest, to] {
+        if (from) {
+            from->setActive(false);
+            from->setPos(fromRest);
+        }
+        previous_ = from;
+        current_ = to;
+        emit screenChanged();
+        emit screenShown(to->name());
+    });
+    if (from)
+        tweens::move(from, from->pos() + QPointF(w, 0), speed).id(kMenuChangeAnim);
+
+    for (int i = 0; i < currentActiveSubMenuUI.size(); ++i) {
+        const SubMenuList& sub = currentActiveSubMenuUI[i];
+        if (!sub.closing && !sub.StickedMainMenuNames.contains(to->name()))
+            slideOutSubMenu(i);
+    }
+    return true;
+}
+
+void UIController::slideOutSubMenu(int index)
+{
+    SubMenuList& sub = currentActiveSubMenuUI[index];
+    sub.closing = true;
+    Panel* p = sub.SubMenuPanel;
+    tweens::move(p, p->pos() + QPointF(canvasWidth(), 0), settings_.SlideMenuSpeed).onComplete([this, p] {
+        p->setActive(false);
+        for (int i = 0; i < currentActiveSubMenuUI.size(); ++i)
+            if (currentActiveSubMenuUI[i].SubMenuPanel == p && currentActiveSubMenuUI[i].closing) {
+                currentActiveSubMenuUI.removeAt(i);
+                break;
+            }
+        emit subMenusChanged();
+    });
+}
+
+void UIController::SubMenuSlide(Panel* to, const QStringList& mainMenuStickedNames)
+{
+    if (!to || to->active() || GetCurrentActiveSubName() == to->name())
+        return;
+    to->setPos(outSideLeftScreen());
+    to->setActive(true);
+    currentActiveSubMenuUI.append({to, mainMenuStickedNames, false});
+    tweens::move(to, to->pos() + QPointF(canvasWidth(), 0), settings_.SlideMenuSpeed);
+    emit subMenusChanged();
+}
+
+void UIController::SubMenuClose(Panel* close, bool IsCloseAllOtherSubs, const QStringList& subMenuStickedNames)
+{
+    if (currentActiveSubMenuUI.isEmpty())
+        return;
+    for (int i = 0; i < currentActiveSubMenuUI.size(); ++i) {
+        const SubMenuList& sub = currentActiveSubMenuUI[i];
+        if (sub.closing)
+            continue;
+        if ((sub.SubMenuPanel == close || IsCloseAllOtherSubs) && !subMenuStickedNames.contains(sub.SubMenuPanel->name()))
+            slideOutSubMenu(i);
+    }
+}
+
+QString UIController::GetCurrentActiveSubName() const
+{
+    return currentActiveSubMenuUI.isEmpty() ? QString() : currentActiveSubMenuUI.last().SubMenuPanel->name();
+}
+
+QStringList UIController::openSubMenuNames() const
+{
+    QStringList out;
+    for (const SubMenuList& s : currentActiveSubMenuUI)
+        out.append(s.SubMenuPanel->name());
+    return out;
+}
+
+void UIController::OnClick_CloseCurrentActiveSub()
+{
+    if (currentActiveSubMenuUI.isEmpty())
+        return;
+    log::info(QStringLiteral("CLOSING=") + GetCurrentActiveSubName());
+    SubMenuClose(currentActiveSubMenuUI.last().SubMenuPanel, false);
+}
+
+void UIController::OnClick_CloseAllActiveSubMenus()
+{
+    log::info(QStringLiteral("CLOSING ALL %1").arg(currentActiveSubMenuUI.size()));
+    SubMenuClose(nullptr, true);
+}
+
+void UIController::CloseAllButStickySubMenus(const QStringList& SubMenuStickedNames)
+{
+    SubMenuClose(nullptr, true, SubMenuStickedNames);
+}
+
+void UIController::OnClick_CloseAllButSticky() { CloseAllButStickySubMenus(kStickyResultPanels); }
+
+void UIController::OnClick_CloseSurvivalCompleteTryAgainPoPupups()
+{
+    if (currentActiveSubMenuUI.isEmpty())
+        return;
+    emit closingResultPopup();
+    log::info(QStringLiteral("CLOSING=") + GetCurrentActiveSubName());
+    SubMenuClose(currentActiveSubMenuUI.last().SubMenuPanel, false);
+}
+
+void UIController::ShowPreviousActiveMenu() { SlideMenus(previous_); }
+
+void UIController::ShowMainMenu()
+{
+    if (SlideMenus(panel(kMainMenu)))
+        IsTopTwirlDecoration(true);
+}
+
+void UIController::OnClick_QuitGamePanel() { SubMenuSlide(panel(kQuitPanel)); }
+
+void UIController::OnClick_QuitGame() { Device::instance().quit(); }
+
+void UIController::HandleBackKey(const QStringList& ignoreScreens)
+{
+    if (current_ && current_->name() == kMainMenu && GetCurrentActiveSubName() != kQuitPanel)
+        OnClick_QuitGamePanel();
+    if (current_ && !ignoreScreens.contains(current_->name()))
+        ShowMainMenu();
+}
+
+void UIController::ShowHideLoadingPanel(bool value)
+{
+    if (value) {
+        tweens::killTarget(tip_);
+        tip_->setOpacity(0.0);
+        const QStringList& tips = settings_.LoadingsTips;
+        tipText_ = tips.isEmpty() ? QString()
+                                  : QStringLiteral("TIP: ") + tips.at(QRandomGenerator::global()->bounded(int(tips.size())));
+        tweens::fade(tip_, 1.0, 0.25).delay(0.5);
+    }
+    loadingVisible_ = value;
+    emit loadingChanged();
+}
+
+void UIController::IsTopTwirlDecoration(bool value)
+{
+    spectrumVisible_ = value;
+    emit decorationChanged();
+    calls().after(
+        0.25,
+        [this, value] {
+            topTwirlVisible_ = value;
+            emit decorationChanged();
+        },
+        Clock::Real);
+}
+
+DialogPopup* UIController::InstantiateDialogPopUp(const QString& Text, EnumDialogMessageType MessageType)
+{
+    auto* popup = new DialogPopup(&settings_.DialogSettingsTable, canvasHeight(), this);
+    connect(popup, &DialogPopup::finished, this, [this](DialogPopup* p) {
+        dialogs_.removeAll(p);
+        p->deleteLater();
+        emit dialogsChanged();
+    });
+    dialogs_.append(popup);
+    emit dialogsChanged();
+    popup->InitDialog(Text, MessageType);
+    return popup;
+}
+
+} // namespace orb

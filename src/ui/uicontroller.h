@@ -1,0 +1,148 @@
+#pragma once
+// The one screen controller of the main scene. It owns every panel of the canvas and the rules for moving
+// between them: full screens slide in from the left, sub-menus are laid over the current screen (some stay
+// attached to named screens), a loading panel with tips, the top decoration, dialog pop-ups and the back key.
+// QML binds to its properties and calls its OnClick_* handlers; it never reaches into QML.
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QSizeF>
+#include <QStringList>
+
+#include "core/component.h"
+#include "ui/dialogpopup.h"
+#include "ui/panel.h"
+#include "ui/uienums.h"
+
+namespace orb {
+
+struct UIControllerSettings {
+    Q_GADGET
+    Q_PROPERTY(float SlideMenuSpeed MEMBER SlideMenuSpeed)
+    Q_PROPERTY(double CanvasWidth MEMBER CanvasWidth)
+    Q_PROPERTY(double CanvasHeight MEMBER CanvasHeight)
+    Q_PROPERTY(QStringList LoadingsTips MEMBER LoadingsTips)
+    Q_PROPERTY(QStringList Screens MEMBER Screens)
+    Q_PROPERTY(QStringList SubMenus MEMBER SubMenus)
+    Q_PROPERTY(QStringList IgnoreBackKey MEMBER IgnoreBackKey)
+    Q_PROPERTY(QList<orb::DialogSettings> DialogSettings MEMBER DialogSettingsTable)
+public:
+    float SlideMenuSpeed = 0.75f;
+    double CanvasWidth = 1080;
+    double CanvasHeight = 1920;
+    QStringList LoadingsTips;
+    QStringList Screens;
+    QStringList SubMenus;
+    QStringList IgnoreBackKey;
+    QList<orb::DialogSettings> DialogSettingsTable;
+};
+
+class UIController : public Component {
+    Q_OBJECT
+    Q_PROPERTY(orb::Panel* currentActiveUI READ currentActiveUI NOTIFY screenChanged)
+    Q_PROPERTY(orb::Panel* previousActiveUI READ previousActiveUI NOTIFY screenChanged)
+    Q_PROPERTY(QString currentSubMenuName READ GetCurrentActiveSubName NOTIFY subMenusChanged)
+    Q_PROPERTY(QList<QObject*> panels READ panelObjects CONSTANT)
+    Q_PROPERTY(QList<QObject*> dialogs READ dialogObjects NOTIFY dialogsChanged)
+    Q_PROPERTY(double canvasWidth READ canvasWidth CONSTANT)
+    Q_PROPERTY(double canvasHeight READ canvasHeight CONSTANT)
+    Q_PROPERTY(bool loadingVisible READ loadingVisible NOTIFY loadingChanged)
+    Q_PROPERTY(QString tipText READ tipText NOTIFY loadingChanged)
+    Q_PROPERTY(orb::Panel* tip READ tip CONSTANT)
+    Q_PROPERTY(bool topTwirlVisible READ topTwirlVisible NOTIFY decorationChanged)
+    Q_PROPERTY(bool spectrumVisible READ spectrumVisible NOTIFY decorationChanged)
+public:
+    explicit UIController(QObject* parent = nullptr);
+    ~UIController() override;
+
+    void configure(const UIControllerSettings& settings);
+    void awake() override;
+    void start() override;
+    void update(double dt) override;
+
+    // Panels by their unique name; nullptr for an unknown name.
+    Q_INVOKABLE orb::Panel* panel(const QString& name) const;
+
+    // Navigation.
+    bool SlideMenus(Panel* to);
+    Q_INVOKABLE bool SlideMenus(const QString& to) { return SlideMenus(panel(to)); }
+    void SubMenuSlide(Panel* to, const QStringList& mainMenuStickedNames = {});
+    Q_INVOKABLE void SubMenuSlide(const QString& to) { SubMenuSlide(panel(to)); }
+    void SubMenuClose(Panel* close, bool IsCloseAllOtherSubs, const QStringList& subMenuStickedNames = {});
+    QString GetCurrentActiveSubName() const;
+    QStringList openSubMenuNames() const;
+    Q_INVOKABLE void OnClick_CloseCurrentActiveSub();
+    Q_INVOKABLE void OnClick_CloseAllActiveSubMenus();
+    void CloseAllButStickySubMenus(const QStringList& SubMenuStickedNames);
+    Q_INVOKABLE void OnClick_CloseAllButSticky();
+    Q_INVOKABLE void OnClick_CloseSurvivalCompleteTryAgainPoPupups();
+    Q_INVOKABLE void ShowPreviousActiveMenu();
+    Q_INVOKABLE void ShowMainMenu();
+    Q_INVOKABLE void OnClick_QuitGamePanel();
+    Q_INVOKABLE void OnClick_QuitGame();
+    void ShowHideLoadingPanel(bool value);
+    void IsTopTwirlDecoration(bool value);
+    // The device's back key: the quit prompt on the main menu, otherwise back to the main menu unless the
+    // current screen ignores it.
+    void HandleBackKey(const QStringList& ignoreScreens);
+
+    // Dialog pop-ups.
+    DialogPopup* InstantiateDialogPopUp(const QString& Text, EnumDialogMessageType MessageType);
+    Q_INVOKABLE void showDialog(const QString& text, int messageType)
+    {
+        InstantiateDialogPopUp(text, EnumDialogMessageType(messageType));
+    }
+    const QList<DialogSettings>& dialogSettings() const { return settings_.DialogSettingsTable; }
+    QList<DialogPopup*> dialogs() const { return dialogs_; }
+
+    Panel* currentActiveUI() const { return current_; }
+    Panel* previousActiveUI() const { return previous_; }
+    QList<QObject*> panelObjects() const;
+    QList<QObject*> dialogObjects() const;
+    double canvasWidth() const { return settings_.CanvasWidth; }
+    double canvasHeight() const { return settings_.CanvasHeight; }
+    QPointF outSideLeftScreen() const { return {-0.5 * canvasWidth(), 0.5 * canvasHeight()}; }
+    QPointF outSideRightScreen() const { return {1.5 * canvasWidth(), 0.5 * canvasHeight()}; }
+    QPointF centreScreen() const { return {0.5 * canvasWidth(), 0.5 * canvasHeight()}; }
+    bool loadingVisible() const { return loadingVisible_; }
+    QString tipText() const { return tipText_; }
+    Panel* tip() const { return tip_; }
+    bool topTwirlVisible() const { return topTwirlVisible_; }
+    bool spectrumVisible() const { return spectrumVisible_; }
+
+signals:
+    // The screen a slide has finished at (reported to analytics by its owner).
+    void screenChanged();
+    void screenShown(const QString& name);
+    void subMenusChanged();
+    void dialogsChanged();
+    void loadingChanged();
+    void decorationChanged();
+    // A survival or try-again result pop-up is being closed: the top bar stops showing score and name.
+    void closingResultPopup();
+
+private:
+    struct SubMenuList {
+        Panel* SubMenuPanel;
+        QStringList StickedMainMenuNames;
+        bool closing = false;
+    };
+    void slideOutSubMenu(int index);
+    Panel* addPanel(const QString& name);
+
+    UIControllerSettings settings_;
+    QList<Panel*> panelList_;
+    QHash<QString, Panel*> panels_;
+    Panel* current_ = nullptr;
+    Panel* previous_ = nullptr;
+    QList<SubMenuList> currentActiveSubMenuUI;
+    QList<DialogPopup*> dialogs_;
+    bool loadingVisible_ = false;
+    QString tipText_;
+    Panel* tip_;
+    bool topTwirlVisible_ = false;
+    bool spectrumVisible_ = false;
+};
+
+} // namespace orb

@@ -1,0 +1,27 @@
+// Runs the screen tests on the stepped clock with the real scene settings and a throw-away data folder.
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "platform/audio.h"
+#include "platform/gameloop.h"
+#include "platform/prefs.h"
+#include "platform/settings.h"
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QSG_RENDER_LOOP", "basic");
+    orb::audio::selectBackend();
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    orb::GameLoop::instance().installAnimationDriver();
+    QTemporaryDir data;
+    qputenv("ORBITUNE_DATA_DIR", data.path().toUtf8());
+    if (!orb::Settings::instance().load(orb::Settings::defaultScenePath()))
+        return 2;
+    orb::PreferenceStore::instance().open(data.filePath(QStringLiteral("prefs.json")));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,69 @@
+// Loads the real QML root offscreen with the real scenes, and takes pictures of the main menu and of every
+// dialog type so a person can look at them.
+#include <QDir>
+#include <QMetaEnum>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <gtest/gtest.h>
+
+#include "app/appmodel.h"
+#include "app/composition.h"
+#include "core/scene.h"
+#include "platform/gameloop.h"
+#include "platform/images.h"
+#include "platform/tween.h"
+
+using namespace orb;
+
+namespace {
+
+TEST(QmlScene, StartUpThenMainMenuWithoutWarningsAndPicturesOfEachDialog)
+{
+    QStringList warnings;
+    AppModel model;
+    registerScenes(&model);
+    QQmlApplicationEngine engine;
+    QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError>& list) {
+        for (const QQmlError& e : list)
+            warnings << e.toString();
+    });
+    engine.rootContext()->setContextProperty("app", &model);
+    engine.load(QUrl("qrc:/qml/Main.qml"));
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    ASSERT_NE(window, nullptr);
+
+    SceneManager::instance().load("StartUp");
+    EXPECT_TRUE(model.startUpLoaded());
+    GameLoop::instance().advance(0.9);
+    EXPECT_FALSE(model.gameLoaded()) << "the start-up scene shows for at least a second";
+    GameLoop::instance().advance(0.3);
+    ASSERT_TRUE(model.gameLoaded());
+    GameLoop::instance().advance(1.0);
+    EXPECT_FALSE(model.startUpLoaded());
+
+    const QString dir = ORBITUNE_SCREENSHOT_DIR;
+    QDir().mkpath(dir);
+    EXPECT_TRUE(encodePng(grabWindow(window)).size() > 1000);
+    grabWindow(window).save(dir + "/main-menu.png");
+
+    UIController* ui = model.ui();
+    const QMetaEnum types = QMetaEnum::fromType<EnumDialogMessageType>();
+    for (int i = 0; i < types.keyCount(); ++i) {
+        const auto type = EnumDialogMessageType(types.value(i));
+        ui->InstantiateDialogPopUp(QStringLiteral("A <color=#ff3366>%1</color> message for the player").arg(types.key(i)),
+                                   type);
+        GameLoop::instance().advance(0.4);
+        grabWindow(window).save(dir + "/dialog-" + types.key(i) + ".png");
+    }
+    ui->OnClick_QuitGamePanel();
+    GameLoop::instance().advance(1.0);
+    grabWindow(window).save(dir + "/quit-prompt.png");
+
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+    tweens::killAll();
+    SceneManager::instance().unloadAll();
+}
+
+} // namespace
