@@ -3,6 +3,7 @@
 #include <QDate>
 
 #include "core/scene.h"
+#include "platform/settings.h"
 
 namespace orb {
 
@@ -34,8 +35,13 @@ void GameTypeManager::awake()
     // The node survives scene loads either way; a duplicate removes only this component, not its node.
     if (node())
         node()->dontDestroyOnLoad();
-    if (!SingleInstance<GameTypeManager>::claim(this))
+    if (!SingleInstance<GameTypeManager>::claim(this)) {
         removeSelf();
+        return;
+    }
+    // The table is content of the scene: one entry per GameTypeEnum value, at that index.
+    GameTypeList = fromJson<QList<GameTypeListClass>>(
+        Settings::instance().value(QStringLiteral("GameTypeManager.GameTypeList")));
 }
 
 namespace {

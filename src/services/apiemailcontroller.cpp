@@ -1,0 +1,55 @@
+#include "services/apiemailcontroller.h"
+
+#include <QPointer>
+
+#include "core/scene.h"
+#include "platform/json.h"
+#include "platform/log.h"
+#include "platform/richtext.h"
+#include "ui/uicontroller.h"
+
+namespace orb {
+
+void APIEmailController::awake()
+{
+    BaseURLEmail = setting(QStringLiteral("BaseURLEmail"), serviceAddress(QStringLiteral("/api/email"))).toString();
+    LocalURLEmail = setting(QStringLiteral("LocalURLEmail"), LocalURLEmail).toString();
+    UseLocalURL = setting(QStringLiteral("UseLocalURL"), UseLocalURL).toBool();
+}
+
+void APIEmailController::start()
+{
+    if (UseLocalURL)
+        BaseURLEmail = LocalURLEmail;
+    applyCredentials();
+    if (!uiController)
+        uiController = SceneManager::instance().findObjectOfType<UIController>();
+}
+
+Routine APIEmailController::PostSendEmail(EmailDetails emailDetails, std::function<void(bool)> callback)
+{
+    const QPointer<APIEmailController> self(this);
+    log::info(QStringLiteral("Send email message to API"));
+    const HttpResponse response = co_await postAuthorized(BaseURLEmail, toJsonText(emailDetails));
+    if (!self)
+        co_return;
+    const QPointer<UIController> ui(uiController);
+    if (isFailure(response)) {
+        const QString why = failureText(response);
+        log::error(why);
+        if (ui)
+            ui->InstantiateDialogPopUp(QStringLiteral("<color=#000000>Failed sending message</color>\r\n") +
+                                           escapeText(why),
+                                       EnumDialogMessageType::Alert);
+    } else {
+        if (ui) {
+            ui->InstantiateDialogPopUp(QStringLiteral("<color=#000000>Message was sent successfully!</color>"),
+                                       EnumDialogMessageType::Notification);
+            ui->OnClick_CloseCurrentActiveSub();
+        }
+        log::info(QStringLiteral("Form upload complete!"));
+    }
+    callback(true);
+}
+
+} // namespace orb

@@ -1,0 +1,46 @@
+#pragma once
+// Sends the player's feedback message through the game's web service and tells the player how it went.
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "platform/routine.h"
+#include "services/apibaseclass.h"
+
+namespace orb {
+
+class UIController;
+
+// The feedback message; its JSON has exactly these members, in this order.
+struct EmailDetails {
+    Q_GADGET
+    Q_PROPERTY(QString email MEMBER email)
+    Q_PROPERTY(QString subject MEMBER subject)
+    Q_PROPERTY(QString message MEMBER message)
+public:
+    QString email;
+    QString subject;
+    QString message;
+};
+
+class APIEmailController : public APIBaseClass {
+    Q_OBJECT
+public:
+    using APIBaseClass::APIBaseClass;
+    void awake() override;
+    void start() override;
+
+    // Posts the message, shows the outcome as a dialog, then calls back with true whatever happened.
+    Routine PostSendEmail(EmailDetails emailDetails, std::function<void(bool)> callback);
+
+    QString BaseURLEmail;
+    QString LocalURLEmail;
+    bool UseLocalURL = false;
+    // The screen controller that shows the outcome; looked up by type at start when left empty.
+    UIController* uiController = nullptr;
+};
+
+} // namespace orb
+
+Q_DECLARE_METATYPE(orb::EmailDetails)

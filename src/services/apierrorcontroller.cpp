@@ -1,0 +1,32 @@
+#include "services/apierrorcontroller.h"
+
+#include "platform/json.h"
+#include "platform/log.h"
+
+namespace orb {
+
+void APIErrorController::awake()
+{
+    BaseURLError = setting(QStringLiteral("BaseURLError"), serviceAddress(QStringLiteral("/api/error"))).toString();
+    UseLocalURL = setting(QStringLiteral("UseLocalURL"), UseLocalURL).toBool();
+    LocalURLError = setting(QStringLiteral("LocalURLError"), LocalURLError).toString();
+}
+
+void APIErrorController::start()
+{
+    if (UseLocalURL)
+        BaseURLError = LocalURLError;
+    applyCredentials();
+}
+
+Routine APIErrorController::PostVideoErrorAsync(ErrorDetails details)
+{
+    log::info(QStringLiteral("Send error message to API"));
+    const HttpResponse response = co_await postAuthorized(BaseURLError, toJsonText(details));
+    if (isFailure(response))
+        log::error(failureText(response));
+    else
+        log::info(QStringLiteral("Form upload complete!"));
+}
+
+} // namespace orb
