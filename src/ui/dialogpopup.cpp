@@ -13,8 +13,12 @@ const QString kFadeId = QStringLiteral("pop_up_open");
 }
 
 DialogPopup::DialogPopup(const QList<DialogSettings>* table, double containerHeight, QObject* parent)
-    : QObject(parent), table_(table), containerHeight_(containerHeight)
+    : QObject(parent), table_(table), rect_(new RectTransform(&container_))
 {
+    container_.setHeight(containerHeight);
+    container_.setPivot({0.5, 0.5});
+    rect_->setAnchorMin({0.5, 0.5});
+    rect_->setAnchorMax({0.5, 0.5});
 }
 
 DialogPopup::~DialogPopup() { tweens::killTarget(this); }
@@ -83,15 +87,13 @@ void DialogPopup::SetDialogMessageType(EnumDialogMessageType type, EnumDialogMes
 
 void DialogPopup::SetDialogPosition(EnumDialogMessagePosition position, int offset)
 {
-    // The card is anchored at the container's middle (both vertical anchors 0.5), so placing it `offset`
-    // units from the top edge puts its centre at top - offset, and from the bottom at bottom + offset.
-    const double top = containerHeight_ / 2.0;
     if (position == EnumDialogMessagePosition::Top)
-        anchoredY_ = top - offset;
+        RectTransformExtension::MoveTop(rect_, offset);
     else if (position == EnumDialogMessagePosition::Bottom)
-        anchoredY_ = -top + offset;
+        RectTransformExtension::MoveBottom(rect_, offset);
 }
 
-double DialogPopup::centerY() const { return containerHeight_ / 2.0 - anchoredY_; }
+// The view measures down from the container's top edge; the rectangles measure up from its middle.
+double DialogPopup::centerY() const { return container_.yMax() - rect_->y(); }
 
 } // namespace orb

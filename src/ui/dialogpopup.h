@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include "core/recttransform.h"
 #include "ui/uienums.h"
 
 namespace orb {
@@ -75,8 +76,8 @@ signals:
 private:
     void setText(const QString& text);
     const QList<DialogSettings>* table_;
-    double containerHeight_;
-    double anchoredY_ = 0; // card centre relative to the container's centre, upwards
+    RectTransform container_; // PopMessageContainer: the whole canvas
+    RectTransform* rect_;     // the card, anchored at the container's middle
     QString text_, rawText_, icon_;
     double opacity_ = 0.0;
     QColor iconColor_{Qt::white}, textColor_{Qt::black}, dialogColor_{Qt::white};

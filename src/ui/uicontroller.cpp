@@ -2,10 +2,14 @@
 
 #include <QRandomGenerator>
 
+#include "core/eventmanager.h"
+#include "core/scene.h"
 #include "core/soundcontroller.h"
+#include "gameplay/gamecontroller.h"
 #include "platform/device.h"
 #include "platform/log.h"
 #include "platform/tween.h"
+#include "progression/uiusertopinfo.h"
 
 namespace orb {
 
@@ -30,7 +34,8 @@ const QString kMainMenu = QStringLiteral("MainMenuPanel");
 const QString kQuitPanel = QStringLiteral("QuitGamePanel");
 } // namespace
 
-UIController::UIController(QObject* parent) : Component(parent), tip_(new Panel(QStringLiteral("TextTips"), this))
+UIController::UIController(QObject* parent)
+    : Component(parent), tip_(new Panel(QStringLiteral("TextTips"), this)), gamePlay_(new GamePlayScreen(this))
 {
     setObjectName(QStringLiteral("UIController"));
 }
@@ -62,6 +67,8 @@ void UIController::awake()
 
 void UIController::start()
 {
+    gameController_ = SceneManager::instance().findObjectOfType<GameController>();
+    topBar_ = SceneManager::instance().findObjectOfType<UIUserTopInfoAndProgBars>();
     current_ = panel(kMainMenu);
     current_->setPos(centreScreen());
     current_->setActive(true);
@@ -212,9 +219,35 @@ void UIController::ShowPreviousActiveMenu() { SlideMenus(previous_); }
 
 void UIController::ShowMainMenu()
 {
-    if (SlideMenus(panel(kMainMenu)))
-        IsTopTwirlDecoration(true);
+    if (!SlideMenus(panel(kMainMenu)))
+        return;
+    if (gameController_)
+        gameController_->ClearGameIfInterruptedWhilePlaying();
+    IsTopTwirlDecoration(true);
 }
+
+void UIController::OnClick_ShowGamePlayPanel(int gameKind)
+{
+    if (!SlideMenus(panel(QStringLiteral("GamePlayPanel"))))
+        return;
+    if (SoundController* sound = SoundController::Instance())
+        sound->PlaySound(QStringLiteral("play_tap"));
+    if (topBar_)
+        topBar_->ShowTextTotalXPScore(false);
+    lastGameTypeValue = gameKind;
+    GameTypeManager* types = GameTypeManager::Instance();
+    if (!types || gameKind < 0 || gameKind >= types->GameTypeList.size())
+        return;
+    GameTypeListClass& entry = types->GameTypeList[gameKind];
+    gamePlay_->UpdateTimer(float(entry.TimeLimit));
+    entry.MusicGenre = selectedGameGenre;
+    entry.MusicYearStart = selectedMusicYearStart;
+    entry.MusicYearEnd = selectedMusicYearEnd;
+    emit gameStarting(gameKind);
+    EventManager::TriggerEvent(QStringLiteral("StartGame"), QVariant::fromValue(entry));
+}
+
+void UIController::ShowGamePlayPanel_SrvivalContinue() { SlideMenus(panel(QStringLiteral("GamePlayPanel"))); }
 
 void UIController::OnClick_QuitGamePanel() { SubMenuSlide(panel(kQuitPanel)); }
 

@@ -11,7 +11,9 @@
 #include <QStringList>
 
 #include "core/component.h"
+#include "gameplay/gamemodel.h"
 #include "ui/dialogpopup.h"
+#include "ui/gameplayscreen.h"
 #include "ui/panel.h"
 #include "ui/uienums.h"
 
@@ -38,6 +40,9 @@ public:
     QList<orb::DialogSettings> DialogSettingsTable;
 };
 
+class GameController;
+class UIUserTopInfoAndProgBars;
+
 class UIController : public Component {
     Q_OBJECT
     Q_PROPERTY(orb::Panel* currentActiveUI READ currentActiveUI NOTIFY screenChanged)
@@ -52,6 +57,7 @@ class UIController : public Component {
     Q_PROPERTY(orb::Panel* tip READ tip CONSTANT)
     Q_PROPERTY(bool topTwirlVisible READ topTwirlVisible NOTIFY decorationChanged)
     Q_PROPERTY(bool spectrumVisible READ spectrumVisible NOTIFY decorationChanged)
+    Q_PROPERTY(orb::GamePlayScreen* gamePlay READ GamePlay CONSTANT)
 public:
     explicit UIController(QObject* parent = nullptr);
     ~UIController() override;
@@ -87,6 +93,17 @@ public:
     // current screen ignores it.
     void HandleBackKey(const QStringList& ignoreScreens);
 
+    // The gameplay screen and the way into a game.
+    GamePlayScreen* GamePlay() const { return gamePlay_; }
+    Q_INVOKABLE void OnClick_ShowGamePlayPanel(int gameKind);
+    Q_INVOKABLE void OnClick_ReplayGame() { OnClick_ShowGamePlayPanel(lastGameTypeValue); }
+    void ShowGamePlayPanel_SrvivalContinue();
+    // The menu's current choice, written into the game type when a game starts.
+    GameGenreEnum selectedGameGenre = GameGenreEnum::rock;
+    EnumGameMusicYears selectedMusicYearStart = EnumGameMusicYears::_1980;
+    EnumGameMusicYears selectedMusicYearEnd = EnumGameMusicYears::_Today;
+    int lastGameTypeValue = 0;
+
     // Dialog pop-ups.
     DialogPopup* InstantiateDialogPopUp(const QString& Text, EnumDialogMessageType MessageType);
     Q_INVOKABLE void showDialog(const QString& text, int messageType)
@@ -121,6 +138,8 @@ signals:
     void decorationChanged();
     // A survival or try-again result pop-up is being closed: the top bar stops showing score and name.
     void closingResultPopup();
+    // A game of this kind is about to start (reported to analytics by its owner).
+    void gameStarting(int gameKind);
 
 private:
     struct SubMenuList {
@@ -138,6 +157,9 @@ private:
     Panel* previous_ = nullptr;
     QList<SubMenuList> currentActiveSubMenuUI;
     QList<DialogPopup*> dialogs_;
+    GamePlayScreen* gamePlay_;
+    GameController* gameController_ = nullptr;
+    UIUserTopInfoAndProgBars* topBar_ = nullptr;
     bool loadingVisible_ = false;
     QString tipText_;
     Panel* tip_;

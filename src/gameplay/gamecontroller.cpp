@@ -1,0 +1,692 @@
+#include "gameplay/gamecontroller.h"
+
+#include "gameplay/powerupscontroller.h"
+
+#include <cmath>
+
+#include "challenges/challengesmanager.h"
+#include "core/eventmanager.h"
+#include "core/scene.h"
+#include "core/soundcontroller.h"
+#include "core/utilitiescontroller.h"
+#include "platform/device.h"
+#include "platform/gameloop.h"
+#include "platform/ids.h"
+#include "platform/json.h"
+#include "platform/log.h"
+#include "platform/settings.h"
+#include "platform/tween.h"
+#include "progression/uiusertopinfo.h"
+#include "rewards/fortunewheelmanager.h"
+#include "services/apiquestioncontroller.h"
+#include "ui/gameplayscreen.h"
+#include "ui/uicontroller.h"
+#include "video/videopollingcontroller.h"
+
+namespace orb {
+
+namespace {
+const QString kGamePlayPanel = QStringLiteral("GamePlayPanel");
+const QString kAnswerReport = QStringLiteral("AnswerReportSubPanel");
+
+void playSound(const char* key)
+{
+    if (SoundController* s = SoundController::Instance())
+        s->PlaySound(QString::fromLatin1(key));
+}
+
+// Rounds to 2 decimals with halves going to the even neighbour.
+float roundHalfEven2(float v) { return float(std::nearbyint(double(v) * 100.0) / 100.0); }
+} // namespace
+
+GameController::GameController(QObject* parent) : Component(parent) { setObjectName(QStringLiteral("GameController")); }
+
+void GameController::awake()
+{
+    if (settings_.NoMusic)
+        if (SoundController* s = SoundController::Instance())
+            s->StopActiveMusic();
+    pool_ = SceneManager::instance().findObjectOfType<VideoPollingController>();
+}
+
+void GameController::start()
+{
+    Device::instance().keepScreenAwake(true);
+    SceneManager& scenes = SceneManager::instance();
+    if (Scene* first = scenes.sceneAt(0); first && first->name() == QLatin1String("StartUp"))
+        scenes.unloadAsync(QStringLiteral("StartUp"));
+    if (!pool_)
+        pool_ = scenes.findObjectOfType<VideoPollingController>();
+    ui_ = scenes.findObjectOfType<UIController>();
+    screen_ = ui_ ? ui_->GamePlay() : nullptr;
+    api_ = scenes.findObjectOfType<APIQuestionController>();
+    topBar_ = scenes.findObjectOfType<UIUserTopInfoAndProgBars>();
+    wheel_ = scenes.findObjectOfType<FortuneWheelManager>();
+    if (topBar_)
+        topBar_->InitTopProfileButton();
+    if (screen_)
+        screen_->ClearAllQuestionsAndButtons();
+
+    EventManager::StartListening(QStringLiteral("StartGame"), this, &GameController::StartGameEvent);
+    EventManager::StartListening(QStringLiteral("ShowQuestionsAndAnswersEvent"), this,
+                                 &GameController::ShowQuestionAndAnswersTextEvent);
+
+    if (!UtilitiesController::IsInternetConnectionAvilable() && ui_)
+        ui_->InstantiateDialogPopUp(QStringLiteral("Please connect to the internet."), EnumDialogMessageType::NoInternet);
+}
+
+// ---- A new game ----------------------------------------------------------------------------------------
+
+void GameController::StartGameEvent(const QVariant& arg)
+{
+    CurrentGameType = arg.value<GameTypeListClass>();
+    FirstTimeInitGameSettings();
+    InitFirstTimeGameType();
+    routines().start(StartGame(CurrentGameType));
+}
+
+void GameController::FirstTimeInitGameSettings()
+{
+    if (SoundController* s = SoundController::Instance(); s && s->IsActiveMusicPlaying())
+        s->PauseMusic();
+    if (pool_ && !pool_->VideoPoolingSlots.isEmpty())
+        ClearAfterGame();
+
+    CurrentGameStat& g = CurrentGameStat_;
+    screen_->EnableAllPowerUps();
+    screen_->EnableDisabledPowerUpPanel(false);
+    screen_->EnableDisableAnswerButtons(false);
+
+    g.PowerUpsAddon = PowerUpsAddon(1, wheel_ ? wheel_->PowerUpsToAdd : PowerUpsAddon());
+    if (wheel_)
+        wheel_->ResetPowerUpsToAdd();
+
+    ui_->ShowHideLoadingPanel(true);
+    screen_->ClearProgressBar();
+    screen_->ResetScoreText();
+
+    g.Correct = g.Wrong = 0;
+    g.TotalTime = 0;
+    g.QuestionTotalAnswered = g.QuestionAnsweredInLevel = 0;
+    g.LifesLeft = g.LifePosition = g.Score = g.TotalGameScore = 0;
+    g.ScorePercentage = CurrentGameType.ScorePercentage;
+    g.GameGenre = CurrentGameType.MusicGenre;
+    g.GameDifficulty = CurrentGameType.GameDifficulty;
+    g.TotalQuestions = CurrentGameType.TotalQuestions;
+    g.GameType = CurrentGameType.GameType;
+    g.GameMusicYearStart = CurrentGameType.MusicYearStart;
+    g.GameMusicYearEnd = CurrentGameType.MusicYearEnd;
+    g.GameStatus = GameStatusEnum::Proceeding;
+    videoRetryCounter_ = 0;
+    ui_->IsTopTwirlDecoration(false);
+
+    screen_->ResetTopLifeText();
+    screen_->SetAllPowersUpsWithVisualValues(g);
+    const int lives = CurrentGameType.Lifes + g.PowerUpsAddon.Life;
+    screen_->AddLifes(lives, 0, g.LifesLeft);
+    g.LifesLeft = lives;
+}
+
+void GameController::InitFirstTimeGameType()
+{
+    CurrentGameStat& g = CurrentGameStat_;
+    switch (g.GameType) {
+    case GameTypeEnum::Survival:
+        g.Round = 0;
+        screen_->UpdateRoundText(1, QStringLiteral("Round"));
+        g.Round = 1;
+        break;
+    case GameTypeEnum::Artist: {
+        ChallengesManager* challenges = ChallengesManager::Instance();
+        const UserArtistChallengesClass c = challenges ? challenges->ArtistSelectedChallengeClass : UserArtistChallengesClass();
+        if (challenges)
+            challenges->SetIsRefreshChallengesRow(false);
+        g.ArtistMbid = c.mbid;
+        if (topBar_)
+            topBar_->ShowName(true);
+        g.Round = c.level;
+        g.TotalGameScore = ChallengesManager::GetScoreForLevel(g.Round);
+        g.GameArtistDifficulty = GameArtistDifficultyEnum(c.level);
+        if (c.enumChallengeBonus == EnumChallengeBonus::TripleLife) {
+            screen_->AddLifes(2, 0, g.LifesLeft);
+            g.LifesLeft += 2;
+        }
+        screen_->UpdateRoundText(g.Round, QStringLiteral("Level"));
+        break;
+    }
+    case GameTypeEnum::Rush:
+        break;
+    }
+}
+
+Routine GameController::StartGame(GameTypeListClass entry)
+{
+    CurrentGameStat& g = CurrentGameStat_;
+    QString genreWord = enumName(entry.MusicGenre).replace(QLatin1Char('_'), QLatin1Char('-'));
+    const auto years = GameTypeManager::CovertMusicYearRangeEnumToYears(entry.MusicYearStart, entry.MusicYearEnd);
+
+    // The entry of the table is changed for later games too, as the switches always did.
+    GameTypeListClass& stored = GameTypeManager::Instance()->GameTypeList[int(entry.GameType)];
+    if (settings_.ToForcePopYouTubeIDS) {
+        genreWord = settings_.youtubeidsPop.join(QLatin1Char(','));
+        stored.GameApiType = entry.GameApiType = ApiTypeEnum::youtube;
+        g.GameDifficulty = GameDifficultyEnum::easy;
+    }
+    if (settings_.ToForceRockYouTubeIDS) {
+        genreWord = settings_.youtubeidsRock.join(QLatin1Char(','));
+        stored.GameApiType = entry.GameApiType = ApiTypeEnum::youtube;
+        g.GameDifficulty = GameDifficultyEnum::easy;
+    }
+    if (settings_.ForceArtistMbid) {
+        g.ArtistMbid = settings_.artistMbid;
+        stored.GameApiType = entry.GameApiType = ApiTypeEnum::artist;
+        g.GameArtistDifficulty = GameArtistDifficultyEnum::oneartist_level1;
+    }
+    QString difficultyWord;
+    if (entry.GameApiType == ApiTypeEnum::artist) {
+        genreWord = g.ArtistMbid;
+        difficultyWord = enumName(g.GameArtistDifficulty);
+    } else {
+        difficultyWord = enumName(g.GameDifficulty);
+    }
+
+    if (topBar_)
+        topBar_->UpdateLoadingProccessBar(0.5f, QStringLiteral("Loading questions"));
+    const double started = GameLoop::instance().realTime();
+
+    std::optional<QList<QuizQuestion>> questions;
+    const RoutineHost::Id fetch = routines().start(api_->GetQuestionsFromAPI(
+        entry.TotalQuestions, genreWord, years[0], years[1], difficultyWord, entry.GameApiType, entry.IsUnlimited,
+        [&questions](std::optional<QList<QuizQuestion>> list) { questions = std::move(list); }));
+    co_await waitUntil([this, fetch] { return !routines().isRunning(fetch); });
+    log::info(QStringLiteral("Questions request took %1 s").arg(GameLoop::instance().realTime() - started, 0, 'f', 3));
+
+    if (settings_.ToForceYouTubeID && questions && settings_.PlaceAtVideoPoolRow >= 0 &&
+        settings_.PlaceAtVideoPoolRow < questions->size())
+        (*questions)[settings_.PlaceAtVideoPoolRow].YouTubeVideoID = settings_.ForcedYouTubeID;
+
+    if (!questions || questions->isEmpty()) {
+        log::error(QStringLiteral("No questions received: ") + api_->error);
+        co_await waitSeconds(2.0);
+        abortGame(QStringLiteral("Error in data server.\r\nCheck Your Internet."), int(EnumDialogMessageType::Alert));
+        co_return;
+    }
+    pool_->PopulateVideoSlots(*questions, entry.TotalQuestions);
+    routines().start(PlaySingleQuestion());
+}
+
+void GameController::abortGame(const QString& dialog, int type)
+{
+    ui_->ShowPreviousActiveMenu();
+    ClearAfterGame();
+    restoreWheelRewards();
+    ui_->InstantiateDialogPopUp(dialog, EnumDialogMessageType(type));
+    emit gameAborted(dialog);
+}
+
+void GameController::restoreWheelRewards()
+{
+    if (wheel_)
+        wheel_->PowerUpsToAdd = wheel_->PowerUpsBackup;
+}
+
+// ---- One question --------------------------------------------------------------------------------------
+
+Routine GameController::PlaySingleQuestion()
+{
+    pool_->StopAndCleanActivePlayingVideo();
+    if (ui_->loadingVisible() && topBar_)
+        topBar_->UpdateLoadingProccessBar(0.75f, QStringLiteral("Preparing Video"));
+    routines().start(pool_->PrepareVideos());
+    const RoutineHost::Id wait = routines().start(pool_->GetOnePreparedVideo([this](int slot) { onPreparedVideo(slot); }));
+    co_await waitUntil([this, wait] { return !routines().isRunning(wait); });
+    co_await nextFrame();
+}
+
+void GameController::onPreparedVideo(int slot)
+{
+    if (ui_->loadingVisible() && topBar_)
+        topBar_->UpdateLoadingProccessBar(1.0f, QStringLiteral("Done"));
+    if (slot == -1) {
+        ++videoRetryCounter_;
+        if (videoRetryCounter_ < pool_->RetryTimesIfNoPrepearedVideo) {
+            ui_->InstantiateDialogPopUp(QStringLiteral("Your internet connection might be slow."),
+                                        EnumDialogMessageType::NoInternet);
+            routines().start(PlaySingleQuestion());
+        } else {
+            abortGame(QStringLiteral("Temporary streaming issue, please try later."), int(EnumDialogMessageType::Alert));
+        }
+        return;
+    }
+    screen_->ShowYouTubeImage(false);
+    screen_->ShowHideVideoLicenceImage(pool_->GetCurrentVideoLicense());
+    DisplayQuestionAndPlayVideo(slot);
+    pool_->AddToTotalStreamTime(CurrentGameType.TimeLimit);
+    timer_ = float(CurrentGameType.TimeLimit);
+    timerNewLimit_ = float(CurrentGameType.TimeLimit);
+    isTimer_endingSoundActive = false;
+}
+
+void GameController::DisplayQuestionAndPlayVideo(int slot)
+{
+    ui_->ShowHideLoadingPanel(false);
+    pool_->PlayVideo(slot);
+    if (settings_.ShowCorrectAnswerInDebugLog)
+        log::info(QStringLiteral("Correct answer: %1").arg(pool_->CorrectVideoAnswer()));
+}
+
+void GameController::ShowQuestionAndAnswersTextEvent(const QVariant& arg)
+{
+    const int slot = arg.toInt();
+    if (slot < 0 || slot >= pool_->VideoPoolingSlots.size())
+        return;
+    const QuizQuestion& q = pool_->VideoPoolingSlots[slot];
+    screen_->UpdateQuestionText(q.Title);
+    screen_->UpdateAnswersText(q.Answers);
+    screen_->EnableDisableAnswerButtons(true);
+    screen_->EnableDisabledPowerUpPanel(true);
+    const PowerUpsAddon& p = CurrentGameStat_.PowerUpsAddon;
+    if (p.HalfAnswer > 0)
+        screen_->DisableEnableSpecificPowerUp(1, true);
+    if (p.SkipQuestion > 0)
+        screen_->DisableEnableSpecificPowerUp(2, true);
+    setTimerActive(true);
+    emit questionShown(slot);
+}
+
+// ---- Answers -------------------------------------------------------------------------------------------
+
+void GameController::OnClick_PlayerClickedAnswer(int answer)
+{
+    if (!pool_ || pool_->VideoPoolingSlots.isEmpty())
+        return;
+    CurrentGameStat& g = CurrentGameStat_;
+    tweens::kill(QStringLiteral("correct_answer_blink"));
+    // An answer silences the effects, the time-running-out sound among them.
+    if (SoundController* s = SoundController::Instance())
+        s->StopActiveSound();
+    if (isTimer_endingSoundActive) {
+        isTimer_endingSoundActive = false;
+        screen_->SetTimerVisible(true);
+    }
+    g.TotalTime += roundHalfEven2(float(pool_->GetTotalStreamTime()) - timer_);
+    setTimerActive(false);
+    screen_->EnableDisableAnswerButtons(false);
+    screen_->EnableDisabledPowerUpPanel(false);
+
+    int questionScore = 0;
+    bool isCorrect = false;
+    if (answer <= 0) {
+        pool_->UpdateSelectedAnswer(0);
+        UpdateStatCorrectWrongAnswer(false);
+        screen_->TimeOutNotification();
+    } else {
+        const int right = pool_->CorrectVideoAnswer();
+        isCorrect = answer == right;
+        UpdateStatCorrectWrongAnswer(isCorrect);
+        pool_->UpdateSelectedAnswer(answer);
+        screen_->ShowYouTubeImage(true);
+        if (isCorrect && g.GameType == GameTypeEnum::Survival)
+            questionScore = int(timer_ * float(g.Round) * (float(g.ScorePercentage) / 100.0f));
+        screen_->UpdateAnswerButtonColorAndSubmitNotification(right, answer, questionScore);
+    }
+    g.QuestionTotalAnswered += 1;
+    g.QuestionAnsweredInLevel += 1;
+    if (g.GameType == GameTypeEnum::Survival)
+        SurvivalGameDataQuestionAnswerUpdate(isCorrect, questionScore);
+    else if (g.GameType == GameTypeEnum::Artist)
+        ArtistGameDataUpdate(isCorrect);
+    emit questionAnswered(answer, isCorrect, questionScore);
+
+    if (CheckValidations()) {
+        calls().after(1.0, [this] { endOfRound(); }, Clock::Real);
+    } else {
+        videoRetryCounter_ = 0;
+        routines().start(PlaySingleQuestion());
+    }
+}
+
+void GameController::UpdateStatCorrectWrongAnswer(bool isCorrect)
+{
+    if (isCorrect) {
+        playSound("correct_answer");
+        CurrentGameStat_.Correct += 1;
+    } else {
+        playSound("wrong_answer");
+        CurrentGameStat_.Wrong += 1;
+    }
+}
+
+void GameController::SurvivalGameDataQuestionAnswerUpdate(bool isCorrect, int questionScore)
+{
+    CurrentGameStat& g = CurrentGameStat_;
+    if (isCorrect) {
+        screen_->AddScore(questionScore, g.Score);
+        g.Score += questionScore;
+        if (topBar_)
+            topBar_->UpdateTopProfileKPButton(questionScore);
+    } else {
+        g.LifesLeft -= 1;
+        screen_->DestoryLife(g.LifesLeft);
+    }
+    if (g.LifePosition > 0 && g.QuestionAnsweredInLevel == g.LifePosition + 1 && g.LifesLeft >= 0) {
+        playSound("new_life");
+        screen_->AddLifes(1, g.LifePosition, g.LifesLeft);
+        g.LifesLeft += 1;
+    }
+    screen_->UpdateProgressBar(g.QuestionAnsweredInLevel - 1, g.TotalQuestions, isCorrect);
+}
+
+void GameController::ArtistGameDataUpdate(bool isCorrect)
+{
+    CurrentGameStat& g = CurrentGameStat_;
+    if (!isCorrect) {
+        g.LifesLeft -= 1;
+        screen_->DestoryLife(g.LifesLeft);
+    }
+    screen_->UpdateProgressBar(g.QuestionAnsweredInLevel - 1, g.TotalQuestions, isCorrect);
+}
+
+bool GameController::CheckValidations()
+{
+    const VideoDisplayStat& s = pool_->VideoStat;
+    if (CurrentGameStat_.LifesLeft == 0) {
+        log::warning(QStringLiteral("Out of lifes!- Game over!"));
+        return true;
+    }
+    if (s.Played == CurrentGameStat_.TotalQuestions)
+        return true;
+    if (s.Played + s.ErrorsPlayer + s.ErrorsParser >= s.Total) {
+        log::error(QStringLiteral("No more question available in video pool, Forcing to GAME OVER"));
+        return true;
+    }
+    return false;
+}
+
+void GameController::endOfRound()
+{
+    CurrentGameStat& g = CurrentGameStat_;
+    if (g.GameType == GameTypeEnum::Survival || g.GameType == GameTypeEnum::Artist) {
+        if (g.LifesLeft <= 0) {
+            screen_->ExecuteFloatingPopUp(QStringLiteral("GAME OVER"), Qt::white, 0);
+            g.GameStatus = GameStatusEnum::Finished;
+        } else {
+            g.GameStatus = GameStatusEnum::Proceeding;
+        }
+    }
+    pool_->StopAndCleanActivePlayingVideo();
+    pool_->CleanPrepeardVideosOnEndGamePlay();
+    calls().after(
+        1.5,
+        [this] {
+            CurrentGameStat& g = CurrentGameStat_;
+            screen_->SetTimerVisible(false);
+            if (g.GameType == GameTypeEnum::Rush)
+                return;
+            if (g.GameType == GameTypeEnum::Survival)
+                g.TotalGameScore += g.Score;
+            emit roundEnded();
+            // The result screens are not built yet: the round returns to the main menu.
+            ui_->ShowMainMenu();
+        },
+        Clock::Real);
+}
+
+// ---- Continuing ----------------------------------------------------------------------------------------
+
+void GameController::OnClick_ContinueSurivialGame()
+{
+    CurrentGameStat& g = CurrentGameStat_;
+    if (topBar_)
+        topBar_->ShowTextTotalXPScore(false);
+    ui_->IsTopTwirlDecoration(false);
+    ui_->ShowHideLoadingPanel(true);
+    ClearAfterGame();
+
+    g.PowerUpsAddon = PowerUpsAddon(g.PowerUpsAddon, wheel_ ? wheel_->PowerUpsToAdd : PowerUpsAddon());
+    g.Round += 1;
+    g.QuestionAnsweredInLevel = 0;
+    g.Score = 0;
+    g.LifePosition = 0;
+    screen_->ResetScoreText();
+    screen_->UpdateRoundText(g.Round, QStringLiteral("Round"));
+
+    g.LifesLeft += 1;
+    if (wheel_)
+        wheel_->ResetPowerUpsToAdd();
+    screen_->EnableAllPowerUps();
+    screen_->SetAllPowersUpsWithVisualValues(g);
+    screen_->AddLifes(g.PowerUpsAddon.Life + 1, 0, g.LifesLeft);
+
+    if (g.Round > 1 && g.LifesLeft <= 6) {
+        g.LifePosition = screen_->PlaceRandomLifeInProgressBar();
+        if (int(g.GameDifficulty) < int(GameDifficultyEnum::master))
+            g.GameDifficulty = GameDifficultyEnum(int(g.GameDifficulty) + 1);
+        else
+            log::warning(QStringLiteral("Difficulty is already at its highest: ") + enumName(g.GameDifficulty));
+    }
+    g.GameStatus = GameStatusEnum::Proceeding;
+    ui_->SlideMenus(ui_->panel(kGamePlayPanel));
+    routines().start(StartGame(CurrentGameType));
+}
+
+void GameController::OnClick_ContinueArtistGame()
+{
+    CurrentGameStat& g = CurrentGameStat_;
+    if (topBar_)
+        topBar_->ShowTextTotalXPScore(false);
+    ui_->IsTopTwirlDecoration(false);
+    ui_->ShowHideLoadingPanel(true);
+    ClearAfterGame();
+
+    g.PowerUpsAddon = PowerUpsAddon(g.PowerUpsAddon, wheel_ ? wheel_->PowerUpsToAdd : PowerUpsAddon());
+    g.Round += 1;
+    g.TotalGameScore = ChallengesManager::GetScoreForLevel(g.Round);
+    g.QuestionTotalAnswered = 0;
+    if (ChallengesManager* challenges = ChallengesManager::Instance())
+        challenges->ArtistSelectedChallengeClass.level = g.Round;
+    g.QuestionAnsweredInLevel = 0;
+    g.LifePosition = 0;
+    screen_->UpdateRoundText(g.Round, QStringLiteral("Level"));
+
+    if (wheel_)
+        wheel_->ResetPowerUpsToAdd();
+    screen_->EnableAllPowerUps();
+    screen_->SetAllPowersUpsWithVisualValues(g);
+    screen_->AddLifes(g.PowerUpsAddon.Life, 0, g.LifesLeft);
+
+    if (g.Round <= 5)
+        g.GameArtistDifficulty = GameArtistDifficultyEnum(g.Round);
+    else
+        log::warning(QStringLiteral("Artist level is already at its highest: %1").arg(g.Round));
+    g.GameStatus = GameStatusEnum::Proceeding;
+    ui_->SlideMenus(ui_->panel(kGamePlayPanel));
+    routines().start(StartGame(CurrentGameType));
+}
+
+// ---- Clearing ------------------------------------------------------------------------------------------
+
+void GameController::ClearAfterGame()
+{
+    log::info(QStringLiteral("Clearing GamePlay Settings"));
+    routines().stopAll();
+    setTimerActive(false);
+    timerNewLimit_ = float(CurrentGameType.TimeLimit);
+    screen_->UpdateTimer(float(CurrentGameType.TimeLimit));
+    screen_->SetTimerVisible(true);
+    screen_->SetProgressTimer(1.0f);
+    screen_->ClearProgressBar();
+    screen_->ShowYouTubeImage(false);
+    screen_->ShowHideVideoLicenceImage(0);
+    screen_->ClearAllQuestionsAndButtons();
+    if (pool_)
+        pool_->ResetVideoPooling();
+    screen_->EnableDisableAnswerButtons(false);
+    if (topBar_)
+        topBar_->ResetLoadingProccessBar();
+}
+
+void GameController::ClearGameIfInterruptedWhilePlaying()
+{
+    Panel* current = ui_->currentActiveUI();
+    if ((current && current->name() == kGamePlayPanel) || ui_->GetCurrentActiveSubName() == kAnswerReport)
+        ClearAfterGame();
+    if (SoundController* s = SoundController::Instance(); s && !s->IsActiveMusicPlaying() && !settings_.NoMusic)
+        s->PlayMusic();
+    if (topBar_)
+        topBar_->ShowTotalScoreAndName(true);
+}
+
+// ---- The clock and the app -----------------------------------------------------------------------------
+
+void GameController::setTimerActive(bool on)
+{
+    if (isTimerActive_ == on)
+        return;
+    isTimerActive_ = on;
+    emit clockChanged();
+}
+
+void GameController::update(double dt)
+{
+    clockStep(dt);
+}
+
+void GameController::clockStep(double dt)
+{
+    if (isTimerActive_) {
+        timer_ -= float(dt);
+        if (timer_ <= 0) {
+            screen_->SetProgressTimer(0.0f);
+            timer_ = 0;
+            OnClick_PlayerClickedAnswer(0);
+            playSound("timeout");
+            return; // nothing else happens in this frame
+        }
+        if (timer_ <= screen_->settings().SecondsToStartTimeSound && !isTimer_endingSoundActive) {
+            isTimer_endingSoundActive = true;
+            playSound("time_ending");
+        }
+        screen_->UpdateTimer(timer_);
+        screen_->SetProgressTimer(timerNewLimit_ > 0 ? timer_ / timerNewLimit_ : 0.0f);
+    }
+    if (Device::instance().backKeyPressedThisFrame())
+        ui_->HandleBackKey(settings_.IgnoreEsc);
+}
+
+void GameController::onFocusChanged(bool hasFocus)
+{
+    const int slot = pool_ ? pool_->currentActiveVideo : -1;
+    if (hasFocus)
+        log::info(QStringLiteral("Application ON FOCUS. Video Slot [%1] Total Time Out Focused [%2]").arg(slot).arg(TotalTimeOutFocus));
+    else
+        log::info(QStringLiteral("Application OUT FOCUS. Video Slot [%1]").arg(slot));
+    Panel* current = ui_ ? ui_->currentActiveUI() : nullptr;
+    if (current && current->name() == kGamePlayPanel && pool_ && !pool_->VideoPoolingSlots.isEmpty() &&
+        pool_->IsActiveVideoPaused() == hasFocus) {
+        setTimerActive(hasFocus);
+        pool_->PlayOrPauseActiveVideo(hasFocus);
+    }
+}
+
+void GameController::onPauseChanged(bool paused)
+{
+    if (paused) {
+        log::info(QStringLiteral("pause"));
+        outFocusBeginTime = QDateTime::currentDateTime();
+    } else {
+        TotalTimeOutFocus = float(outFocusBeginTime.msecsTo(QDateTime::currentDateTime())) / 1000.0f;
+        log::info(QStringLiteral("resume=%1").arg(TotalTimeOutFocus));
+    }
+}
+
+void GameController::PauseGamePlay()
+{
+    setTimerActive(true);
+    pool_->PlayOrPauseActiveVideo(true);
+}
+
+void GameController::ResumeGamePlay()
+{
+    setTimerActive(false);
+    pool_->PlayOrPauseActiveVideo(false);
+}
+
+void GameController::OnClick_YouTubeImage()
+{
+    const auto id = checkId(IdKind::VideoId, pool_->VideoStat.CurrentYouTubeUrl);
+    if (!id)
+        return;
+    Device::instance().openUrl(QUrl(Settings::instance().watchUrl() + *id + QStringLiteral("&t=") +
+                                    QString::number(pool_->GetCurrentTimeOfIVideo())));
+}
+
+void GameController::ExitGame() { Device::instance().quit(); }
+
+void GameController::onQuit()
+{
+    tweens::killAll();
+    calls().cancelAll();
+    routines().stopAll();
+    if (pool_)
+        pool_->ResetVideoPooling();
+    log::info(QStringLiteral("Application ending after %1 seconds").arg(GameLoop::instance().realTime(), 0, 'f', 1));
+}
+
+// ---- Power-ups -----------------------------------------------------------------------------------------
+
+void GameController::OnClick_PowerUpHandler(int powerUp)
+{
+    switch (powerUp) {
+    case 0: SkipForward(); break;
+    case 1: RemoveTwoWrongAnswers(); break;
+    case 2: ShowCorrectQuestion(); break;
+    case 3: AddTime(); break;
+    default:
+        log::error(QStringLiteral("ERROR: No defined powerup selected: %1").arg(powerUp));
+        return;
+    }
+    screen_->UpdateSpecificPowerUp(CurrentGameStat_.PowerUpsAddon, powerUp);
+    screen_->HandlePowerUpDisplay(powerUp);
+}
+
+void GameController::SkipForward()
+{
+    playSound("video_rewind");
+    pool_->SkipVideoSeconds(PowerUpsController::Instance()->assets.SkipForward.powerUpValue);
+    pool_->AddToTotalStreamTime(30);
+    CurrentGameStat_.PowerUpsAddon.SkipForward -= 1;
+}
+
+void GameController::RemoveTwoWrongAnswers()
+{
+    playSound("50_50_vanish");
+    screen_->DisableEnableSpecificPowerUp(1, false);
+    screen_->RemoveTwoWrongAnswers(pool_->CorrectVideoAnswer(), PowerUpsController::Instance()->assets.HalfAnswer.powerUpValue);
+    CurrentGameStat_.PowerUpsAddon.HalfAnswer -= 1;
+}
+
+void GameController::ShowCorrectQuestion()
+{
+    playSound("skip_question");
+    screen_->DisableEnableSpecificPowerUp(2, false);
+    screen_->SelectCorrectAnawer(pool_->CorrectVideoAnswer());
+    CurrentGameStat_.PowerUpsAddon.SkipQuestion -= 1;
+}
+
+void GameController::AddTime()
+{
+    timer_ += float(CurrentGameType.TimeLimit);
+    timerNewLimit_ = timer_;
+    if (isTimer_endingSoundActive) {
+        if (SoundController* s = SoundController::Instance())
+            s->StopActiveSound();
+        isTimer_endingSoundActive = false;
+    }
+    playSound("more_time");
+    screen_->PulseTimer();
+    pool_->AddToTotalStreamTime(CurrentGameType.TimeLimit);
+    CurrentGameStat_.PowerUpsAddon.MoreTime -= 1;
+}
+
+} // namespace orb

@@ -1,0 +1,146 @@
+#pragma once
+// Runs a game from the moment the player presses play until the round ends: resets the game state, fetches a
+// batch of questions, hands them to the video slot pool, plays one question after the other, judges each
+// answer, keeps score and lives, and continues a survival game into a harder round or an artist game into the
+// next level. Also owns the answer clock, the power-up effects and the app's focus, back-key and exit handling.
+#include <QDateTime>
+#include <QStringList>
+#include <QVariant>
+
+#include "core/component.h"
+#include "gameplay/gamemodel.h"
+
+namespace orb {
+
+class APIQuestionController;
+class FortuneWheelManager;
+class GamePlayScreen;
+class UIController;
+class UIUserTopInfoAndProgBars;
+class VideoPollingController;
+
+struct GameControllerSettings {
+    Q_GADGET
+    Q_PROPERTY(bool NoMusic MEMBER NoMusic)
+    Q_PROPERTY(QStringList IgnoreEsc MEMBER IgnoreEsc)
+    Q_PROPERTY(bool ToForcePopYouTubeIDS MEMBER ToForcePopYouTubeIDS)
+    Q_PROPERTY(QStringList youtubeidsPop MEMBER youtubeidsPop)
+    Q_PROPERTY(bool ToForceRockYouTubeIDS MEMBER ToForceRockYouTubeIDS)
+    Q_PROPERTY(QStringList youtubeidsRock MEMBER youtubeidsRock)
+    Q_PROPERTY(bool ForceArtistMbid MEMBER ForceArtistMbid)
+    Q_PROPERTY(QString artistMbid MEMBER artistMbid)
+    Q_PROPERTY(bool ToForceYouTubeID MEMBER ToForceYouTubeID)
+    Q_PROPERTY(QString ForcedYouTubeID MEMBER ForcedYouTubeID)
+    Q_PROPERTY(int PlaceAtVideoPoolRow MEMBER PlaceAtVideoPoolRow)
+    Q_PROPERTY(bool ShowCorrectAnswerInDebugLog MEMBER ShowCorrectAnswerInDebugLog)
+public:
+    bool NoMusic = false;
+    QStringList IgnoreEsc;
+    // Switches that reproduce problems; never on for players.
+    bool ToForcePopYouTubeIDS = false;
+    QStringList youtubeidsPop;
+    bool ToForceRockYouTubeIDS = false;
+    QStringList youtubeidsRock;
+    bool ForceArtistMbid = false;
+    QString artistMbid;
+    bool ToForceYouTubeID = false;
+    QString ForcedYouTubeID;
+    int PlaceAtVideoPoolRow = 0;
+    bool ShowCorrectAnswerInDebugLog = false;
+};
+
+class GameController : public Component {
+    Q_OBJECT
+    Q_PROPERTY(bool isTimerActive READ isTimerActive NOTIFY clockChanged)
+public:
+    explicit GameController(QObject* parent = nullptr);
+    void configure(const GameControllerSettings& s) { settings_ = s; }
+
+    void awake() override;
+    void start() override;
+    void update(double dt) override;
+    void onFocusChanged(bool hasFocus) override;
+    void onPauseChanged(bool paused) override;
+    void onQuit() override;
+
+    // Event handlers.
+    void StartGameEvent(const QVariant& arg);
+    void ShowQuestionAndAnswersTextEvent(const QVariant& arg);
+
+    // Buttons.
+    Q_INVOKABLE void OnClick_PlayerClickedAnswer(int answer);
+    Q_INVOKABLE void OnClick_PowerUpHandler(int powerUp);
+    Q_INVOKABLE void OnClick_ContinueSurivialGame();
+    Q_INVOKABLE void OnClick_ContinueArtistGame();
+    Q_INVOKABLE void OnClick_YouTubeImage();
+    Q_INVOKABLE void ExitGame();
+
+    void ClearGameIfInterruptedWhilePlaying();
+    void ClearAfterGame();
+    bool CheckValidations();
+
+    // Power-up effects.
+    void SkipForward();
+    void RemoveTwoWrongAnswers();
+    void ShowCorrectQuestion();
+    void AddTime();
+
+    // The opposite of what their names say, as they always did; nothing calls them.
+    void PauseGamePlay();
+    void ResumeGamePlay();
+
+    CurrentGameStat& currentGameStat() { return CurrentGameStat_; }
+    const GameTypeListClass& currentGameType() const { return CurrentGameType; }
+    float timer() const { return timer_; }
+    float timerNewLimit() const { return timerNewLimit_; }
+    bool isTimerActive() const { return isTimerActive_; }
+    bool isTimerEndingSoundActive() const { return isTimer_endingSoundActive; }
+    int videoRetryCounter() const { return videoRetryCounter_; }
+    float TotalTimeOutFocus = 0;
+
+signals:
+    void clockChanged();
+    // The answers of a question are on screen and the clock runs.
+    void questionShown(int slot);
+    // A question was judged: 0 = time-out.
+    void questionAnswered(int answer, bool correct, int score);
+    // The round is over and its clips are cleaned; the result follows.
+    void roundEnded();
+    // A game could not start or go on (no questions, no clips).
+    void gameAborted(const QString& reason);
+
+private:
+    void FirstTimeInitGameSettings();
+    void InitFirstTimeGameType();
+    Routine StartGame(GameTypeListClass entry);
+    Routine PlaySingleQuestion();
+    void onPreparedVideo(int slot);
+    void DisplayQuestionAndPlayVideo(int slot);
+    void UpdateStatCorrectWrongAnswer(bool isCorrect);
+    void SurvivalGameDataQuestionAnswerUpdate(bool isCorrect, int questionScore);
+    void ArtistGameDataUpdate(bool isCorrect);
+    void endOfRound();
+    void abortGame(const QString& dialog, int type);
+    void clockStep(double dt);
+    void setTimerActive(bool on);
+    void restoreWheelRewards();
+
+    GameControllerSettings settings_;
+    CurrentGameStat CurrentGameStat_;
+    GameTypeListClass CurrentGameType;
+    UIController* ui_ = nullptr;
+    GamePlayScreen* screen_ = nullptr;
+    UIUserTopInfoAndProgBars* topBar_ = nullptr;
+    APIQuestionController* api_ = nullptr;
+    VideoPollingController* pool_ = nullptr;
+    FortuneWheelManager* wheel_ = nullptr;
+
+    float timer_ = 0;
+    float timerNewLimit_ = 0;
+    bool isTimerActive_ = false;
+    bool isTimer_endingSoundActive = false;
+    int videoRetryCounter_ = 0;
+    QDateTime outFocusBeginTime;
+};
+
+} // namespace orb
