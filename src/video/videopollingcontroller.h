@@ -1,0 +1,86 @@
+#pragma once
+// The round's video slot pool. It turns the round's questions into one slot per question, prepares the clips
+// of the next questions in the background while the current one plays, and hands the game controller the
+// first ready clip (no sooner than WaitTimeAfterPlayerClicked after the request, failing after
+// TimeToContinueIfNoPrepeardVideo). It counts what was prepared, played and failed, which ends a round when
+// the supply of questions runs out.
+#include <QList>
+#include <QObject>
+#include <functional>
+
+#include "gameplay/gamemodel.h"
+#include "platform/resolver.h"
+#include "platform/routine.h"
+#include "platform/task.h"
+#include "video/errordata.h"
+#include "video/videoplayersbase.h"
+
+namespace orb {
+
+class APIErrorController;
+
+class VideoPollingController : public VideoPlayersBase {
+    Q_OBJECT
+public:
+    explicit VideoPollingController(QObject* parent = nullptr);
+    ~VideoPollingController() override;
+
+    void awake() override;
+    void start() override;
+    void onQuit() override;
+
+    // Settings (scene values).
+    double WaitTimeAfterPlayerClicked = 1.5;
+    double TimeToContinueIfNoPrepeardVideo = 20;
+    int RetryTimesIfNoPrepearedVideo = 2;
+    int ErrorsPlayerTimesToQuitGamePlay = 4;
+    int PrePrpearVideosNumberMobile = 1;
+    QString VideoThumbnailURL;                 // thumbnail host followed by "/vi/"
+    QString VideoThumbnailFileNameURL = QStringLiteral("/mqdefault.jpg");
+    QString WatchPageUrl;                      // the players' watch-page prefix
+    ResolverOptions Resolver;                  // which resolver the players use
+    // The templates of a slot's player for the two back-ends, and of its resolver client.
+    std::function<BuiltInPlayer*(QObject*)> SimplePlaybackPlayer = createBuiltInPlayer;
+    std::function<MediaPlayer*(QObject*)> SimplePlaybackPlayerMedia = createMediaPlayer;
+    std::function<StreamResolver*(QObject*)> ResolverTemplate;
+    QObject* VideoDisplayPanel;                // parent of the slot objects
+    Sprite BlankYouTubeSprite;
+
+    // State.
+    int prePreparVideosNumber = 1;
+    bool nothingToProccess = false;
+    APIErrorController* apiErrorController = nullptr;
+
+    void PopulateVideoSlots(const QList<QuizQuestion>& questions, int questionsNeeded);
+    Routine PrepareVideos();
+    Task<> StartVideoPreparationAsync(int slot);
+    Routine GetOnePreparedVideo(std::function<void(int)> callback);
+    void PlayVideo(int slot);
+    void StopAndCleanActivePlayingVideo();
+    void PlayOrPauseActiveVideo(bool play);
+    void ResetVideoPooling();
+    void DestoryAndCleanVideosSlots();
+
+    int CorrectVideoAnswer() const;
+    void UpdateSelectedAnswer(int answer);
+    quint8 GetCurrentVideoLicense() const;
+    void AddToTotalStreamTime(int seconds);
+    int GetTotalStreamTime() const;
+    void SetCurrentTimeOfIVideo(int seconds);
+    int GetCurrentTimeOfIVideo() const;
+
+    void EventVideoErrorUpdate(const ErrorData& error);
+    void EventVideoErrorUpdate(const QVariant& arg);   // the bus handler of "VideoErrorEvent"
+    Routine loadSpriteImageFromUrl(QString address, int slot);
+
+private:
+    void applySettings();
+    VideoPolling* activeSlot() { return slotAt(currentActiveVideo); }
+    const VideoPolling* activeSlot() const { return slotAt(currentActiveVideo); }
+    int waitingPreparations() const;
+
+    quint64 m_generation = 0;   // bumped whenever the pool is emptied, so late results find their pool gone
+    bool m_listening = false;
+};
+
+} // namespace orb

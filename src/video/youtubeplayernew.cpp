@@ -1,0 +1,116 @@
+#include "video/youtubeplayernew.h"
+
+#include "core/eventmanager.h"
+#include "platform/ids.h"
+#include "platform/log.h"
+#include "video/errordata.h"
+
+namespace orb {
+
+YouTubePlayerNew::YouTubePlayerNew(QObject* parent) : Component(parent) {}
+
+YouTubePlayerNew::~YouTubePlayerNew()
+{
+    // A resolution still running is answered "cancelled" by its resolver; m_closing keeps it from touching us.
+    m_closing = true;
+    delete youTube;
+    youTube = nullptr;
+}
+
+QString YouTubePlayerNew::videoIdToURL(const QString& id) const
+{
+    if (id.contains(QLatin1String("youtu")))
+        return id;
+    QString url = youtubeUrlNaked + id;
+    if (!youtubeUrlEnding.trimmed().isEmpty())
+        url += youtubeUrlEnding;
+    return url;
+}
+
+Task<QString> YouTubePlayerNew::GetYouTubeURL(const QString& videoId, int slot)
+{
+    co_return co_await PrepearVideoLibAsync(videoId, slot);
+}
+
+Task<QString> YouTubePlayerNew::PrepearVideoLibAsync(const QString& videoId, int slot)
+{
+    QPointer<YouTubePlayerNew> self(this);
+    const auto gone = [&self] { return !self || self->m_closing; };
+    QString failure;
+    QString stream;
+
+    // The id comes from the question service: it must be a plain video id or an http(s) address before it
+    // becomes an address handed to the resolver.
+    const bool isAddress = videoId.contains(QLatin1String("youtu"));
+    const bool acceptable = isAddress ? checkPictureUrl(videoId).has_value()
+                                      : checkId(IdKind::VideoId, videoId).has_value();
+    const QString address = videoIdToURL(videoId);
+    log::info(QStringLiteral("youtube url=") + address);
+    log::info(QStringLiteral("getting url"));
+    if (!acceptable) {
+        failure = QStringLiteral("invalid video id");
+    } else if (!youTube) {
+        failure = QStringLiteral("no stream resolver");
+    } else {
+        const ResolvedVideo video = co_await youTube->getVideo(address);
+        if (gone())
+            co_return QString();
+        if (!video.ok()) {
+            failure = video.error;
+        } else {
+            log::info(QStringLiteral("name=%1 quality=%2 %3").arg(video.fullName, video.resolution, video.formatCode));
+            const StreamAddress resolved = co_await youTube->getStreamUrl(video);
+            if (gone())
+                co_return QString();
+            if (!resolved.ok())
+                failure = resolved.error;
+            else if (!checkPictureUrl(resolved.url))
+                failure = QStringLiteral("unusable stream address");
+            else
+                stream = resolved.url;
+        }
+    }
+    if (!failure.isEmpty()) {
+        log::info(QStringLiteral("Video getting URL errro=") + failure);
+        ErrorData e;
+        e.Error = failure;
+        e.VideoSlot = slot;
+        EventManager::TriggerEvent(QStringLiteral("VideoErrorEvent"), QVariant::fromValue(e));
+        co_return QString();
+    }
+    log::info(QStringLiteral("return parsed=") + stream);
+    releaseResolver();
+    log::info(QStringLiteral("end getting url"));
+    co_return stream;
+}
+
+void YouTubePlayerNew::releaseResolver()
+{
+    if (youTube)
+        youTube->deleteLater();
+    youTube = nullptr;
+}
+
+void YouTubePlayerNew::setActive(bool on)
+{
+    m_active = on;
+    if (videoPlayer)
+        videoPlayer->setEnabled(on);
+}
+
+void YouTubePlayerNew::shutdown()
+{
+    m_closing = true;
+    if (videoPlayer) {
+        videoPlayer->disconnect();
+        videoPlayer->setEnabled(false);
+    }
+    if (videoPlayerMedia) {
+        videoPlayerMedia->disconnect();
+        videoPlayerMedia->closeMedia();
+    }
+    delete youTube;
+    youTube = nullptr;
+}
+
+} // namespace orb
