@@ -16,6 +16,7 @@
 //   7. routines waiting for the end of the frame resume;
 //   8. lateUpdate() is emitted.
 // A routine or call scheduled during a frame never runs again in the same step of that frame.
+#include <QElapsedTimer>
 #include <QObject>
 #include <QtGlobal>
 
@@ -73,7 +74,8 @@ private:
   double dt_ = 0, realDt_ = 0, time_ = 0, realTime_ = 0, scale_ = 1;
   bool inFrame_ = false;
   internal::GameAnimationDriver* driver_ = nullptr;
-  double lastSwap_ = -1;  // monotonic seconds of the last swapped frame (app mode)
+  QElapsedTimer wallClock_;  // app mode: time between swapped frames
+  qint64 lastSwapNs_ = -1;
 };
 
 }  // namespace orb

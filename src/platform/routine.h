@@ -21,6 +21,7 @@ namespace orb {
 namespace internal {
 struct RoutineState;
 struct FrameWait;
+class RoutineScheduler;
 }
 
 class Routine {
@@ -90,7 +91,7 @@ public:
   int runningCount() const;
 
 private:
-  friend struct internal::RoutineState;
+  friend class internal::RoutineScheduler;
   std::vector<std::shared_ptr<internal::RoutineState>> routines_;
 };
 

@@ -33,7 +33,7 @@ public:
 
 private:
   friend class internal::TimedCallScheduler;
-  Id schedule(double seconds, double interval, std::function<void()> fn, Clock clock);
+  Id schedule(double seconds, bool repeat, std::function<void()> fn, Clock clock);
   std::vector<Id> ids_;
 };
 

@@ -18,8 +18,9 @@
 namespace orb {
 
 namespace internal { class TweenRunner; }
+namespace tweens { class Sequence; }
 
-enum class Ease { Default /*out-quad*/, Linear, InSine, OutSine, InOutSine, OutBack, InOutBack, Flash, OutQuad, InQuad };
+enum class Ease { Default /*out-quad*/, Linear, InSine, OutSine, InOutSine, OutBack, InOutBack, Flash, OutQuad, InQuad, OutBounce };
 enum class Loop { Restart, PingPong /*there and back: each loop is one leg*/ };
 
 class Tween {
@@ -33,6 +34,7 @@ public:
   Tween& onComplete(std::function<void()> fn);
   Tween& linkTo(QObject* owner);
   Tween& from(QVariant startValue);
+  Tween& relative(bool byOffset = true);  // the end value is an offset from the start value (numbers, points)
   Tween& ignoreTimeScale(bool ignore);
 
   bool isRunning() const;                  // pending or playing
@@ -42,6 +44,7 @@ private:
   explicit Tween(internal::TweenRunner* r);
   QPointer<internal::TweenRunner> runner_;
   friend class internal::TweenRunner;
+  friend class tweens::Sequence;
 };
 
 namespace tweens {
