@@ -1,0 +1,94 @@
+#pragma once
+// The accounts service behind the public identity endpoints (accounts:signUp, :signInWithPassword,
+// :signInWithIdp, :sendOobCode, :resetPassword, :createAuthUri, :lookup, :update, :delete and the token
+// endpoint). Passwords are kept only as Argon2id hashes; refresh tokens and reset codes only as digests.
+// Failures throw ApiError(400, "<PROTOCOL_CODE>[ : detail]").
+#include "id_tokens.h"
+#include "tree_query.h"
+
+#include <chrono>
+#include <mutex>
+#include <semaphore>
+#include <string>
+#include <unordered_map>
+
+namespace cloud {
+
+class DataFolder;
+class TreeWriter;
+class EventHub;
+class IdentityVerifier;
+class TreeStore;
+
+// One field of an "a=b&c=d" form body, percent-decoded; "" when absent.
+std::string formField(const std::string& form, const std::string& name);
+
+// Repeated failed sign-ins for one address: slowed down after `slowAfter` failures, refused for `lockFor`
+// after `lockAfter`. A success clears the address's count.
+class SignInThrottle {
+public:
+    struct Policy {
+        int slowAfter = 3;
+        int lockAfter = 5;
+        std::chrono::milliseconds step{200};
+        std::chrono::seconds lockFor{900};
+    };
+    explicit SignInThrottle(Policy policy) : m_policy(policy) {}
+    // The delay to wait before checking the password; throws TOO_MANY_ATTEMPTS_TRY_LATER while locked.
+    std::chrono::milliseconds admit(const std::string& email);
+    void failed(const std::string& email);
+    void succeeded(const std::string& email);
+
+private:
+    struct Entry {
+        int failures = 0;
+        std::chrono::steady_clock::time_point last;
+        std::chrono::steady_clock::time_point lockedUntil;
+    };
+    Policy m_policy;
+    std::mutex m_mutex;
+    std::unordered_map<std::string, Entry> m_entries;
+};
+
+class Accounts {
+public:
+    Accounts(TreeStore& store, const DataFolder& folder, const TokenSigner& signer, IdentityVerifier& verifier,
+             EventHub* hub, SignInThrottle::Policy throttle);
+
+    Json signUp(const Json& body);
+    Json signInWithPassword(const Json& body);
+    Json signInWithIdp(const Json& body);
+    Json sendOobCode(const Json& body);
+    Json resetPassword(const Json& body);
+    Json createAuthUri(const Json& body);
+    Json lookup(const Json& body);
+    Json update(const Json& body);
+    Json remove(const Json& body);
+    Json refresh(const std::string& grantType, const std::string& refreshToken);
+
+    enum class TokenState { Valid, Expired, Invalid, Gone };
+    TokenState check(const std::string& idToken, TokenClaims* claims = nullptr);
+    void revokeSessions(const std::string& uid);
+
+    // Operator views on a data folder's store.
+    static void createTables(TreeStore& store);
+    static Json listUsers(TreeStore& store);
+    static bool revokeSessions(TreeStore& store, const std::string& uid);
+
+private:
+    struct Account;
+    std::string uidFromToken(const Json& body);
+    Json sessionFor(const std::string& uid, const std::string& provider, TreeWriter& w);
+    std::string hashPassword(const std::string& password);
+    bool passwordMatches(const std::string& hash, const std::string& password);
+
+    TreeStore& m_store;
+    const DataFolder& m_folder;
+    const TokenSigner& m_signer;
+    IdentityVerifier& m_verifier;
+    EventHub* m_hub;
+    SignInThrottle m_throttle;
+    std::counting_semaphore<64> m_hashSlots{2};   // Argon2id holds 64 MiB per hash
+};
+
+} // namespace cloud

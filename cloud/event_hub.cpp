@@ -1,0 +1,170 @@
+#include "event_hub.h"
+
+#include <algorithm>
+
+namespace cloud {
+
+std::string eventData(const TreePath& relative, const std::string& dataJson)
+{
+    return "{\"path\":" + Json(relative.text()).dump() + ",\"data\":" + dataJson + "}";
+}
+
+Listener::Batch Listener::wait(std::chrono::steady_clock::time_point until)
+{
+    std::unique_lock lk(m_mutex);
+    m_cv.wait_until(lk, until, [&] { return !m_pending.empty() || m_changed || m_end; });
+    Batch b;
+    b.events.swap(m_pending);
+    b.changed = m_changed;
+    m_changed = false;
+    b.end = m_end;
+    return b;
+}
+
+void Listener::push(StreamEvent e)
+{
+    {
+        std::lock_guard lk(m_mutex);
+        m_pending.push_back(std::move(e));
+    }
+    m_cv.notify_one();
+}
+
+void Listener::markChanged()
+{
+    {
+        std::lock_guard lk(m_mutex);
+        m_changed = true;
+    }
+    m_cv.notify_one();
+}
+
+void Listener::end(StreamEvent last)
+{
+    {
+        std::lock_guard lk(m_mutex);
+        if (!m_end)
+            m_end = std::move(last);
+    }
+    m_cv.notify_one();
+}
+
+std::shared_ptr<Listener> EventHub::subscribe(const TreePath& path, const Viewer& viewer, bool queried)
+{
+    auto l = std::make_shared<Listener>(path, viewer, queried);
+    std::lock_guard lk(m_mutex);
+    m_listeners.push_back(l);
+    return l;
+}
+
+void EventHub::unsubscribe(const std::shared_ptr<Listener>& listener)
+{
+    std::lock_guard lk(m_mutex);
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
+size_t EventHub::size()
+{
+    std::lock_guard lk(m_mutex);
+    return m_listeners.size();
+}
+
+void EventHub::publish(const std::vector<Change>& changes)
+{
+    std::lock_guard lk(m_mutex);
+    for (const auto& l : m_listeners)
+        for (const auto& c : changes)
+            deliver(*l, c);
+}
+
+void EventHub::endStreamsOf(const std::string& uid, const StreamEvent& last)
+{
+    std::lock_guard lk(m_mutex);
+    for (const auto& l : m_listeners)
+        if (l->viewer().isPlayer() && l->viewer().uid == uid)
+            l->end(last);
+}
+
+void EventHub::endAll()
+{
+    std::lock_guard lk(m_mutex);
+    for (const auto& l : m_listeners)
+        l->end({"", ""});
+}
+
+namespace {
+
+// The part of `data` (the node at the change's path) found at `rest` below it.
+Json navigate(const Json& data, const TreePath& rest)
+{
+    const Json* v = &data;
+    for (const auto& seg : rest.segments()) {
+        if (!v->is_object() || !v->contains(seg))
+            return nullptr;
+        v = &(*v)[seg];
+    }
+    return *v;
+}
+
+} // namespace
+
+void EventHub::deliver(Listener& l, const Change& c) const
+{
+    const TreePath& at = l.path();
+    const bool related = at.contains(c.path) || c.path.contains(at);
+    if (!related && !c.patch)
+        return;
+    const Viewer& viewer = l.viewer();
+
+    // Each changed location with its new value, as absolute paths.
+    std::vector<std::pair<TreePath, const Json*>> parts;
+    if (c.patch) {
+        for (auto it = c.data.begin(); it != c.data.end(); ++it)
+            parts.emplace_back(c.path.joined(*TreePath::parse(it.key())), &it.value());
+    } else {
+        parts.emplace_back(c.path, &c.data);
+    }
+    bool touches = false;
+    for (const auto& [p, _] : parts)
+        touches = touches || at.contains(p) || p.contains(at);
+    if (!touches)
+        return;
+    if (l.queried()) {
+        l.markChanged();
+        return;
+    }
+
+    if (c.patch && at.contains(c.path)) {
+        Json data = Json::object();
+        for (auto it = c.data.begin(); it != c.data.end(); ++it) {
+            TreePath p = c.path.joined(*TreePath::parse(it.key()));
+            if (!m_rules.mayRead(viewer, p))
+                continue;
+            Json v = it.value();
+            m_rules.redact(viewer, p, v);
+            data[it.key()] = std::move(v);
+        }
+        if (!data.empty())
+            l.push({"patch", eventData(c.path.relativeTo(at), data.dump())});
+        return;
+    }
+    for (const auto& [p, value] : parts) {
+        Json v;
+        TreePath target;
+        if (at.contains(p)) {
+            if (!m_rules.mayRead(viewer, p))
+                continue;
+            v = *value;
+            target = p;
+        } else if (p.contains(at)) {
+            v = navigate(*value, at.relativeTo(p));
+            target = at;
+        } else {
+            continue;
+        }
+        m_rules.redact(viewer, target, v);
+        l.push({"put", eventData(target.relativeTo(at), v.dump())});
+    }
+}
+
+} // namespace cloud

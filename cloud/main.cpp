@@ -1,0 +1,174 @@
+// orbitune-cloud: serves the stand-in backend, or runs an operator sub-command on a data folder.
+//
+//   orbitune-cloud --listen HOST:PORT --data DIR [--max-leaders N] [--token-lifetime SECONDS]
+//                  [--keep-alive SECONDS] [--threads N]
+//   orbitune-cloud set PATH JSON --data DIR
+//   orbitune-cloud get PATH --data DIR
+//   orbitune-cloud users --data DIR
+//   orbitune-cloud events --data DIR
+//   orbitune-cloud revoke UID --data DIR
+#include "accounts.h"
+#include "cloud_server.h"
+#include "data_folder.h"
+#include "inbox.h"
+#include "tree_store.h"
+
+#include <csignal>
+#include <iostream>
+#include <map>
+#include <pthread.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+int usage()
+{
+    std::cerr << "usage: orbitune-cloud --listen HOST:PORT --data DIR [--max-leaders N] [--token-lifetime SECONDS]\n"
+                 "                      [--keep-alive SECONDS] [--threads N]\n"
+                 "       orbitune-cloud set PATH JSON --data DIR\n"
+                 "       orbitune-cloud get PATH --data DIR\n"
+                 "       orbitune-cloud users --data DIR\n"
+                 "       orbitune-cloud events --data DIR\n"
+                 "       orbitune-cloud revoke UID --data DIR\n";
+    return 2;
+}
+
+long number(const std::string& text, const char* what)
+{
+    try {
+        size_t used = 0;
+        long v = std::stol(text, &used);
+        if (used == text.size() && v >= 0)
+            return v;
+    } catch (const std::exception&) {
+    }
+    throw std::invalid_argument(std::string("bad ") + what + ": " + text);
+}
+
+int serve(const std::map<std::string, std::string>& opts)
+{
+    const std::string listen = opts.at("--listen");
+    const size_t colon = listen.rfind(':');
+    if (colon == std::string::npos)
+        return usage();
+    const std::string host = listen.substr(0, colon);
+    const int port = static_cast<int>(number(listen.substr(colon + 1), "port"));
+
+    cloud::ServerOptions options;
+    if (opts.count("--max-leaders"))
+        options.maxLeaders = static_cast<size_t>(number(opts.at("--max-leaders"), "--max-leaders"));
+    if (opts.count("--token-lifetime"))
+        options.tokenLifetime = std::chrono::seconds(number(opts.at("--token-lifetime"), "--token-lifetime"));
+    if (opts.count("--keep-alive"))
+        options.keepAlive = std::chrono::seconds(std::max(1L, number(opts.at("--keep-alive"), "--keep-alive")));
+    if (opts.count("--threads"))
+        options.threads = static_cast<size_t>(std::max(4L, number(opts.at("--threads"), "--threads")));
+
+    // Signals are taken by one thread so that stopping is an orderly server stop.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    cloud::CloudServer server(opts.at("--data"), options);
+    const int bound = server.bind(host, port);
+    if (bound < 0) {
+        std::cerr << "orbitune-cloud: cannot listen on " << listen << std::endl;
+        return 1;
+    }
+    std::cout << "listening on http://" << host << ":" << bound << std::endl;
+    std::thread waiter([&] {
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+        server.stop();
+    });
+    server.run();
+    // run() also returns when the listening socket fails; wake the waiter so it can be joined.
+    pthread_kill(waiter.native_handle(), SIGTERM);
+    waiter.join();
+    return 0;
+}
+
+int operatorCommand(const std::vector<std::string>& args, const std::string& dataDir)
+{
+    const std::string& cmd = args[0];
+    cloud::DataFolder folder(dataDir);
+    cloud::TreeStore store(folder.databaseFile());
+    auto pathArg = [&](size_t i) {
+        auto p = cloud::TreePath::parse(args.at(i));
+        if (!p)
+            throw std::invalid_argument("invalid path: " + args.at(i));
+        return *p;
+    };
+    if (cmd == "get" && args.size() == 2) {
+        cloud::Json value;
+        store.read([&](cloud::TreeView& v) { value = v.get(pathArg(1)); });
+        std::cout << value.dump(2) << std::endl;
+        return 0;
+    }
+    if (cmd == "set" && args.size() == 3) {
+        cloud::Json value = cloud::Json::parse(args[2], nullptr, false);
+        if (value.is_discarded())
+            throw std::invalid_argument("not JSON: " + args[2]);
+        value = cloud::normalized(value);
+        store.write([&](cloud::TreeWriter& w) { w.set(pathArg(1), value); });
+        std::cout << value.dump() << std::endl;
+        return 0;
+    }
+    if (cmd == "users" && args.size() == 1) {
+        cloud::Accounts::createTables(store);
+        for (const auto& u : cloud::Accounts::listUsers(store))
+            std::cout << u.dump() << "\n";
+        return 0;
+    }
+    if (cmd == "events" && args.size() == 1) {
+        cloud::Inbox inbox(store);
+        for (const auto& e : inbox.list())
+            std::cout << e.dump() << "\n";
+        return 0;
+    }
+    if (cmd == "revoke" && args.size() == 2) {
+        cloud::Accounts::createTables(store);
+        if (!cloud::Accounts::revokeSessions(store, args[1])) {
+            std::cerr << "no such account: " << args[1] << std::endl;
+            return 1;
+        }
+        std::cout << "sessions of " << args[1] << " revoked" << std::endl;
+        return 0;
+    }
+    return usage();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> words;
+    std::map<std::string, std::string> opts;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.rfind("--", 0) == 0) {
+            if (i + 1 >= argc)
+                return usage();
+            opts[a] = argv[++i];
+        } else {
+            words.push_back(a);
+        }
+    }
+    if (!opts.count("--data"))
+        return usage();
+    try {
+        if (words.empty() && opts.count("--listen"))
+            return serve(opts);
+        if (!words.empty())
+            return operatorCommand(words, opts.at("--data"));
+    } catch (const std::exception& e) {
+        std::cerr << "orbitune-cloud: " << e.what() << std::endl;
+        return 1;
+    }
+    return usage();
+}

@@ -1,0 +1,507 @@
+#include "tree_store.h"
+
+#include "api_error.h"
+#include "internal/sql.h"
+
+#include <sodium.h>
+
+#include <chrono>
+#include <cmath>
+
+namespace cloud {
+
+namespace {
+
+// The ordered queries the game makes; each keeps a sorted row per child of every matching parent.
+// "*" in a parent pattern matches any key. Changing this list rebuilds the indexes at the next start.
+struct OrderIndex {
+    std::vector<std::string> parent;
+    const char* field;
+};
+const std::vector<OrderIndex>& orderIndexes()
+{
+    static const std::vector<OrderIndex> list = {
+        {{"Leaders", "*"}, "score"},
+        {{"users"}, "stat/TotalKP"},
+    };
+    return list;
+}
+std::string orderIndexSignature()
+{
+    std::string s;
+    for (const auto& ix : orderIndexes()) {
+        for (const auto& seg : ix.parent)
+            s += seg + "/";
+        s += std::string("#") + ix.field + ";";
+    }
+    return s;
+}
+// Does `path` (or its first path.size() segments) match the pattern's first segments?
+bool matchesPattern(const TreePath& path, const std::vector<std::string>& pattern, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (pattern[i] != "*" && pattern[i] != path[i])
+            return false;
+    return true;
+}
+
+const char* const kSchema = R"(
+CREATE TABLE IF NOT EXISTS node(path TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS child_order(
+  spec INTEGER NOT NULL, parent TEXT NOT NULL, key TEXT NOT NULL,
+  rank INTEGER NOT NULL, num REAL NOT NULL, str TEXT NOT NULL, kclass INTEGER NOT NULL, kint INTEGER NOT NULL,
+  PRIMARY KEY(spec, parent, key)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS child_order_sorted ON child_order(spec, parent, rank, num, str, kclass, kint, key);
+CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value TEXT NOT NULL);
+)";
+
+std::string upperBound(const std::string& enc)
+{
+    return enc + '\x20';
+}
+
+void insertLeaves(Sql& sql, const std::string& enc, const Json& value)
+{
+    if (value.is_null())
+        return;
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (!TreePath::validKey(it.key()))
+                throw ApiError(400, "Invalid data; couldn't parse key beginning at \"" + it.key().substr(0, 40) + "\"");
+            insertLeaves(sql, enc + '\x1f' + it.key(), it.value());
+        }
+        return;
+    }
+    if (value.is_array()) {
+        for (size_t i = 0; i < value.size(); ++i)
+            insertLeaves(sql, enc + '\x1f' + std::to_string(i), value[i]);
+        return;
+    }
+    if (value.is_number_float() && !std::isfinite(value.get<double>()))
+        throw ApiError(400, "Invalid data; numbers must be finite");
+    sql.prepare("INSERT OR REPLACE INTO node(path, value) VALUES(?1, ?2)").bind(1, enc).bind(2, value.dump()).run();
+}
+
+std::optional<std::string> leafText(Sql& sql, const std::string& enc)
+{
+    auto st = sql.prepare("SELECT value FROM node WHERE path = ?1");
+    st.bind(1, enc);
+    if (st.step())
+        return st.text(0);
+    return std::nullopt;
+}
+
+// The first stored path at or after `from` and before `to`.
+std::optional<std::string> firstPath(Sql& sql, const std::string& from, const std::string& to)
+{
+    auto st = sql.prepare("SELECT path FROM node WHERE path >= ?1 AND path < ?2 ORDER BY path LIMIT 1");
+    st.bind(1, from).bind(2, to);
+    if (st.step())
+        return st.text(0);
+    return std::nullopt;
+}
+
+const OrderIndex* indexFor(const TreePath& parent, const TreeQuery& q, int* spec)
+{
+    if (q.order != TreeQuery::Order::Child)
+        return nullptr;
+    const auto& list = orderIndexes();
+    for (size_t s = 0; s < list.size(); ++s) {
+        const auto& ix = list[s];
+        if (ix.parent.size() == parent.size() && matchesPattern(parent, ix.parent, parent.size()) &&
+            TreePath::parse(ix.field)->segments() == q.childPath.segments()) {
+            *spec = static_cast<int>(s);
+            return &ix;
+        }
+    }
+    return nullptr;
+}
+
+int indexedParentSpec(const TreePath& parent)
+{
+    const auto& list = orderIndexes();
+    for (size_t s = 0; s < list.size(); ++s)
+        if (list[s].parent.size() == parent.size() && matchesPattern(parent, list[s].parent, parent.size()))
+            return static_cast<int>(s);
+    return -1;
+}
+
+} // namespace
+
+// ---- TreeView ----
+
+Json TreeView::get(const TreePath& path)
+{
+    const std::string enc = path.storageKey();
+    auto st = m_sql.prepare("SELECT path, value FROM node WHERE path >= ?1 AND path < ?2 ORDER BY path");
+    st.bind(1, enc).bind(2, upperBound(enc));
+    Json root;
+    while (st.step()) {
+        std::string p = st.text(0);
+        Json value = Json::parse(st.text(1));
+        if (p.size() == enc.size())
+            return value;
+        Json* node = &root;
+        size_t i = enc.size() + 1;
+        for (;;) {
+            size_t j = p.find('\x1f', i);
+            std::string key = p.substr(i, j == std::string::npos ? std::string::npos : j - i);
+            if (j == std::string::npos) {
+                (*node)[key] = std::move(value);
+                break;
+            }
+            node = &(*node)[key];
+            i = j + 1;
+        }
+    }
+    return root;
+}
+
+bool TreeView::exists(const TreePath& path)
+{
+    const std::string enc = path.storageKey();
+    return firstPath(m_sql, enc, upperBound(enc)).has_value();
+}
+
+std::vector<std::string> TreeView::childKeys(const TreePath& path)
+{
+    const std::string enc = path.storageKey();
+    const std::string end = upperBound(enc);
+    std::vector<std::string> keys;
+    std::string from = enc + '\x1f';
+    while (auto p = firstPath(m_sql, from, end)) {
+        size_t i = enc.size() + 1;
+        size_t j = p->find('\x1f', i);
+        keys.push_back(p->substr(i, j == std::string::npos ? std::string::npos : j - i));
+        from = enc + '\x1f' + keys.back() + '\x20';
+    }
+    return keys;
+}
+
+size_t TreeView::childCount(const TreePath& path)
+{
+    int spec = indexedParentSpec(path);
+    if (spec < 0)
+        return childKeys(path).size();
+    auto st = m_sql.prepare("SELECT count(*) FROM child_order WHERE spec = ?1 AND parent = ?2");
+    st.bind(1, int64_t(spec)).bind(2, path.storageKey());
+    st.step();
+    return static_cast<size_t>(st.integer(0));
+}
+
+Json TreeView::shallow(const TreePath& path)
+{
+    if (auto leaf = leafText(m_sql, path.storageKey()))
+        return Json::parse(*leaf);
+    Json out;
+    for (const auto& key : childKeys(path)) {
+        auto leaf = leafText(m_sql, path.child(key).storageKey());
+        out[key] = leaf ? Json::parse(*leaf) : Json(true);
+    }
+    return out;
+}
+
+Children TreeView::query(const TreePath& path, const TreeQuery& q)
+{
+    int spec = -1;
+    if (!indexFor(path, q, &spec))
+        return q.apply(get(path));
+
+    // Bounds as (rank, num, str) rows, matching the index's order.
+    auto bind = [](Statement& st, int flag, const std::optional<Json>& bound) {
+        if (!bound) {
+            st.bind(flag, int64_t(0));
+            return;
+        }
+        SortKey k = sortKeyOf(*bound);
+        st.bind(flag, int64_t(1)).bind(flag + 1, int64_t(k.rank)).bind(flag + 2, k.num).bind(flag + 3, k.str);
+    };
+    const bool fromEnd = q.limitToLast.has_value();
+    auto st = fromEnd ? m_sql.prepare(
+                            "SELECT key FROM child_order WHERE spec = ?1 AND parent = ?2"
+                            " AND (?3 = 0 OR (rank, num, str) >= (?4, ?5, ?6))"
+                            " AND (?7 = 0 OR (rank, num, str) <= (?8, ?9, ?10))"
+                            " ORDER BY rank DESC, num DESC, str DESC, kclass DESC, kint DESC, key DESC LIMIT ?11")
+                      : m_sql.prepare(
+                            "SELECT key FROM child_order WHERE spec = ?1 AND parent = ?2"
+                            " AND (?3 = 0 OR (rank, num, str) >= (?4, ?5, ?6))"
+                            " AND (?7 = 0 OR (rank, num, str) <= (?8, ?9, ?10))"
+                            " ORDER BY rank, num, str, kclass, kint, key LIMIT ?11");
+    st.bind(1, int64_t(spec)).bind(2, path.storageKey());
+    bind(st, 3, q.equalTo ? q.equalTo : q.startAt);
+    bind(st, 7, q.equalTo ? q.equalTo : q.endAt);
+    int64_t limit = q.limitToLast ? int64_t(*q.limitToLast) : q.limitToFirst ? int64_t(*q.limitToFirst) : -1;
+    st.bind(11, limit);
+    std::vector<std::string> keys;
+    while (st.step())
+        keys.push_back(st.text(0));
+    if (fromEnd)
+        std::reverse(keys.begin(), keys.end());
+    Children out;
+    out.reserve(keys.size());
+    for (auto& key : keys) {
+        Json child = get(path.child(key));
+        out.emplace_back(std::move(key), std::move(child));
+    }
+    return out;
+}
+
+// ---- TreeWriter ----
+
+void TreeWriter::set(const TreePath& path, const Json& value)
+{
+    const std::string enc = path.storageKey();
+    m_sql.prepare("DELETE FROM node WHERE path >= ?1 AND path < ?2").bind(1, enc).bind(2, upperBound(enc)).run();
+    for (size_t i = 0; i < path.size(); ++i)
+        m_sql.prepare("DELETE FROM node WHERE path = ?1").bind(1, path.prefix(i).storageKey()).run();
+    insertLeaves(m_sql, enc, value);
+    reindex(path);
+}
+
+void TreeWriter::reindex(const TreePath& path)
+{
+    const auto& list = orderIndexes();
+    for (size_t s = 0; s < list.size(); ++s) {
+        const auto& ix = list[s];
+        const TreePath field = *TreePath::parse(ix.field);
+        const size_t m = ix.parent.size();
+        auto refresh = [&](const TreePath& parent, const std::string& key) {
+            const TreePath child = parent.child(key);
+            if (!exists(child)) {
+                m_sql.prepare("DELETE FROM child_order WHERE spec = ?1 AND parent = ?2 AND key = ?3")
+                    .bind(1, int64_t(s)).bind(2, parent.storageKey()).bind(3, key).run();
+                return;
+            }
+            const TreePath at = child.joined(field);
+            SortKey k;
+            if (auto leaf = leafText(m_sql, at.storageKey()))
+                k = sortKeyOf(Json::parse(*leaf));
+            else if (exists(at))
+                k = {5, 0, {}};
+            auto ik = integerKey(key);
+            m_sql.prepare("INSERT OR REPLACE INTO child_order(spec, parent, key, rank, num, str, kclass, kint)"
+                          " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
+                .bind(1, int64_t(s)).bind(2, parent.storageKey()).bind(3, key).bind(4, int64_t(k.rank))
+                .bind(5, k.num).bind(6, k.str).bind(7, int64_t(ik ? 0 : 1)).bind(8, int64_t(ik ? *ik : 0))
+                .run();
+        };
+        if (path.size() > m) {
+            if (matchesPattern(path, ix.parent, m))
+                refresh(path.prefix(m), path[m]);
+            continue;
+        }
+        if (!matchesPattern(path, ix.parent, path.size()))
+            continue;
+        // The write replaced a whole region holding parents of this index: rebuild their rows.
+        const std::string enc = path.storageKey();
+        m_sql.prepare("DELETE FROM child_order WHERE spec = ?1 AND parent >= ?2 AND parent < ?3")
+            .bind(1, int64_t(s)).bind(2, enc).bind(3, upperBound(enc)).run();
+        std::function<void(const TreePath&)> walk = [&](const TreePath& at) {
+            if (at.size() == m) {
+                for (const auto& key : childKeys(at))
+                    refresh(at, key);
+                return;
+            }
+            const std::string& want = ix.parent[at.size()];
+            if (want == "*") {
+                for (const auto& key : childKeys(at))
+                    walk(at.child(key));
+            } else {
+                walk(at.child(want));
+            }
+        };
+        walk(path);
+    }
+}
+
+// ---- TreeStore ----
+
+TreeStore::TreeStore(const std::string& file) : m_file(file)
+{
+    m_writer = std::make_unique<Sql>(file);
+    m_writer->exec("PRAGMA journal_mode=WAL");
+    m_writer->exec("PRAGMA synchronous=FULL");
+    m_writer->exec(kSchema);
+    std::string stored;
+    {
+        auto st = m_writer->prepare("SELECT value FROM meta WHERE name = 'order_indexes'");
+        if (st.step())
+            stored = st.text(0);
+    }
+    {
+        if (stored != orderIndexSignature()) {
+            m_writer->exec("BEGIN IMMEDIATE");
+            TreeWriter(*m_writer, &TreeStore::nextPushKey, this).rebuildOrderIndexes();
+            m_writer->prepare("INSERT OR REPLACE INTO meta(name, value) VALUES('order_indexes', ?1)")
+                .bind(1, orderIndexSignature()).run();
+            m_writer->exec("COMMIT");
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        auto r = std::make_unique<Sql>(file);
+        r->exec("PRAGMA query_only=1");
+        r->exec("PRAGMA cache_size=-32768");
+        r->exec("PRAGMA mmap_size=268435456");
+        m_readers.push_back(std::move(r));
+    }
+    m_thread = std::thread([this] { writerLoop(); });
+}
+
+TreeStore::~TreeStore()
+{
+    {
+        std::lock_guard lk(m_jobsMutex);
+        m_stopping = true;
+    }
+    m_jobsReady.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void TreeStore::setCommitListener(std::function<void(const std::vector<Change>&)> listener)
+{
+    std::lock_guard lk(m_jobsMutex);
+    m_commitListener = std::move(listener);
+}
+
+void TreeStore::read(const std::function<void(TreeView&)>& fn)
+{
+    std::unique_ptr<Sql> conn;
+    {
+        std::unique_lock lk(m_readersMutex);
+        m_readersFree.wait(lk, [&] { return !m_readers.empty(); });
+        conn = std::move(m_readers.back());
+        m_readers.pop_back();
+    }
+    auto giveBack = [&] {
+        {
+            std::lock_guard lk(m_readersMutex);
+            m_readers.push_back(std::move(conn));
+        }
+        m_readersFree.notify_one();
+    };
+    try {
+        conn->exec("BEGIN");
+        TreeView view(*conn);
+        fn(view);
+        conn->exec("COMMIT");
+    } catch (...) {
+        try {
+            conn->exec("ROLLBACK");
+        } catch (...) {
+        }
+        giveBack();
+        throw;
+    }
+    giveBack();
+}
+
+void TreeStore::write(std::function<void(TreeWriter&)> op)
+{
+    std::future<void> done;
+    {
+        std::lock_guard lk(m_jobsMutex);
+        if (m_stopping)
+            throw std::runtime_error("store is closing");
+        m_jobs.push_back({std::move(op), {}});
+        done = m_jobs.back().done.get_future();
+    }
+    m_jobsReady.notify_one();
+    done.get();
+}
+
+void TreeStore::writerLoop()
+{
+    std::unique_lock lk(m_jobsMutex);
+    for (;;) {
+        m_jobsReady.wait(lk, [&] { return m_stopping || !m_jobs.empty(); });
+        if (m_jobs.empty())
+            return;
+        std::deque<Job> batch;
+        batch.swap(m_jobs);
+        lk.unlock();
+        runBatch(batch);
+        lk.lock();
+    }
+}
+
+void TreeStore::runBatch(std::deque<Job>& batch)
+{
+    std::vector<std::exception_ptr> errors(batch.size());
+    std::vector<Change> changes;
+    try {
+        m_writer->exec("BEGIN IMMEDIATE");
+        for (size_t i = 0; i < batch.size(); ++i) {
+            m_writer->exec("SAVEPOINT op");
+            TreeWriter w(*m_writer, &TreeStore::nextPushKey, this);
+            try {
+                batch[i].op(w);
+                m_writer->exec("RELEASE op");
+                for (auto& c : w.takeChanges())
+                    changes.push_back(std::move(c));
+            } catch (...) {
+                errors[i] = std::current_exception();
+                m_writer->exec("ROLLBACK TO op");
+                m_writer->exec("RELEASE op");
+            }
+        }
+        m_writer->exec("COMMIT");
+    } catch (...) {
+        try {
+            m_writer->exec("ROLLBACK");
+        } catch (...) {
+        }
+        auto failure = std::make_exception_ptr(std::runtime_error("storage failure"));
+        for (auto& e : errors)
+            e = failure;
+        changes.clear();
+    }
+    if (!changes.empty()) {
+        std::function<void(const std::vector<Change>&)> listener;
+        {
+            std::lock_guard lk(m_jobsMutex);
+            listener = m_commitListener;
+        }
+        if (listener)
+            listener(changes);
+    }
+    for (size_t i = 0; i < batch.size(); ++i) {
+        if (errors[i])
+            batch[i].done.set_exception(errors[i]);
+        else
+            batch[i].done.set_value();
+    }
+}
+
+std::string TreeStore::nextPushKey(void* selfPtr)
+{
+    // The realtime database's push ids: 8 characters of milliseconds, then 12 random characters that
+    // count up within one millisecond, so keys sort by creation time.
+    static const char alphabet[] = "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
+    auto* self = static_cast<TreeStore*>(selfPtr);
+    int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch()).count();
+    if (now <= self->m_lastPushMs) {
+        now = self->m_lastPushMs;
+        int i = 11;
+        while (i >= 0 && self->m_lastRandom[i] == 63)
+            self->m_lastRandom[i--] = 0;
+        if (i >= 0)
+            ++self->m_lastRandom[i];
+    } else {
+        for (auto& r : self->m_lastRandom)
+            r = static_cast<unsigned char>(randombytes_uniform(64));
+    }
+    self->m_lastPushMs = now;
+    std::string key(20, ' ');
+    int64_t t = now;
+    for (int i = 7; i >= 0; --i) {
+        key[i] = alphabet[t % 64];
+        t /= 64;
+    }
+    for (int i = 0; i < 12; ++i)
+        key[8 + i] = alphabet[self->m_lastRandom[i]];
+    return key;
+}
+
+} // namespace cloud

@@ -1,0 +1,102 @@
+#pragma once
+// The durable JSON tree (and, in the same SQLite file, the account and inbox tables). The tree is kept as
+// one row per leaf value keyed by its encoded path, plus order indexes for the children that the game
+// queries in order. Reads run on a small pool of connections, each inside one read transaction; writes run
+// on one writer thread that commits concurrent writes together (group commit, WAL with synchronous=FULL)
+// and returns to each caller only once its transaction is on disk.
+#include "tree_path.h"
+#include "tree_query.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace cloud {
+
+class Sql;
+
+// One committed change, as the event streams announce it: a replace (put) or an update of named children
+// (patch; its data's keys may be relative paths).
+struct Change {
+    TreePath path;
+    Json data;
+    bool patch = false;
+};
+
+// A consistent view of the tree within one transaction.
+class TreeView {
+public:
+    explicit TreeView(Sql& sql) : m_sql(sql) {}
+    Json get(const TreePath& path);                 // null when absent
+    bool exists(const TreePath& path);
+    Json shallow(const TreePath& path);             // children as true (objects) or their plain value
+    Children query(const TreePath& path, const TreeQuery& query);
+    size_t childCount(const TreePath& path);
+    std::vector<std::string> childKeys(const TreePath& path);
+    Sql& sql() { return m_sql; }
+
+protected:
+    Sql& m_sql;
+};
+
+class TreeWriter : public TreeView {
+public:
+    TreeWriter(Sql& sql, std::string (*makeKey)(void*), void* keyState)
+        : TreeView(sql), m_makeKey(makeKey), m_keyState(keyState) {}
+    void set(const TreePath& path, const Json& value);   // replaces the node; null removes it
+    void announce(Change change) { m_changes.push_back(std::move(change)); }
+    std::string pushKey() { return m_makeKey(m_keyState); }   // time-ordered, unique
+    std::vector<Change> takeChanges() { return std::move(m_changes); }
+    void rebuildOrderIndexes() { reindex(TreePath()); }
+
+private:
+    void reindex(const TreePath& path);
+    std::vector<Change> m_changes;
+    std::string (*m_makeKey)(void*);
+    void* m_keyState;
+};
+
+class TreeStore {
+public:
+    explicit TreeStore(const std::string& file);
+    ~TreeStore();
+
+    void read(const std::function<void(TreeView&)>& fn);
+    // Runs `op` in the next group transaction and returns once it is committed. An exception from `op`
+    // undoes only that op and is rethrown here.
+    void write(std::function<void(TreeWriter&)> op);
+    // Called on the writer thread after each commit with the announced changes, before the callers return.
+    void setCommitListener(std::function<void(const std::vector<Change>&)> listener);
+
+private:
+    struct Job {
+        std::function<void(TreeWriter&)> op;
+        std::promise<void> done;
+    };
+    struct Reader;
+    void writerLoop();
+    void runBatch(std::deque<Job>& batch);
+    static std::string nextPushKey(void* self);
+
+    std::string m_file;
+    std::unique_ptr<Sql> m_writer;
+    std::mutex m_readersMutex;
+    std::condition_variable m_readersFree;
+    std::vector<std::unique_ptr<Sql>> m_readers;
+    std::mutex m_jobsMutex;
+    std::condition_variable m_jobsReady;
+    std::deque<Job> m_jobs;
+    bool m_stopping = false;
+    std::function<void(const std::vector<Change>&)> m_commitListener;
+    int64_t m_lastPushMs = 0;
+    unsigned char m_lastRandom[12] = {};
+    std::thread m_thread;
+};
+
+} // namespace cloud
