@@ -13,6 +13,8 @@ public:
 
     // Opens http/https addresses in the browser; anything else is refused with a log line.
     bool openUrl(const QUrl& url);
+    // Opens a mailto: address in the mail client (the support mail link); anything else is refused.
+    bool openMailUrl(const QUrl& url);
     void keepScreenAwake(bool on);
     bool isScreenKeptAwake() const;
     void vibrate();                        // logged where the device cannot vibrate
@@ -26,8 +28,12 @@ public:
 
 private:
     Device() = default;
+    void followFrames();
+
     bool m_keepAwake = false;
-    mutable bool m_networkChecked = false;
+    qint64 m_backFrame = -1;     // the frame in which the back key counts as pressed
+    bool m_inFrame = false;      // between the game loop's update and lateUpdate
+    bool m_followingFrames = false;
 };
 
 } // namespace orb

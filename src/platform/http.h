@@ -9,10 +9,10 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <functional>
-#include <memory>
 
 class QNetworkAccessManager;
 
@@ -34,7 +34,6 @@ struct HttpResponse {
 class HttpClient {
 public:
     static HttpClient& instance();
-    ~HttpClient();
 
     Task<HttpResponse> get(const QUrl& url, const HttpHeaders& headers = {});
     Task<HttpResponse> post(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
@@ -50,7 +49,8 @@ public:
 
     // A long GET whose body arrives piece by piece (server-sent events). onData gets each piece as it
     // comes; onEnd gets the final response (no body) once, when the server ends the stream or it fails.
-    // Deleting the returned object closes the stream without calling onEnd. No time-out applies.
+    // Deleting the returned object closes the stream without calling onEnd; after onEnd it deletes itself,
+    // so hold it in a QPointer. No time-out applies.
     QObject* openStream(const QUrl& url, const HttpHeaders& headers, std::function<void(QByteArray)> onData,
                         std::function<void(HttpResponse)> onEnd);
 
@@ -60,7 +60,7 @@ private:
                                const HttpHeaders& headers, bool decodeImage);
     QNetworkAccessManager& manager();
 
-    std::unique_ptr<QNetworkAccessManager> m_manager;
+    QPointer<QNetworkAccessManager> m_manager;   // owned by the application object
     int m_timeoutMs = 15000;
 };
 
