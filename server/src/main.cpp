@@ -1,0 +1,182 @@
+// orbitune-web: the command line around the web service, and its import and stats sub-commands.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bank_import.h"
+#include "demo_catalogue.h"
+#include "vocabulary.h"
+#include "web_service.h"
+
+namespace fs = std::filesystem;
+using namespace orbitune::web;
+
+namespace {
+
+constexpr const char *kUsage =
+    "usage: orbitune-web --listen HOST:PORT --data DIR [--credentials-file FILE] [--country NAME]\n"
+    "                    [--retire-after N] [--demo-source DIR] [--workers N]\n"
+    "       orbitune-web import FILE.json --data DIR\n"
+    "       orbitune-web stats --data DIR\n";
+
+struct UsageError {
+    std::string message;
+};
+
+struct Options {
+    std::string command;  // empty: serve
+    std::string importFile;
+    std::optional<std::string> listen, data, credentialsFile, demoSource;
+    std::string country = "United States";
+    int retireAfter = 3;
+    int workers = 128;
+};
+
+Options parseOptions(int argc, char **argv) {
+    Options o;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    size_t i = 0;
+    if (!args.empty() && (args[0] == "import" || args[0] == "stats")) {
+        o.command = args[i++];
+        if (o.command == "import") {
+            if (i >= args.size() || args[i].starts_with("--")) throw UsageError{"import needs a bank file"};
+            o.importFile = args[i++];
+        }
+    }
+    auto value = [&](const std::string &name) {
+        if (i + 1 >= args.size()) throw UsageError{name + " needs a value"};
+        return args[++i];
+    };
+    auto number = [&](const std::string &name, long min, long max) {
+        const std::string text = value(name);
+        auto n = parseInteger(text, min, max);
+        if (!n) throw UsageError{name + " must be a whole number from " + std::to_string(min) + " to " + std::to_string(max)};
+        return static_cast<int>(*n);
+    };
+    for (; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        if (a == "--listen") o.listen = value(a);
+        else if (a == "--data") o.data = value(a);
+        else if (a == "--credentials-file") o.credentialsFile = value(a);
+        else if (a == "--country") o.country = value(a);
+        else if (a == "--retire-after") o.retireAfter = number(a, 1, 1000000);
+        else if (a == "--demo-source") o.demoSource = value(a);
+        else if (a == "--workers") o.workers = number(a, 4, 4096);
+        else if (a == "--help" || a == "-h") throw UsageError{};
+        else throw UsageError{"unknown argument " + a};
+    }
+    if (!o.data) throw UsageError{"--data DIR is required"};
+    if (o.command.empty() && !o.listen) throw UsageError{"--listen HOST:PORT is required"};
+    return o;
+}
+
+std::pair<std::string, int> parseListen(const std::string &text) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) throw UsageError{"--listen must be HOST:PORT"};
+    std::string host = text.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    auto port = parseInteger(text.substr(colon + 1), 0, 65535);
+    if (!port) throw UsageError{"--listen port must be 0..65535"};
+    return {host, static_cast<int>(*port)};
+}
+
+int runImport(const Options &o) {
+    fs::create_directories(*o.data);
+    auto store = openSqliteStore(fs::path(*o.data) / kDatabaseFile);
+    const ImportSummary s = importBankFile(o.importFile, *o.data, *store);
+    std::cout << "imported " << s.clips << " clips, " << s.questions << " questions, " << s.artists << " artists, "
+              << s.tournaments << " tournaments" << std::endl;
+    return 0;
+}
+
+int runStats(const Options &o) {
+    if (catalogueMissing(*o.data)) throw std::runtime_error("no database in " + *o.data);
+    auto store = openSqliteStore(fs::path(*o.data) / kDatabaseFile);
+    const StoreStats s = store->stats();
+    std::cout << "questions per genre:\n";
+    for (const Genre &g : genres()) {
+        auto it = s.questionsPerGenre.find(std::string(g.word));
+        std::cout << "  " << g.word << ": " << (it == s.questionsPerGenre.end() ? 0 : it->second) << '\n';
+    }
+    std::cout << "clips: " << s.clips << "\nartists: " << s.artists << "\ntournaments: " << s.tournaments
+              << "\nerror reports: " << s.errorReports << "\nfeedback: " << s.feedback << std::endl;
+    return 0;
+}
+
+// A new data folder gets the demo catalogue; a failed attempt leaves no database behind.
+std::unique_ptr<Store> openWithCatalogue(const Options &o) {
+    const fs::path data = *o.data;
+    fs::create_directories(data);
+    if (!catalogueMissing(data)) return openSqliteStore(data / kDatabaseFile);
+    try {
+        if (!o.demoSource) {
+            std::cerr << "orbitune-web: generating the demo catalogue into " << data.string() << std::endl;
+            generateDemoClips(data);
+        }
+        auto store = openSqliteStore(data / kDatabaseFile);
+        importDemoCatalogue(o.demoSource ? fs::path(*o.demoSource) : data, data, *store);
+        return store;
+    } catch (...) {
+        for (const char *suffix : {"", "-wal", "-shm"}) fs::remove(data / (std::string(kDatabaseFile) + suffix));
+        throw;
+    }
+}
+
+int runServer(const Options &o) {
+    const auto [host, port] = parseListen(*o.listen);
+    ServiceConfig config;
+    config.credentials = loadCredentials(o.credentialsFile);
+    config.dataDir = *o.data;
+    config.country = o.country;
+    config.retireAfter = o.retireAfter;
+    config.workers = static_cast<size_t>(o.workers);
+
+    // Signals are taken by one thread with sigwait, so stopping never runs in a signal handler.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    auto store = openWithCatalogue(o);
+    WebService service(config, *store);
+    const int bound = service.bind(host, port);
+    const bool v6 = host.find(':') != std::string::npos;
+    std::cout << "listening on http://" << (v6 ? "[" + host + "]" : host) << ':' << bound << std::endl;
+
+    std::thread signalThread([&] {
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+        service.stop();
+    });
+    const bool ok = service.run();
+    pthread_kill(signalThread.native_handle(), SIGTERM);
+    signalThread.join();
+    std::cerr << "orbitune-web: stopped" << std::endl;
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    try {
+        const Options o = parseOptions(argc, argv);
+        if (o.command == "import") return runImport(o);
+        if (o.command == "stats") return runStats(o);
+        return runServer(o);
+    } catch (const UsageError &e) {
+        if (!e.message.empty()) std::cerr << "orbitune-web: " << e.message << '\n';
+        std::cerr << kUsage;
+        return 2;
+    } catch (const std::exception &e) {
+        std::cerr << "orbitune-web: " << e.what() << std::endl;
+        return 1;
+    }
+}

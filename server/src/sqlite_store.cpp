@@ -1,0 +1,444 @@
+// SQLite implementation of Store: one database file in WAL mode, a pool of connections so that
+// request threads read in parallel, prepared statements cached per connection.
+#include "store.h"
+
+#include <sqlite3.h>
+
+#include <mutex>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace orbitune::web {
+namespace {
+
+constexpr char kAnswerSeparator = '\x1f';
+
+constexpr const char *kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS clips(
+  youtube_id TEXT PRIMARY KEY,
+  title TEXT NOT NULL,
+  genre TEXT NOT NULL,
+  year INTEGER NOT NULL,
+  artist_mbid TEXT NOT NULL DEFAULT '',
+  license_id INTEGER NOT NULL DEFAULT 0,
+  ranked INTEGER NOT NULL DEFAULT 0,
+  error_count INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS clips_by_genre ON clips(genre, year);
+CREATE INDEX IF NOT EXISTS clips_by_artist ON clips(artist_mbid);
+CREATE TABLE IF NOT EXISTS questions(
+  id INTEGER PRIMARY KEY,
+  youtube_id TEXT NOT NULL REFERENCES clips(youtube_id),
+  title TEXT NOT NULL,
+  answers TEXT NOT NULL,
+  correct_answer INTEGER NOT NULL,
+  difficulty INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS questions_by_clip ON questions(youtube_id);
+CREATE TABLE IF NOT EXISTS artists(
+  mbid TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  genre_tag_id INTEGER NOT NULL,
+  artist_rank INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS tournaments(
+  id INTEGER PRIMARY KEY,
+  type TEXT NOT NULL,
+  genre_tag_id INTEGER NOT NULL,
+  body TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS feedback(
+  id INTEGER PRIMARY KEY,
+  email TEXT NOT NULL,
+  subject TEXT NOT NULL,
+  message TEXT NOT NULL,
+  received_at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS video_errors(
+  id INTEGER PRIMARY KEY,
+  youtube_id TEXT NOT NULL,
+  error TEXT NOT NULL,
+  question TEXT NOT NULL,
+  received_at INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS video_errors_by_clip ON video_errors(youtube_id);
+)sql";
+
+constexpr const char *kQuestionColumns =
+    "SELECT c.youtube_id, q.title, q.answers, q.correct_answer, q.difficulty, c.year, c.license_id, c.ranked "
+    "FROM questions q JOIN clips c ON c.youtube_id = q.youtube_id ";
+
+class Statement {
+public:
+    Statement(sqlite3 *db, sqlite3_stmt *stmt) : db_(db), stmt_(stmt) {}
+    Statement(const Statement &) = delete;
+    ~Statement() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+
+    Statement &bind(int index, const std::string &text) {
+        check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Statement &bind(int index, std::int64_t value) {
+        check(sqlite3_bind_int64(stmt_, index, value));
+        return *this;
+    }
+    // True while a row is available.
+    bool step() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
+    }
+    void run() {
+        while (step()) {
+        }
+    }
+    std::string text(int column) const {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
+        return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
+    }
+    int integer(int column) const { return sqlite3_column_int(stmt_, column); }
+
+private:
+    void check(int rc) {
+        if (rc != SQLITE_OK) throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
+    }
+    sqlite3 *db_;
+    sqlite3_stmt *stmt_;
+};
+
+class Connection {
+public:
+    explicit Connection(const std::filesystem::path &path) {
+        const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                       nullptr);
+        if (rc != SQLITE_OK) {
+            std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            throw std::runtime_error("cannot open database " + path.string() + ": " + message);
+        }
+        sqlite3_busy_timeout(db_, 5000);
+        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+    }
+    Connection(const Connection &) = delete;
+    ~Connection() {
+        for (auto &[sql, stmt] : statements_) sqlite3_finalize(stmt);
+        sqlite3_close(db_);
+    }
+
+    void exec(const char *sql) {
+        char *error = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+            std::string message = error ? error : "unknown error";
+            sqlite3_free(error);
+            throw std::runtime_error("database: " + message);
+        }
+    }
+
+    Statement prepare(const std::string &sql) {
+        auto it = statements_.find(sql);
+        if (it == statements_.end()) {
+            sqlite3_stmt *stmt = nullptr;
+            if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+                throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
+            it = statements_.emplace(sql, stmt).first;
+        }
+        return Statement(db_, it->second);
+    }
+
+private:
+    sqlite3 *db_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt *> statements_;
+};
+
+// Rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(Connection &c) : c_(c) { c_.exec("BEGIN IMMEDIATE"); }
+    ~Transaction() {
+        if (!done_) {
+            try {
+                c_.exec("ROLLBACK");
+            } catch (...) {
+            }
+        }
+    }
+    void commit() {
+        c_.exec("COMMIT");
+        done_ = true;
+    }
+
+private:
+    Connection &c_;
+    bool done_ = false;
+};
+
+std::string joinAnswers(const std::vector<std::string> &answers) {
+    std::string joined;
+    for (size_t i = 0; i < answers.size(); ++i) {
+        if (i) joined += kAnswerSeparator;
+        joined += answers[i];
+    }
+    return joined;
+}
+
+std::vector<std::string> splitAnswers(const std::string &joined) {
+    std::vector<std::string> answers;
+    if (joined.empty()) return answers;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = joined.find(kAnswerSeparator, start);
+        answers.push_back(joined.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return answers;
+}
+
+std::string genreFilter(const std::string &column, const std::vector<int> &tags) {
+    if (tags.empty()) return std::string();
+    std::string sql = " WHERE " + column + " IN (";
+    for (size_t i = 0; i < tags.size(); ++i) sql += i ? ",?" : "?";
+    return sql + ")";
+}
+
+class SqliteStore final : public Store {
+public:
+    explicit SqliteStore(std::filesystem::path path) : path_(std::move(path)) {
+        auto first = std::make_unique<Connection>(path_);
+        first->exec(kSchema);
+        idle_.push_back(std::move(first));
+    }
+
+    std::vector<QuestionRecord> questionsByGenre(const std::string &genre, int firstYear, int lastYear,
+                                                 int retireAfter) override {
+        Lease c(*this);
+        auto s = c->prepare(std::string(kQuestionColumns) +
+                            "WHERE c.genre = ?1 AND c.year BETWEEN ?2 AND ?3 AND c.error_count < ?4");
+        s.bind(1, genre).bind(2, firstYear).bind(3, lastYear).bind(4, retireAfter);
+        return readQuestions(s);
+    }
+
+    std::vector<QuestionRecord> questionsByArtist(const std::string &mbid, int retireAfter) override {
+        Lease c(*this);
+        auto s = c->prepare(std::string(kQuestionColumns) + "WHERE c.artist_mbid = ?1 AND c.error_count < ?2");
+        s.bind(1, mbid).bind(2, retireAfter);
+        return readQuestions(s);
+    }
+
+    std::vector<QuestionRecord> questionsByClips(const std::vector<std::string> &youtubeIds, int retireAfter) override {
+        Lease c(*this);
+        std::vector<QuestionRecord> all;
+        for (const std::string &id : youtubeIds) {
+            auto s = c->prepare(std::string(kQuestionColumns) + "WHERE c.youtube_id = ?1 AND c.error_count < ?2");
+            s.bind(1, id).bind(2, retireAfter);
+            auto some = readQuestions(s);
+            all.insert(all.end(), std::make_move_iterator(some.begin()), std::make_move_iterator(some.end()));
+        }
+        return all;
+    }
+
+    std::vector<ArtistRecord> artists(const std::vector<int> &genreTagIds) override {
+        Lease c(*this);
+        auto s = c->prepare("SELECT mbid, name, genre_tag_id, artist_rank FROM artists" +
+                            genreFilter("genre_tag_id", genreTagIds));
+        for (size_t i = 0; i < genreTagIds.size(); ++i) s.bind(static_cast<int>(i) + 1, genreTagIds[i]);
+        std::vector<ArtistRecord> out;
+        while (s.step()) out.push_back({s.text(0), s.text(1), s.integer(2), s.integer(3)});
+        return out;
+    }
+
+    std::vector<std::string> tournaments(const std::string &type, const std::vector<int> &genreTagIds) override {
+        Lease c(*this);
+        std::string sql = "SELECT body FROM tournaments WHERE type = ?1";
+        if (!genreTagIds.empty()) {
+            sql += " AND (genre_tag_id = 0 OR genre_tag_id IN (";
+            for (size_t i = 0; i < genreTagIds.size(); ++i) sql += i ? ",?" : "?";
+            sql += "))";
+        }
+        auto s = c->prepare(sql + " ORDER BY id");
+        s.bind(1, type);
+        for (size_t i = 0; i < genreTagIds.size(); ++i) s.bind(static_cast<int>(i) + 2, genreTagIds[i]);
+        std::vector<std::string> out;
+        while (s.step()) out.push_back(s.text(0));
+        return out;
+    }
+
+    std::optional<ClipRecord> clip(const std::string &youtubeId) override {
+        Lease c(*this);
+        auto s = c->prepare(
+            "SELECT youtube_id, title, genre, year, artist_mbid, license_id, ranked FROM clips WHERE youtube_id = ?1");
+        s.bind(1, youtubeId);
+        if (!s.step()) return std::nullopt;
+        ClipRecord r;
+        r.youtubeId = s.text(0);
+        r.title = s.text(1);
+        r.genre = s.text(2);
+        r.year = s.integer(3);
+        r.artistMbid = s.text(4);
+        r.licenseId = s.integer(5);
+        r.ranked = s.integer(6);
+        return r;
+    }
+
+    int errorCount(const std::string &youtubeId) override {
+        Lease c(*this);
+        auto s = c->prepare("SELECT error_count FROM clips WHERE youtube_id = ?1");
+        s.bind(1, youtubeId);
+        return s.step() ? s.integer(0) : 0;
+    }
+
+    void addFeedback(const FeedbackRecord &f) override {
+        Lease c(*this);
+        auto s = c->prepare("INSERT INTO feedback(email, subject, message, received_at) VALUES(?1, ?2, ?3, ?4)");
+        s.bind(1, f.email).bind(2, f.subject).bind(3, f.message).bind(4, f.receivedAt);
+        s.run();
+    }
+
+    int addVideoError(const VideoErrorRecord &r) override {
+        Lease c(*this);
+        Transaction t(*c);
+        {
+            auto s = c->prepare(
+                "INSERT INTO video_errors(youtube_id, error, question, received_at) VALUES(?1, ?2, ?3, ?4)");
+            s.bind(1, r.youtubeId).bind(2, r.error).bind(3, r.question).bind(4, r.receivedAt);
+            s.run();
+        }
+        {
+            auto s = c->prepare("UPDATE clips SET error_count = error_count + 1 WHERE youtube_id = ?1");
+            s.bind(1, r.youtubeId);
+            s.run();
+        }
+        int count = 0;
+        {
+            auto s = c->prepare("SELECT COUNT(*) FROM video_errors WHERE youtube_id = ?1");
+            s.bind(1, r.youtubeId);
+            if (s.step()) count = s.integer(0);
+        }
+        t.commit();
+        return count;
+    }
+
+    void importBank(const Bank &bank) override {
+        Lease c(*this);
+        Transaction t(*c);
+        for (const ClipRecord &clip : bank.clips) {
+            {
+                auto s = c->prepare(
+                    "INSERT INTO clips(youtube_id, title, genre, year, artist_mbid, license_id, ranked) "
+                    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(youtube_id) DO UPDATE SET "
+                    "title = excluded.title, genre = excluded.genre, year = excluded.year, "
+                    "artist_mbid = excluded.artist_mbid, license_id = excluded.license_id, ranked = excluded.ranked");
+                s.bind(1, clip.youtubeId).bind(2, clip.title).bind(3, clip.genre).bind(4, clip.year);
+                s.bind(5, clip.artistMbid).bind(6, clip.licenseId).bind(7, clip.ranked);
+                s.run();
+            }
+            {
+                auto s = c->prepare("DELETE FROM questions WHERE youtube_id = ?1");
+                s.bind(1, clip.youtubeId);
+                s.run();
+            }
+            for (const QuestionRecord &q : clip.questions) {
+                auto s = c->prepare(
+                    "INSERT INTO questions(youtube_id, title, answers, correct_answer, difficulty) "
+                    "VALUES(?1, ?2, ?3, ?4, ?5)");
+                s.bind(1, clip.youtubeId).bind(2, q.title).bind(3, joinAnswers(q.answers));
+                s.bind(4, q.correctAnswer).bind(5, q.difficulty);
+                s.run();
+            }
+        }
+        for (const ArtistRecord &a : bank.artists) {
+            auto s = c->prepare(
+                "INSERT INTO artists(mbid, name, genre_tag_id, artist_rank) VALUES(?1, ?2, ?3, ?4) "
+                "ON CONFLICT(mbid) DO UPDATE SET name = excluded.name, genre_tag_id = excluded.genre_tag_id, "
+                "artist_rank = excluded.artist_rank");
+            s.bind(1, a.mbid).bind(2, a.name).bind(3, a.genreTagId).bind(4, a.artistRank);
+            s.run();
+        }
+        for (const auto &[type, list] : bank.tournaments) {
+            {
+                auto s = c->prepare("DELETE FROM tournaments WHERE type = ?1");
+                s.bind(1, type);
+                s.run();
+            }
+            for (const TournamentRecord &tr : list) {
+                auto s = c->prepare("INSERT INTO tournaments(type, genre_tag_id, body) VALUES(?1, ?2, ?3)");
+                s.bind(1, type).bind(2, tr.genreTagId).bind(3, tr.json);
+                s.run();
+            }
+        }
+        t.commit();
+    }
+
+    StoreStats stats() override {
+        Lease c(*this);
+        StoreStats st;
+        {
+            auto s = c->prepare(
+                "SELECT c.genre, COUNT(*) FROM questions q JOIN clips c ON c.youtube_id = q.youtube_id GROUP BY c.genre");
+            while (s.step()) st.questionsPerGenre[s.text(0)] = s.integer(1);
+        }
+        auto count = [&](const char *sql) {
+            auto s = c->prepare(sql);
+            return s.step() ? s.integer(0) : 0;
+        };
+        st.clips = count("SELECT COUNT(*) FROM clips");
+        st.artists = count("SELECT COUNT(*) FROM artists");
+        st.tournaments = count("SELECT COUNT(*) FROM tournaments");
+        st.errorReports = count("SELECT COUNT(*) FROM video_errors");
+        st.feedback = count("SELECT COUNT(*) FROM feedback");
+        return st;
+    }
+
+private:
+    // Borrows one idle connection (opening a new one when none is idle) for one operation.
+    class Lease {
+    public:
+        explicit Lease(SqliteStore &store) : store_(store) {
+            {
+                std::lock_guard lock(store_.mutex_);
+                if (!store_.idle_.empty()) {
+                    connection_ = std::move(store_.idle_.back());
+                    store_.idle_.pop_back();
+                }
+            }
+            if (!connection_) connection_ = std::make_unique<Connection>(store_.path_);
+        }
+        ~Lease() {
+            std::lock_guard lock(store_.mutex_);
+            store_.idle_.push_back(std::move(connection_));
+        }
+        Connection *operator->() { return connection_.get(); }
+        Connection &operator*() { return *connection_; }
+
+    private:
+        SqliteStore &store_;
+        std::unique_ptr<Connection> connection_;
+    };
+
+    static std::vector<QuestionRecord> readQuestions(Statement &s) {
+        std::vector<QuestionRecord> out;
+        while (s.step()) {
+            QuestionRecord q;
+            q.youtubeId = s.text(0);
+            q.title = s.text(1);
+            q.answers = splitAnswers(s.text(2));
+            q.correctAnswer = s.integer(3);
+            q.difficulty = s.integer(4);
+            q.year = s.integer(5);
+            q.licenseId = s.integer(6);
+            q.ranked = s.integer(7);
+            out.push_back(std::move(q));
+        }
+        return out;
+    }
+
+    std::filesystem::path path_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Connection>> idle_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> openSqliteStore(const std::filesystem::path &path) {
+    return std::make_unique<SqliteStore>(path);
+}
+
+}  // namespace orbitune::web

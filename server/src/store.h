@@ -1,0 +1,108 @@
+#pragma once
+// What the web service keeps, and the small storage interface it keeps it behind.
+// The embedded implementation is SQLite (openSqliteStore); a larger deployment can
+// provide another implementation of Store without touching the request handling.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orbitune::web {
+
+struct QuestionRecord {
+    std::string youtubeId;
+    std::string title;
+    std::vector<std::string> answers;
+    int correctAnswer = 1;  // 1-based
+    int difficulty = 1;     // 1..5
+    int year = 0;           // the clip's year
+    int licenseId = 0;
+    int ranked = 0;
+};
+
+struct ClipRecord {
+    std::string youtubeId;
+    std::string title;
+    std::string genre;  // genre word
+    int year = 0;
+    std::string artistMbid;  // empty when the clip belongs to no artist challenge
+    int licenseId = 0;
+    int ranked = 0;
+    std::vector<QuestionRecord> questions;  // filled for import; the clip fields are copied in on read
+};
+
+struct ArtistRecord {
+    std::string mbid;
+    std::string name;
+    int genreTagId = 0;
+    int artistRank = 0;
+};
+
+struct TournamentRecord {
+    std::string type;      // "trivia" or "artist"
+    int genreTagId = 0;    // 0: belongs to every genre
+    std::string json;      // the object as the operator gave it
+};
+
+struct Bank {
+    std::vector<ClipRecord> clips;
+    std::vector<ArtistRecord> artists;
+    // Types named here replace that type's tournaments.
+    std::map<std::string, std::vector<TournamentRecord>> tournaments;
+};
+
+struct FeedbackRecord {
+    std::string email, subject, message;
+    std::int64_t receivedAt = 0;  // seconds since the Unix epoch
+};
+
+struct VideoErrorRecord {
+    std::string youtubeId, error, question;
+    std::int64_t receivedAt = 0;
+};
+
+struct StoreStats {
+    std::map<std::string, int> questionsPerGenre;
+    int clips = 0;
+    int artists = 0;
+    int tournaments = 0;
+    int errorReports = 0;
+    int feedback = 0;
+};
+
+class Store {
+public:
+    virtual ~Store() = default;
+
+    // Question reads leave out clips reported at least retireAfter times.
+    virtual std::vector<QuestionRecord> questionsByGenre(const std::string &genre, int firstYear, int lastYear,
+                                                         int retireAfter) = 0;
+    virtual std::vector<QuestionRecord> questionsByArtist(const std::string &mbid, int retireAfter) = 0;
+    virtual std::vector<QuestionRecord> questionsByClips(const std::vector<std::string> &youtubeIds,
+                                                         int retireAfter) = 0;
+
+    // Artists of the given genre tags (all when empty), in no particular order.
+    virtual std::vector<ArtistRecord> artists(const std::vector<int> &genreTagIds) = 0;
+    // Tournaments of a type in the order they were imported; genre filter as for artists.
+    virtual std::vector<std::string> tournaments(const std::string &type, const std::vector<int> &genreTagIds) = 0;
+
+    virtual std::optional<ClipRecord> clip(const std::string &youtubeId) = 0;
+    virtual int errorCount(const std::string &youtubeId) = 0;
+
+    virtual void addFeedback(const FeedbackRecord &feedback) = 0;
+    // Returns how often the clip has been reported, this report included.
+    virtual int addVideoError(const VideoErrorRecord &report) = 0;
+
+    // All or nothing.
+    virtual void importBank(const Bank &bank) = 0;
+    virtual StoreStats stats() = 0;
+};
+
+// Opens (creating when missing) the SQLite database at path, in WAL mode.
+// Safe to use from many threads at once.
+std::unique_ptr<Store> openSqliteStore(const std::filesystem::path &path);
+
+}  // namespace orbitune::web
