@@ -1,0 +1,678 @@
+#include "accounts/databasemodel.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QMetaEnum>
+#include <QPointer>
+#include <algorithm>
+
+#include "accounts/authmodel.h"
+#include "core/datacontroller.h"
+#include "platform/ids.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/settings.h"
+
+namespace orb {
+
+namespace {
+const QString kDefaultAvatar = QStringLiteral("Graphics/Avatar/User-Login");
+
+bool isBlank(const QString& s)
+{
+    return s.trimmed().isEmpty();
+}
+
+// One path segment from an outside id, or nothing (the check logs the refusal).
+std::optional<QString> segment(IdKind kind, const QString& id)
+{
+    const auto checked = checkId(kind, id);
+    if (!checked)
+        return std::nullopt;
+    return pathSegment(*checked);
+}
+
+QString userText(const DataSnapshot& s, const QString& path)
+{
+    return s.child(path).toText();
+}
+
+int userInt(const DataSnapshot& s, const QString& path)
+{
+    return int(s.child(path).toInteger());
+}
+} // namespace
+
+UserDBRewardClass::UserDBRewardClass(QString toName, QString rewardType)
+    : ToName(std::move(toName)), RewardType(std::move(rewardType)),
+      CreateDate(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat))
+{
+}
+
+DataBaseModel::~DataBaseModel()
+{
+    SingleInstance<DataBaseModel>::release(this);
+}
+
+DataBaseModel* DataBaseModel::Instance()
+{
+    return SingleInstance<DataBaseModel>::Instance();
+}
+
+void DataBaseModel::awake()
+{
+    if (!SingleInstance<DataBaseModel>::claim(this)) {
+        destroyNode();
+        return;
+    }
+}
+
+void DataBaseModel::configure(const DataBaseModelSettings& s)
+{
+    settings = s;
+}
+
+QString DataBaseModel::GenreKey(GameGenreEnum genre)
+{
+    return enumName(genre).remove(u'_');
+}
+
+std::optional<GameGenreEnum> DataBaseModel::GenreFromKey(const QString& key)
+{
+    for (GameGenreEnum g : AllGenres())
+        if (GenreKey(g) == key)
+            return g;
+    return std::nullopt;
+}
+
+QList<GameGenreEnum> DataBaseModel::AllGenres()
+{
+    QList<GameGenreEnum> out;
+    const QMetaEnum meta = QMetaEnum::fromType<GameGenreEnum>();
+    for (int i = 0; i < meta.keyCount(); ++i)
+        out.append(GameGenreEnum(meta.value(i)));
+    return out;
+}
+
+QString DataBaseModel::signedInUserId() const
+{
+    const AuthModel* auth = AuthModel::Instance();
+    return auth ? auth->UserLoginDetails.userId : QString();
+}
+
+std::optional<DatabaseReference> DataBaseModel::userNode(const QString& userid) const
+{
+    if (!reference)
+        return std::nullopt;
+    const auto uid = segment(IdKind::UserId, userid);
+    if (!uid)
+        return std::nullopt;
+    return reference->child(QStringLiteral("users/") + *uid);
+}
+
+// --- start and release ---
+
+void DataBaseModel::InitializeDatabase(bool enableDataBase)
+{
+    if (!enableDataBase) {
+        log::info(QStringLiteral("Database is disabled"));
+        reference.reset();
+        return;
+    }
+    log::info(QStringLiteral("Enabling the database"));
+    const QString url = settings.DatabaseUrl.isEmpty() ? Settings::instance().cloudUrl() : settings.DatabaseUrl;
+    DatabaseClient::configure(QUrl(url));
+    reference = DatabaseClient::root();
+}
+
+void DataBaseModel::ClearDataBase()
+{
+    DatabaseClient::release();
+    reference.reset();
+}
+
+// --- player records ---
+
+std::optional<Task<void>> DataBaseModel::GetNotificationIfAny(std::function<void(std::optional<NotificationDataRecived>)> callback)
+{
+    if (!reference) {
+        log::warning(QStringLiteral("Database is missing"));
+        return std::nullopt;
+    }
+    return [](QPointer<DataBaseModel> self, DatabaseReference node, QString uid,
+              std::function<void(std::optional<NotificationDataRecived>)> cb) -> Task<void> {
+        const DatabaseResult r = co_await node.get();
+        if (!self)
+            co_return;
+        if (!r.ok) {
+            log::error(QStringLiteral("Error retriving user data: ") + uid);
+            cb(std::nullopt);
+            co_return;
+        }
+        const QByteArray raw = r.snapshot.rawJson();
+        if (raw.isEmpty()) {
+            cb(std::nullopt);
+            co_return;
+        }
+        cb(fromJson<NotificationDataRecived>(r.snapshot.value()));
+    }(this, reference->child(QStringLiteral("UpdateNotification")), signedInUserId(), std::move(callback));
+}
+
+Task<void> DataBaseModel::GetUserPersonalData(std::function<void(std::optional<UserPersonalInfoClass>)> callback)
+{
+    const QString uid = signedInUserId();
+    const auto node = userNode(uid);
+    if (!node) {
+        log::error(QStringLiteral("Error retriving user data: ") + uid);
+        co_return;
+    }
+    QPointer<DataBaseModel> self(this);
+    const DatabaseResult r = co_await node->child(QStringLiteral("info")).get();
+    if (!self)
+        co_return;
+    if (!r.ok) {
+        log::error(QStringLiteral("Error retriving user data: ") + uid);
+        co_return;
+    }
+    UserPersonalInfoClass info;
+    if (r.snapshot.hasChildren()) {
+        info.Gender = userText(r.snapshot, QStringLiteral("Gender"));
+        info.Country = userText(r.snapshot, QStringLiteral("Country"));
+        info.PhotoUrl = userText(r.snapshot, QStringLiteral("PhotoUrl"));
+    }
+    // A blank picture counts as no record, like a missing node.
+    if (isBlank(info.PhotoUrl))
+        callback(std::nullopt);
+    else
+        callback(info);
+}
+
+void DataBaseModel::LoadUserStatData(const QString& userId, std::function<void(std::optional<UserGameStatClass>)> callback)
+{
+    const auto node = userNode(userId);
+    if (!node) {
+        log::error(QStringLiteral("Error retriving user data: ") + userId);
+        return;
+    }
+    node->child(QStringLiteral("stat")).get().then(this, [userId, callback](const DatabaseResult& r) {
+        if (!r.ok) {
+            log::error(QStringLiteral("Error retriving user data: ") + userId);
+            return;
+        }
+        if (!r.snapshot.hasChildren()) {
+            callback(std::nullopt);
+            return;
+        }
+        callback(UserGameStatClass(userInt(r.snapshot, QStringLiteral("Level")), userInt(r.snapshot, QStringLiteral("LevelKP")),
+                                   userInt(r.snapshot, QStringLiteral("TotalKP"))));
+    });
+}
+
+Task<void> DataBaseModel::SaveUserGameStatDataFromPrefsAsync()
+{
+    const DataController* data = DataController::Instance();
+    const auto node = userNode(signedInUserId());
+    if (!data || !node) {
+        log::warning(QStringLiteral("No signed-in player or local store to save the experience from"));
+        co_return;
+    }
+    const UserGameStatClass stat(data->UserLevel(), data->UserLevelKP(), data->UserTotalKP());
+    co_await node->child(QStringLiteral("stat")).setRawJson(toJsonText(stat));
+}
+
+void DataBaseModel::SaveUserPersonalInfoData(const QString& country, const QString& gender, const QString& email,
+                                             const QString& name, const QString& photoUrl, const QString& userid)
+{
+    if (isBlank(userid))
+        return;
+    if (const auto node = userNode(userid))
+        node->child(QStringLiteral("info")).setRawJson(toJsonText(UserPersonalInfoClass(country, gender, email, name, photoUrl)));
+}
+
+void DataBaseModel::UpdateSpecificPerosnalInfo(UserInfoChildrenNamesEnum childUserInfoEnum, const QString& userid, const QString& value)
+{
+    if (isBlank(userid))
+        return;
+    // Always the signed-in player's record, whatever id was passed.
+    if (const auto node = userNode(signedInUserId()))
+        node->child(QStringLiteral("info/") + enumName(childUserInfoEnum)).setValue(value);
+}
+
+void DataBaseModel::SaveRewardToUser(const QString& userid, const UserRequestRewardClass& reward)
+{
+    if (isBlank(userid))
+        return;
+    const auto invitee = segment(IdKind::UserId, userid);
+    const auto inviter = userNode(reward.FromFireBaseUserId);
+    if (!invitee || !inviter)
+        return;
+    inviter->child(QStringLiteral("rewards/") + *invitee)
+                      .setRawJson(toJsonText(UserDBRewardClass(reward.ToName, reward.RewardType)));
+}
+
+void DataBaseModel::RetriveInviteRewards(std::function<void(QList<UserRequestRewardClass>)> callback)
+{
+    const QString uid = signedInUserId();
+    const auto node = userNode(uid);
+    if (!node) {
+        log::error(QStringLiteral("Error retriving user data: ") + uid);
+        return;
+    }
+    node->child(QStringLiteral("rewards")).get().then(this, [uid, callback](const DatabaseResult& r) {
+        if (!r.ok) {
+            log::error(QStringLiteral("Error retriving user data: ") + uid);
+            return;
+        }
+        QList<UserRequestRewardClass> rewards;
+        for (const DataSnapshot& child : r.snapshot.children()) {
+            UserRequestRewardClass reward;
+            reward.RewardType = userText(child, QStringLiteral("RewardType"));
+            reward.ToName = userText(child, QStringLiteral("ToName"));
+            reward.FromFireBaseUserId = child.key();
+            rewards.append(reward);
+        }
+        callback(rewards);
+    });
+}
+
+void DataBaseModel::DeleteRewardToUser(const QString& userid, const QString& fromUserid)
+{
+    const auto node = userNode(userid);
+    const auto from = segment(IdKind::UserId, fromUserid);
+    if (node && from)
+        node->child(QStringLiteral("rewards/") + *from).remove();
+}
+
+void DataBaseModel::SaveChallengesToUser(const QString& userid, const QString& artistMbid,
+                                         const UserFireBaseArtistChallengesClass& record)
+{
+    if (isBlank(userid)) {
+        log::warning(QStringLiteral("The player is not signed in; the challenge progress is not saved"));
+        return;
+    }
+    const auto node = userNode(userid);
+    const auto mbid = segment(IdKind::ArtistId, artistMbid);
+    if (node && mbid)
+        node->child(QStringLiteral("challenges/artists/") + *mbid).setRawJson(toJsonText(record));
+}
+
+Task<QList<UserArtistChallengesClass>> DataBaseModel::RetriveChallengesFromUserAsync(QString userid)
+{
+    const auto node = userNode(userid);
+    if (!node)
+        throw DatabaseError(QStringLiteral("no database or no valid player id"));
+    const DatabaseResult r = co_await node->child(QStringLiteral("challenges/artists")).get();
+    if (!r.ok)
+        throw DatabaseError(r.error);
+    QList<UserArtistChallengesClass> out;
+    for (const DataSnapshot& child : r.snapshot.children()) {
+        UserArtistChallengesClass c;
+        c.mbid = child.key();
+        c.name = userText(child, QStringLiteral("artistname"));
+        c.genre_tag_id = userInt(child, QStringLiteral("genretagid"));
+        c.level = userInt(child, QStringLiteral("level"));
+        out.append(c);
+    }
+    co_return out;
+}
+
+void DataBaseModel::DeleteUserFromDataBase(const QString& userid)
+{
+    const auto node = userNode(userid);
+    const auto uid = segment(IdKind::UserId, userid);
+    if (!node || !uid)
+        return;
+    node->remove().then(this, [userid](const DatabaseResult& r) {
+        if (r.ok)
+            log::info(QStringLiteral("Deleted user %1 from database").arg(userid));
+        else
+            log::error(QStringLiteral("Error deleting user data: ") + userid);
+    });
+    // Started one after another without waiting for each other.
+    for (GameGenreEnum genre : AllGenres()) {
+        const QString key = GenreKey(genre);
+        log::info(QStringLiteral("trying to delete from genre ") + key);
+        reference->child(QStringLiteral("Leaders/%1/%2").arg(key, *uid)).remove().then(this, [userid, key](const DatabaseResult& r) {
+            if (r.ok)
+                log::info(QStringLiteral("Deleted user %1 from database from genre %2").arg(userid, key));
+            else
+                log::error(QStringLiteral("Error deleting user %1 from genre %2: ").arg(userid, key) + r.error);
+        });
+    }
+}
+
+void DataBaseModel::SaveQuestionsForMultiplayer(const QString& userid, const QString& json)
+{
+    if (isBlank(userid) || !reference)
+        return;
+    if (const auto uid = segment(IdKind::UserId, userid))
+        reference->child(QStringLiteral("multiplayer/") + *uid).setRawJson(json.toUtf8());
+}
+
+// --- leaderboards ---
+
+QList<LeaderBoardRow> DataBaseModel::RetriveHighScoreFromSnapshot(const QList<DataSnapshot>& children)
+{
+    QList<LeaderBoardRow> rows;
+    for (const DataSnapshot& child : children) {
+        LeaderBoardRow row;
+        row.name = userText(child, QStringLiteral("name"));
+        row.score = userInt(child, QStringLiteral("score"));
+        row.round = userInt(child, QStringLiteral("round"));
+        row.level = userInt(child, QStringLiteral("level"));
+        row.country = child.hasChild(QStringLiteral("country")) ? userText(child, QStringLiteral("country")) : QStringLiteral("Unknown");
+        const QString photo = userText(child, QStringLiteral("photourl"));
+        row.photourl = isBlank(photo) ? kDefaultAvatar : photo;
+        row.UserId = child.key();
+        log::info(QStringLiteral("Received value for leader: %1 %2").arg(row.score).arg(row.name));
+        rows.append(row);
+    }
+    log::info(QStringLiteral("completed"));
+    std::stable_sort(rows.begin(), rows.end(), [](const LeaderBoardRow& a, const LeaderBoardRow& b) { return a.score < b.score; });
+    return rows;
+}
+
+Task<QList<LeaderBoardRow>> DataBaseModel::RetriveLeaderBoardAsync(GameGenreEnum genreEnum)
+{
+    if (!reference)
+        throw DatabaseError(QStringLiteral("the database is disabled"));
+    QPointer<DataBaseModel> self(this);
+    const DatabaseResult r = co_await reference->child(QStringLiteral("Leaders/") + GenreKey(genreEnum)).get();
+    if (!r.ok)
+        throw DatabaseError(r.error);
+    if (!self || !r.snapshot.hasChildren())
+        co_return QList<LeaderBoardRow>();
+    co_return RetriveHighScoreFromSnapshot(r.snapshot.children());
+}
+
+Task<QList<LeaderBoardRow>> DataBaseModel::RetriveTournamentsAsync(EnumTournamentType enumTournamentType)
+{
+    if (!reference)
+        throw DatabaseError(QStringLiteral("the database is disabled"));
+    QPointer<DataBaseModel> self(this);
+    const DatabaseResult r = co_await reference->child(QStringLiteral("Tournaments/") + enumName(enumTournamentType)).get();
+    if (!r.ok)
+        throw DatabaseError(r.error);
+    if (!self || !r.snapshot.hasChildren())
+        co_return QList<LeaderBoardRow>();
+    co_return RetriveHighScoreFromSnapshot(r.snapshot.children());
+}
+
+Task<std::optional<userIDAndScore>> DataBaseModel::lowestScore(GameGenreEnum genre)
+{
+    if (!reference)
+        co_return std::nullopt;
+    const DatabaseResult r =
+        co_await reference->child(QStringLiteral("Leaders/") + GenreKey(genre)).orderByChild(QStringLiteral("score")).limitToFirst(1).get();
+    if (!r.ok) {
+        log::error(QStringLiteral("error in reading LeaderBoard from DB"));
+        co_return std::nullopt;
+    }
+    log::info(QStringLiteral("Received values for LowestScore in leaderboard."));
+    userIDAndScore lowest;
+    const QList<DataSnapshot> children = r.snapshot.children();
+    if (!children.isEmpty()) {
+        const DataSnapshot& first = children.first();
+        lowest.score = userInt(first, QStringLiteral("score"));
+        lowest.userId = first.key();
+        log::info(QStringLiteral("Received value for leader: %1 key = %2").arg(lowest.score).arg(lowest.userId));
+    }
+    co_return lowest;
+}
+
+void DataBaseModel::GetLowestScoreInGenre(GameGenreEnum genreEnum, std::function<void(userIDAndScore)> callback)
+{
+    lowestScore(genreEnum).then(this, [callback](const std::optional<userIDAndScore>& lowest) {
+        if (lowest)
+            callback(*lowest);
+    });
+}
+
+Task<int> DataBaseModel::userScore(GameGenreEnum genre)
+{
+    const auto uid = segment(IdKind::UserId, signedInUserId());
+    if (!reference || !uid) {
+        log::error(QStringLiteral("error in reading LeaderBoard from DB"));
+        co_return -1;
+    }
+    const DatabaseResult r = co_await reference->child(QStringLiteral("Leaders/%1/%2").arg(GenreKey(genre), *uid)).get();
+    if (!r.ok) {
+        log::error(QStringLiteral("error in reading LeaderBoard from DB"));
+        co_return -1;
+    }
+    QString text = QStringLiteral("-1");
+    if (r.snapshot.hasChildren())
+        text = r.snapshot.child(QStringLiteral("score")).toText();
+    co_return int(text.toDouble());
+}
+
+Task<void> DataBaseModel::GetUserScore(GameGenreEnum genreEnum, std::function<void(int)> callback)
+{
+    QPointer<DataBaseModel> self(this);
+    const int score = co_await userScore(genreEnum);
+    if (self)
+        callback(score);
+}
+
+void DataBaseModel::CheckLowestGenreScoreForNotLoggedInUser(int score, GameGenreEnum genre, std::function<void(bool)> callback)
+{
+    if (score == 0) {
+        log::info(QStringLiteral("score = 0 "));
+        callback(false);
+        return;
+    }
+    if (const AuthModel* auth = AuthModel::Instance(); auth && auth->IsLoggedIn()) {
+        callback(false);
+        return;
+    }
+    GetLowestScoreInGenre(genre, [score, callback](const userIDAndScore& lowest) {
+        log::info(QStringLiteral("lowest score for genre=%1").arg(lowest.score));
+        callback(lowest.score < score);
+    });
+}
+
+Task<void> DataBaseModel::AddLeaderBoardNewScoreAsync(int score, int round, int level, GameGenreEnum genre,
+                                                      std::function<void(bool)> callback)
+{
+    const AuthModel* auth = AuthModel::Instance();
+    if (score == 0 || !auth || !auth->IsLoggedIn() || !reference) {
+        log::info(QStringLiteral("score = 0 or not auth! "));
+        callback(false);
+        co_return;
+    }
+    const orb::UserLoginDetails details = auth->UserLoginDetails;
+    const auto uid = segment(IdKind::UserId, details.userId);
+    if (!uid) {
+        callback(false);
+        co_return;
+    }
+    bool userExists = false;
+    bool updateScore = true;
+    const QString key = GenreKey(genre);
+    const DatabaseReference node = reference->child(QStringLiteral("Leaders/") + key);
+    const int max = settings.LeaderBoardMaxScoreRows;
+    QPointer<DataBaseModel> self(this);
+    log::info(QStringLiteral("Attempting to add score %1 %2").arg(objectName()).arg(score));
+
+    // A board once counted full stays full on this device: no more counting reads for it.
+    PreferenceStore& prefs = PreferenceStore::instance();
+    int count = 0;
+    if (prefs.getInt(key, 0) < max) {
+        const DatabaseResult counted = co_await node.get();
+        if (!self)
+            co_return;
+        if (counted.ok) {
+            count = counted.snapshot.childrenCount();
+            prefs.setInt(key, count);
+            log::info(QStringLiteral("total children in %1 = %2").arg(enumName(genre)).arg(count));
+        }
+    } else {
+        log::info(QStringLiteral("not loading childrencount from db"));
+        count = max;
+    }
+
+    const std::optional<userIDAndScore> lowest = co_await lowestScore(genre);
+    if (!self || !lowest)
+        co_return;   // a failed read ends the submission without an answer
+    if (lowest->score >= score && count >= max) {
+        callback(false);
+        log::info(QStringLiteral("score to low"));
+        co_return;
+    }
+
+    const int dbScore = co_await userScore(genre);
+    if (!self)
+        co_return;
+    if (dbScore >= 1) {
+        userExists = true;
+        log::info(QStringLiteral("user exists"));
+        if (score < dbScore) {
+            log::info(QStringLiteral("Breaking. db score is higher than the current user score, and we have less scores than MaxScoreRows "));
+            callback(false);
+            updateScore = false;
+        }
+    }
+
+    // An empty key would name the whole board: only a real lowest entry is evicted.
+    if (count >= max && !userExists && !lowest->userId.isEmpty()) {
+        log::info(QStringLiteral("deleteing =") + lowest->userId);
+        if (const auto victim = segment(IdKind::UserId, lowest->userId)) {
+            co_await node.child(*victim).remove();
+            if (!self)
+                co_return;
+        }
+    }
+
+    if (updateScore) {
+        log::info(QStringLiteral("New high score"));
+        const QJsonObject entry{{QStringLiteral("score"), score},     {QStringLiteral("country"), details.country},
+                                {QStringLiteral("name"), details.name}, {QStringLiteral("round"), round},
+                                {QStringLiteral("level"), level},     {QStringLiteral("photourl"), details.photoUrl}};
+        co_await node.child(*uid).updateChildren(entry);
+        if (!self)
+            co_return;
+        callback(true);
+    }
+}
+
+void DataBaseModel::UpdateLeaderBoardInfoOnUpdate(const orb::UserLoginDetails& userDetails)
+{
+    if (isBlank(userDetails.userId)) {
+        log::warning(QStringLiteral("no userid at UpdateLeaderBoardInfoOnUpdate! "));
+        return;
+    }
+    const auto uid = segment(IdKind::UserId, signedInUserId());
+    if (!reference || !uid)
+        return;
+    for (GameGenreEnum genre : AllGenres()) {
+        const DatabaseReference entry = reference->child(QStringLiteral("Leaders/%1/%2").arg(GenreKey(genre), *uid));
+        entry.get().then(this, [entry, userDetails](const DatabaseResult& r) {
+            if (!r.ok || !r.snapshot.hasChildren())
+                return;
+            entry.updateChildren({{QStringLiteral("country"), userDetails.country},
+                                  {QStringLiteral("name"), userDetails.name},
+                                  {QStringLiteral("photourl"), userDetails.photoUrl}});
+        });
+    }
+}
+
+Task<void> DataBaseModel::AddValueChangedToGenreLeaderBoard(GameGenreEnum genreEnum)
+{
+    if (!reference)
+        co_return;
+    const QString key = GenreKey(genreEnum);
+    const DatabaseReference node = reference->child(QStringLiteral("Leaders/") + key);
+    QPointer<DataBaseModel> self(this);
+    const DatabaseResult r = co_await node.orderByChild(QStringLiteral("score")).get();
+    if (!self)
+        co_return;
+    if (!r.ok) {
+        log::error(QStringLiteral("error in reading LeaderBoard from DB"));
+        co_return;
+    }
+    log::info(QStringLiteral("Adding HandleValueChanged"));
+    firstTimeChangedTriggerList.append(key);
+    node.addValueListener(this, [this, key](const ValueChange& change) { HandleValueChanged(key, change); });
+}
+
+void DataBaseModel::HandleValueChanged(const QString& genreKey, const ValueChange& notice)
+{
+    if (!notice.error.isEmpty()) {
+        log::error(notice.error);
+        return;
+    }
+    // The first notice brings the data the panel has just loaded.
+    if (firstTimeChangedTriggerList.removeOne(genreKey))
+        return;
+    const auto genre = GenreFromKey(genreKey);
+    if (!genre)
+        return;
+    // Children of a listened node come by key; the rows are sorted by score here.
+    emit highScoresChanged(*genre, RetriveHighScoreFromSnapshot(notice.snapshot.children()));
+}
+
+Task<QList<LeaderBoardRow>> DataBaseModel::RetriveTop100XPScoresAsync()
+{
+    if (!reference)
+        throw DatabaseError(QStringLiteral("the database is disabled"));
+    const DatabaseResult r =
+        co_await reference->child(QStringLiteral("users")).orderByChild(QStringLiteral("stat/TotalKP")).limitToLast(100).get();
+    if (!r.ok)
+        throw DatabaseError(r.error);
+    QList<LeaderBoardRow> rows;
+    const QList<DataSnapshot> children = r.snapshot.children();
+    for (const DataSnapshot& child : children) {
+        if (!child.hasChild(QStringLiteral("stat")) || !child.hasChild(QStringLiteral("info")))
+            continue;
+        const int total = userInt(child, QStringLiteral("stat/TotalKP"));
+        if (total == 0)
+            continue;
+        LeaderBoardRow row;
+        row.score = total;
+        row.name = child.hasChild(QStringLiteral("info/Name")) ? userText(child, QStringLiteral("info/Name")) : QStringLiteral("No Name");
+        row.level = userInt(child, QStringLiteral("stat/Level"));
+        row.country = child.hasChild(QStringLiteral("info/Country")) ? userText(child, QStringLiteral("info/Country")) : QStringLiteral("Unknown");
+        const QString photo = userText(child, QStringLiteral("info/PhotoUrl"));
+        row.photourl = isBlank(photo) ? kDefaultAvatar : photo;
+        row.UserId = child.key();
+        rows.append(row);
+    }
+    log::info(QStringLiteral("Total task result for XP leaderboard=%1").arg(children.size()));
+    co_return rows;
+}
+
+Task<int> DataBaseModel::RetriveYourXPPosition(QString userId)
+{
+    const int max = settings.XPMaxScoreRows;
+    DataController* data = DataController::Instance();
+    if (data && data->LowestScoreTop100XP() > 0 && data->UserTotalKP() < data->LowestScoreTop100XP()) {
+        log::info(QStringLiteral("no database retrive, returning %1").arg(max));
+        co_return max + 1;
+    }
+    if (!reference)
+        throw DatabaseError(QStringLiteral("the database is disabled"));
+    QPointer<DataBaseModel> self(this);
+    const DatabaseResult r =
+        co_await reference->child(QStringLiteral("users")).orderByChild(QStringLiteral("stat/TotalKP")).limitToLast(max).get();
+    if (!r.ok)
+        throw DatabaseError(r.error);
+    const QList<DataSnapshot> children = r.snapshot.children();
+    log::info(QStringLiteral("Total xp pos children=%1").arg(children.size()));
+    log::info(QStringLiteral("looking for userid ") + userId);
+    int n = 0;
+    int place = 0;
+    for (const DataSnapshot& child : children) {
+        if (!child.hasChild(QStringLiteral("stat")) || !child.hasChild(QStringLiteral("info")))
+            continue;
+        ++n;
+        if (n == 1 && self && (data = DataController::Instance()))
+            data->setLowestScoreTop100XP(userInt(child, QStringLiteral("stat/TotalKP")));
+        if (child.key() == userId) {
+            place = n;
+            log::info(QStringLiteral("pos=%1").arg(place));
+        }
+    }
+    co_return place > 0 ? n - place + 1 : max + 1;
+}
+
+} // namespace orb

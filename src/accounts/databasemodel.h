@@ -1,0 +1,108 @@
+#pragma once
+// DataBaseModel: the one component that reads and writes the hosted database — the players' records under
+// "users", the genre leaderboards under "Leaders", the tournament results, the update notice and the
+// multiplayer drafts. Callbacks and task continuations run on the main thread; a failed read is logged and,
+// unless an operation says otherwise, its callback is simply not called.
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+#include "accounts/accountrecords.h"
+#include "core/component.h"
+#include "gameplay/gamemodel.h"
+#include "platform/clouddatabase.h"
+#include "platform/task.h"
+#include "services/userartistchallenges.h"
+
+namespace orb {
+
+// A read whose failure fails the returned task carries the service's error text in this.
+class DatabaseError : public std::runtime_error {
+public:
+    explicit DatabaseError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+struct DataBaseModelSettings {
+    Q_GADGET
+    Q_PROPERTY(QString DatabaseUrl MEMBER DatabaseUrl)
+    Q_PROPERTY(int LeaderBoardMaxScoreRows MEMBER LeaderBoardMaxScoreRows)
+    Q_PROPERTY(int XPMaxScoreRows MEMBER XPMaxScoreRows)
+public:
+    QString DatabaseUrl;               // empty: the hosted services' address (Settings::cloudUrl)
+    int LeaderBoardMaxScoreRows = 100; // the genre panel's MaxScoreRows: the most entries a genre keeps
+    int XPMaxScoreRows = 100;          // the experience panel's MaxScoreRows: the list a position is counted on
+};
+
+class DataBaseModel : public Component {
+    Q_OBJECT
+public:
+    ~DataBaseModel() override;
+    static DataBaseModel* Instance();
+    void awake() override;
+    void configure(const DataBaseModelSettings& settings);
+
+    DataBaseModelSettings settings;
+    // The tree's root; empty while the database is disabled.
+    std::optional<DatabaseReference> reference;
+    // Genre keys whose listener was just registered and whose first notice is still to come.
+    QStringList firstTimeChangedTriggerList;
+
+    void InitializeDatabase(bool enableDataBase);
+    void ClearDataBase();
+
+    // Player records.
+    std::optional<Task<void>> GetNotificationIfAny(std::function<void(std::optional<NotificationDataRecived>)> callback);
+    Task<void> GetUserPersonalData(std::function<void(std::optional<UserPersonalInfoClass>)> callback);
+    void LoadUserStatData(const QString& userId, std::function<void(std::optional<UserGameStatClass>)> callback);
+    Task<void> SaveUserGameStatDataFromPrefsAsync();
+    void SaveUserPersonalInfoData(const QString& country, const QString& gender, const QString& email,
+                                  const QString& name, const QString& photoUrl, const QString& userid);
+    void UpdateSpecificPerosnalInfo(UserInfoChildrenNamesEnum childUserInfoEnum, const QString& userid, const QString& value);
+    void SaveRewardToUser(const QString& userid, const UserRequestRewardClass& userRequestRewardClass);
+    void RetriveInviteRewards(std::function<void(QList<UserRequestRewardClass>)> callback);
+    void DeleteRewardToUser(const QString& userid, const QString& fromUserid);
+    void SaveChallengesToUser(const QString& userid, const QString& artistMbid,
+                              const UserFireBaseArtistChallengesClass& userArtistChallengesClass);
+    // Fails (DatabaseError) when the read fails.
+    Task<QList<UserArtistChallengesClass>> RetriveChallengesFromUserAsync(QString userid);
+    void DeleteUserFromDataBase(const QString& userid);
+    void SaveQuestionsForMultiplayer(const QString& userid, const QString& json);
+
+    // Leaderboards. The list reads fail (DatabaseError) when the read fails.
+    Task<void> AddLeaderBoardNewScoreAsync(int score, int round, int level, GameGenreEnum genre,
+                                           std::function<void(bool)> callback);
+    void CheckLowestGenreScoreForNotLoggedInUser(int score, GameGenreEnum genre, std::function<void(bool)> callback);
+    void GetLowestScoreInGenre(GameGenreEnum genreEnum, std::function<void(userIDAndScore)> callback);
+    Task<void> GetUserScore(GameGenreEnum genreEnum, std::function<void(int)> callback);
+    Task<QList<LeaderBoardRow>> RetriveLeaderBoardAsync(GameGenreEnum genreEnum);
+    Task<QList<LeaderBoardRow>> RetriveTournamentsAsync(EnumTournamentType enumTournamentType);
+    QList<LeaderBoardRow> RetriveHighScoreFromSnapshot(const QList<DataSnapshot>& children);
+    Task<void> AddValueChangedToGenreLeaderBoard(GameGenreEnum genreEnum);
+    void HandleValueChanged(const QString& genreKey, const ValueChange& notice);
+    void UpdateLeaderBoardInfoOnUpdate(const UserLoginDetails& userDetails);
+    Task<QList<LeaderBoardRow>> RetriveTop100XPScoresAsync();
+    Task<int> RetriveYourXPPosition(QString userId);
+
+    // The node key of a genre: its name without "_" ("hip_hop" -> "hiphop"); and back.
+    static QString GenreKey(GameGenreEnum genre);
+    static std::optional<GameGenreEnum> GenreFromKey(const QString& key);
+    static QList<GameGenreEnum> AllGenres();
+
+signals:
+    // A genre board changed after its first notice: the rows for the genre panel's memory cache.
+    void highScoresChanged(orb::GameGenreEnum genre, const QList<orb::LeaderBoardRow>& rows);
+
+private:
+    QString signedInUserId() const;
+    std::optional<DatabaseReference> userNode(const QString& userid) const;
+    Task<std::optional<userIDAndScore>> lowestScore(GameGenreEnum genre);
+    Task<int> userScore(GameGenreEnum genre);
+};
+
+} // namespace orb
+
+Q_DECLARE_METATYPE(orb::DataBaseModelSettings)
