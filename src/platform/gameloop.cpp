@@ -61,22 +61,24 @@ void GameLoop::runFrame(double realDt, bool processEvents) {
 }
 
 void GameLoop::attach(QQuickWindow* window) {
-  if (driver_) driver_->install();  // a render loop may have put its own driver in place
+  disconnect(swapped_);
   wallClock_.start();
   lastSwapNs_ = -1;
   // frameSwapped may come from the render thread; the frame itself always runs on this thread.
-  connect(window, &QQuickWindow::frameSwapped, this, [this, w = QPointer<QQuickWindow>(window)] {
+  swapped_ = connect(window, &QQuickWindow::frameSwapped, this, [this, w = QPointer<QQuickWindow>(window)] {
+    if (!w) return;  // delivered after the window went away
     const qint64 now = wallClock_.nsecsElapsed();
     const double dt = lastSwapNs_ < 0 ? kFixedStep : double(now - lastSwapNs_) / 1e9;
     lastSwapNs_ = now;
     tick(dt);
-    if (w) w->update();  // keep frames coming: the game updates every frame, not only on change
+    w->update();  // keep frames coming: the game updates every frame, not only on change
   }, Qt::QueuedConnection);
   window->update();
 }
 
 void GameLoop::installAnimationDriver() {
-  if (!driver_) driver_ = new internal::GameAnimationDriver(this);
+  if (driver_) return;
+  driver_ = new internal::GameAnimationDriver(this);
   driver_->install();
 }
 

@@ -44,12 +44,14 @@ public:
   void step(int frames = 1);
   void advance(double seconds);  // ceil(seconds / kFixedStep) fixed frames
 
-  // App mode: one tick per frame the window swaps, with the measured real frame time.
+  // App mode: one tick per frame the window swaps, with the measured real frame time (game time moves
+  // by at most 1/3 s per frame, so a stall does not jump the game). One window; attaching another
+  // detaches the first.
   void attach(QQuickWindow* window);
   void tick(double realDt);
 
   // Makes Qt's animations (QML included) follow game time. Call after the QGuiApplication exists and
-  // before the first window is created; attach() installs it again should a render loop have replaced it.
+  // before the first window is created: Qt keeps the first animation driver installed.
   void installAnimationDriver();
 
   // Tests: frame 0, times 0, scale 1. Routines, calls and tweens belong to their hosts and are stopped there.
@@ -74,6 +76,7 @@ private:
   double dt_ = 0, realDt_ = 0, time_ = 0, realTime_ = 0, scale_ = 1;
   bool inFrame_ = false;
   internal::GameAnimationDriver* driver_ = nullptr;
+  QMetaObject::Connection swapped_;
   QElapsedTimer wallClock_;  // app mode: time between swapped frames
   qint64 lastSwapNs_ = -1;
 };

@@ -13,7 +13,8 @@
 // - A routine awaiting a task resumes in the first routine pass after the completion: a reply processed at
 //   the start of frame N resumes its routine in frame N; a completion during update() or a timed call of
 //   frame N resumes it in frame N+1. A routine stopped meanwhile is not touched.
-// - then(context, fn) calls fn at completion (at once if already complete) unless context is gone.
+// - then(context, fn) calls fn at completion (at once if already complete) unless context is gone
+//   (a null context: always).
 // An exception escaping a Task coroutine faults the task: awaiting it rethrows, result() throws, then()
 // callbacks are not called, and the error is logged.
 #include "platform/routine.h"

@@ -4,7 +4,10 @@
 #include "platform/routine.h"
 #include "platform/timedcalls.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPropertyAnimation>
+#include <QQuickWindow>
 
 #include <memory>
 #include <stdexcept>
@@ -79,7 +82,7 @@ TEST_F(LoopClock, QtAnimationsFollowGameTime) {
   anim.start();
   step(31);  // Qt starts a new animation when the event queue is processed: at the next frame's start
   const double atHalf = t.x;
-  EXPECT_NEAR(atHalf, 50.0, 1.7);
+  EXPECT_DOUBLE_EQ(atHalf, 50.0);
   loop().setTimeScale(0);
   step(30);
   EXPECT_EQ(t.x, atHalf);
@@ -87,6 +90,24 @@ TEST_F(LoopClock, QtAnimationsFollowGameTime) {
   step(40);
   EXPECT_EQ(t.x, 100.0);
   EXPECT_EQ(anim.state(), QAbstractAnimation::Stopped);
+}
+
+TEST_F(LoopClock, AttachedWindowTicksOncePerSwappedFrame) {
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  QQuickWindow window;
+  window.resize(64, 64);
+  window.show();
+  loop().attach(&window);
+  int updates = 0;
+  auto c = QObject::connect(&loop(), &GameLoop::update, [&](double) { ++updates; });
+  QElapsedTimer guard;
+  guard.start();
+  while (loop().frameCount() < 5 && guard.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  QObject::disconnect(c);
+  EXPECT_GE(loop().frameCount(), 5);
+  EXPECT_EQ(updates, loop().frameCount());
+  EXPECT_GT(loop().realTime(), 0);
+  EXPECT_NEAR(loop().time(), loop().realTime(), 1e-9);
 }
 
 TEST_F(RoutineTest, RunsAtOnceUpToItsFirstAwait) {
