@@ -21,7 +21,7 @@ using orbtest::waitFor;
 
 std::string bytes(const QByteArray& b) { return std::string(b.constData(), size_t(b.size())); }
 
-class HttpTest : public ::testing::Test {
+class HttpServer : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -94,7 +94,7 @@ protected:
 
 } // namespace
 
-TEST_F(HttpTest, ErrorStatusIsAnAnswerNotANetworkError)
+TEST_F(HttpServer, ErrorStatusIsAnAnswerNotANetworkError)
 {
     for (const int status : {404, 500}) {
         const auto task = orb::HttpClient::instance().get(url(QStringLiteral("/status/%1").arg(status)));
@@ -111,7 +111,7 @@ TEST_F(HttpTest, ErrorStatusIsAnAnswerNotANetworkError)
     }
 }
 
-TEST_F(HttpTest, SendsHeadersAndNeverLogsTheAuthorization)
+TEST_F(HttpServer, SendsHeadersAndNeverLogsTheAuthorization)
 {
     orb::log::Capture log;
     const auto task = orb::HttpClient::instance().get(
@@ -123,7 +123,7 @@ TEST_F(HttpTest, SendsHeadersAndNeverLogsTheAuthorization)
     EXPECT_EQ(log.count(QStringLiteral("dXNlcjpwYXNz")), 0);
 }
 
-TEST_F(HttpTest, PostAndOtherVerbsCarryTheirBody)
+TEST_F(HttpServer, PostAndOtherVerbsCarryTheirBody)
 {
     auto& http = orb::HttpClient::instance();
     const auto post = http.post(url(QStringLiteral("/echo")), R"({"a":1})", "application/json");
@@ -137,7 +137,7 @@ TEST_F(HttpTest, PostAndOtherVerbsCarryTheirBody)
     }
 }
 
-TEST_F(HttpTest, ImagesAreDecodedByContent)
+TEST_F(HttpServer, ImagesAreDecodedByContent)
 {
     for (const QString& path : {QStringLiteral("/picture.png"), QStringLiteral("/picture.jpg")}) {
         const auto task = orb::HttpClient::instance().getImage(url(path));
@@ -152,7 +152,7 @@ TEST_F(HttpTest, ImagesAreDecodedByContent)
     EXPECT_TRUE(missing.result().image.isNull());
 }
 
-TEST_F(HttpTest, UnreachablePortIsANetworkError)
+TEST_F(HttpServer, UnreachablePortIsANetworkError)
 {
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
@@ -168,7 +168,7 @@ TEST_F(HttpTest, UnreachablePortIsANetworkError)
     EXPECT_FALSE(log.contains(QStringLiteral("tok")));
 }
 
-TEST_F(HttpTest, SlowAnswerTimesOutAsANetworkError)
+TEST_F(HttpServer, SlowAnswerTimesOutAsANetworkError)
 {
     orb::HttpClient::instance().setTimeout(150);
     const auto task = orb::HttpClient::instance().get(url(QStringLiteral("/slow")));
@@ -177,7 +177,7 @@ TEST_F(HttpTest, SlowAnswerTimesOutAsANetworkError)
     EXPECT_EQ(task.result().errorText, QStringLiteral("Request timed out"));
 }
 
-TEST_F(HttpTest, StreamDeliversPiecesThenEnds)
+TEST_F(HttpServer, StreamDeliversPiecesThenEnds)
 {
     QByteArray received;
     std::optional<orb::HttpResponse> end;
@@ -191,7 +191,7 @@ TEST_F(HttpTest, StreamDeliversPiecesThenEnds)
     EXPECT_TRUE(orbtest::spinUntil([&] { return stream.isNull(); }));
 }
 
-TEST_F(HttpTest, DeletingAStreamClosesItWithoutAnEnd)
+TEST_F(HttpServer, DeletingAStreamClosesItWithoutAnEnd)
 {
     QByteArray received;
     bool ended = false;

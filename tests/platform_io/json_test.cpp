@@ -136,6 +136,8 @@ struct MemberCase {
     QString expected;
 };
 
+void PrintTo(const MemberCase& c, std::ostream* os) { *os << c.member << " <- " << c.json; }
+
 class JsonMemberRead : public ::testing::TestWithParam<MemberCase> {};
 
 QString memberText(const Record& r, const QByteArray& member)
@@ -166,7 +168,7 @@ TEST_P(JsonMemberRead, Converts)
     EXPECT_EQ(memberText(*r, c.member), c.expected) << text.constData();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, JsonMemberRead, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Json, JsonMemberRead, ::testing::Values(
     MemberCase{"12", "count", "12"},
     MemberCase{"\"12\"", "count", "12"},              // numbers arrive as strings from some services
     MemberCase{"12.0", "count", "12"},

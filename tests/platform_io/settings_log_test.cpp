@@ -9,12 +9,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 const char* const kOverrideVariables[] = {"ORBITUNE_WEB_URL", "ORBITUNE_WEB_CREDENTIALS", "ORBITUNE_WATCH_URL",
                                           "ORBITUNE_CLOUD_URL", "ORBITUNE_DATA_DIR"};
 
-class SettingsTest : public ::testing::Test {
+class SettingsFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -57,7 +59,7 @@ public:
 
 } // namespace
 
-TEST_F(SettingsTest, SceneFileOfTheRepositoryHasTheServiceDefaults)
+TEST_F(SettingsFile, SceneFileOfTheRepositoryHasTheServiceDefaults)
 {
     const QString path = orb::Settings::defaultScenePath();
     ASSERT_TRUE(QFileInfo::exists(path)) << qPrintable(path);
@@ -70,7 +72,7 @@ TEST_F(SettingsTest, SceneFileOfTheRepositoryHasTheServiceDefaults)
     EXPECT_TRUE(s.dataDir().endsWith(QStringLiteral("orbitune"))) << qPrintable(s.dataDir());
 }
 
-TEST_F(SettingsTest, OverlayMergesObjectsDeeplyAndEnvironmentWins)
+TEST_F(SettingsFile, OverlayMergesObjectsDeeplyAndEnvironmentWins)
 {
     const QString scene = write(QStringLiteral("scene.json"),
         R"({"Services":{"WebUrl":"http://a","CloudUrl":"http://c"},"SoundController":{"RepeatThreshold":0.15,"Clips":["x"]}})");
@@ -96,7 +98,7 @@ TEST_F(SettingsTest, OverlayMergesObjectsDeeplyAndEnvironmentWins)
     EXPECT_EQ(s.value(QStringLiteral("Services.WebUrl.Deeper"), QStringLiteral("d")).toString(), QStringLiteral("d"));
 }
 
-TEST_F(SettingsTest, MissingOrInvalidFileIsAClearErrorAndKeepsTheOldValues)
+TEST_F(SettingsFile, MissingOrInvalidFileIsAClearErrorAndKeepsTheOldValues)
 {
     auto& s = orb::Settings::instance();
     s.loadFromJson(QJsonDocument::fromJson(R"({"Services":{"WebUrl":"http://kept"}})").object());
@@ -120,11 +122,13 @@ struct RedactCase {
     QString out;
 };
 
+void PrintTo(const RedactCase& c, std::ostream* os) { *os << c.in.toStdString(); }
+
 class LogRedact : public ::testing::TestWithParam<RedactCase> {};
 
 TEST_P(LogRedact, MasksSecrets) { EXPECT_EQ(orb::log::redact(GetParam().in), GetParam().out); }
 
-INSTANTIATE_TEST_SUITE_P(Table, LogRedact, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Log, LogRedact, ::testing::Values(
     RedactCase{"AUTHORIZATION: Basic dXNlcjpwYXNzd29yZA==", "AUTHORIZATION: Basic ***"},
     RedactCase{"authorization=Bearer eyJhbGciOiJIUzI1NiJ9.e30.sig", "authorization=Bearer ***"},
     RedactCase{"headers (\"AUTHORIZATION\", \"Basic dXNlcjpwYXNz\")", "headers (\"AUTHORIZATION\", \"Basic ***\")"},

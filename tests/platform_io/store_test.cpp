@@ -13,7 +13,7 @@
 
 namespace {
 
-class PrefsTest : public ::testing::Test {
+class PrefsFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -39,7 +39,7 @@ protected:
 
 } // namespace
 
-TEST_F(PrefsTest, ValuesSurviveReopeningWithTheirTypes)
+TEST_F(PrefsFile, ValuesSurviveReopeningWithTheirTypes)
 {
     store().setInt(QStringLiteral("UserLevel"), 12);
     store().setFloat(QStringLiteral("SoundEFXVolume"), 0.3f);
@@ -62,7 +62,7 @@ TEST_F(PrefsTest, ValuesSurviveReopeningWithTheirTypes)
     EXPECT_FALSE(store().hasKey(QStringLiteral("Absent")));
 }
 
-TEST_F(PrefsTest, SetsReachTheFileWithoutFlushSoonAfter)
+TEST_F(PrefsFile, SetsReachTheFileWithoutFlushSoonAfter)
 {
     store().setInt(QStringLiteral("RankGameClicked"), 1);
     EXPECT_TRUE(orbtest::spinUntil([&] { return QFile::exists(path); }, 2000));
@@ -71,7 +71,7 @@ TEST_F(PrefsTest, SetsReachTheFileWithoutFlushSoonAfter)
     EXPECT_TRUE(bytes->contains("RankGameClicked"));
 }
 
-TEST_F(PrefsTest, DeleteKeyAndDeleteAllPersist)
+TEST_F(PrefsFile, DeleteKeyAndDeleteAllPersist)
 {
     store().setInt(QStringLiteral("A"), 1);
     store().setInt(QStringLiteral("B"), 2);
@@ -87,7 +87,7 @@ TEST_F(PrefsTest, DeleteKeyAndDeleteAllPersist)
     EXPECT_FALSE(store().hasKey(QStringLiteral("B")));
 }
 
-TEST_F(PrefsTest, CorruptFileReadsEmptyAndIsKeptAside)
+TEST_F(PrefsFile, CorruptFileReadsEmptyAndIsKeptAside)
 {
     store().open(dir.filePath(QStringLiteral("parked.json")));
     ASSERT_TRUE(orb::Files::writeAll(path, "{\"UserLevel\": {\"int\": 3"));
@@ -106,7 +106,7 @@ TEST_F(PrefsTest, CorruptFileReadsEmptyAndIsKeptAside)
     EXPECT_EQ(store().getInt(QStringLiteral("UserLevel")), 4);
 }
 
-TEST_F(PrefsTest, EntriesOfUnknownShapeAreSkipped)
+TEST_F(PrefsFile, EntriesOfUnknownShapeAreSkipped)
 {
     store().open(dir.filePath(QStringLiteral("parked.json")));
     ASSERT_TRUE(orb::Files::writeAll(path, R"({"Good":{"int":5},"Bare":5,"Wrong":{"int":"x"},"Two":{"int":1,"float":2}})"));

@@ -13,11 +13,13 @@ struct StyledCase {
     QString styled;
 };
 
+void PrintTo(const StyledCase& c, std::ostream* os) { *os << c.game.toStdString(); }
+
 class RichTextConvert : public ::testing::TestWithParam<StyledCase> {};
 
 TEST_P(RichTextConvert, ToStyledText) { EXPECT_EQ(orb::toStyledText(GetParam().game), GetParam().styled); }
 
-INSTANTIATE_TEST_SUITE_P(Table, RichTextConvert, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(RichText, RichTextConvert, ::testing::Values(
     StyledCase{"plain", "plain"},
     StyledCase{"<color=#000000>Failed sending message</color>\r\nerror 500",
                "<font color=\"#000000\">Failed sending message</font><br>error 500"},
@@ -56,6 +58,8 @@ struct IdCase {
     bool accepted;
 };
 
+void PrintTo(const IdCase& c, std::ostream* os) { *os << int(c.kind) << " " << c.id.left(40).toStdString(); }
+
 class IdsCheck : public ::testing::TestWithParam<IdCase> {};
 
 TEST_P(IdsCheck, AcceptsOnlyItsAlphabet)
@@ -70,7 +74,7 @@ TEST_P(IdsCheck, AcceptsOnlyItsAlphabet)
     EXPECT_EQ(log.entries().size(), c.accepted ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, IdsCheck, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Ids, IdsCheck, ::testing::Values(
     IdCase{orb::IdKind::UserId, "Xy3_Fz-9kQ2", true},
     IdCase{orb::IdKind::UserId, QString(128, 'a'), true},
     IdCase{orb::IdKind::UserId, QString(129, 'a'), false},
