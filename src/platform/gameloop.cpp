@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +72,13 @@ void GameLoop::attach(QQuickWindow* window) {
     const double dt = lastSwapNs_ < 0 ? kFixedStep : double(now - lastSwapNs_) / 1e9;
     lastSwapNs_ = now;
     tick(dt);
-    w->update();  // keep frames coming: the game updates every frame, not only on change
+    // Keep frames coming (the game updates every frame, not only on change), at most one per fixed step
+    // where nothing paces the swaps (no vertical sync, offscreen).
+    const qint64 waitNs = lastSwapNs_ + qint64(kFixedStep * 1e9) - wallClock_.nsecsElapsed();
+    if (waitNs > 1'000'000)
+      QTimer::singleShot(int(waitNs / 1'000'000), Qt::PreciseTimer, w, [w] { w->update(); });
+    else
+      w->update();
   }, Qt::QueuedConnection);
   window->update();
 }

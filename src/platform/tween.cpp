@@ -123,9 +123,7 @@ int killMatching(Match match, bool complete) {
 }  // namespace
 
 bool isRunning(const QString& id) {
-  for (auto* r : internal::liveTweens())
-    if (r->hasId(id)) return true;
-  return false;
+  return internal::anyLive([&id](const TweenRunner& r) { return r.hasId(id); });
 }
 
 int kill(const QString& id, bool complete) {
@@ -138,7 +136,7 @@ int killTarget(QObject* target, bool complete) {
   return killMatching([target](const TweenRunner& r) { return r.animates(target); }, complete);
 }
 
-int runningCount() { return int(internal::liveTweens().size()); }
+int runningCount() { return internal::liveCount(); }
 
 void killAll() {
   killMatching([](const TweenRunner&) { return true; }, false);

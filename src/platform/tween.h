@@ -2,7 +2,8 @@
 // Tweens: animations of QObject (view-model) properties, built from Qt's animation classes
 // (QPropertyAnimation, QSequentialAnimationGroup, QParallelAnimationGroup, QPauseAnimation) so Qt does the
 // interpolation and easing. A starter returns a Tween handle; its setters may be chained until the next
-// frame, when the tween starts (and takes the property's value then as its start, unless from() was set).
+// frame, when the tween starts (and takes the property's value then as its start, unless from() was set;
+// with a delay, when the delay is over). Ease, delay, loops, from and relative count only until then.
 // Tweens advance in the frame's tween step by game time, or by real time with ignoreTimeScale(true).
 // Ids group tweens for isRunning/kill/complete by id. A tween whose target or linked owner is destroyed
 // is killed without completing. onComplete runs when the tween reaches its end or is completed by id.

@@ -299,4 +299,14 @@ std::vector<TweenRunner*> liveTweens() {
   return live;
 }
 
+bool anyLive(const std::function<bool(const TweenRunner&)>& match) {
+  const auto& all = registry();
+  return std::any_of(all.begin(), all.end(), [&](TweenRunner* r) { return r->topLevel() && r->live() && match(*r); });
+}
+
+int liveCount() {
+  const auto& all = registry();
+  return int(std::count_if(all.begin(), all.end(), [](TweenRunner* r) { return r->topLevel() && r->live(); }));
+}
+
 }  // namespace orb::internal

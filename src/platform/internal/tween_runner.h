@@ -73,6 +73,8 @@ private:
 };
 
 void stepTweens(double gameDt, double realDt);
-std::vector<TweenRunner*> liveTweens();
+std::vector<TweenRunner*> liveTweens();  // a snapshot, for acting on several
+bool anyLive(const std::function<bool(const TweenRunner&)>& match);
+int liveCount();
 
 }  // namespace orb::internal
