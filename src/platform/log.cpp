@@ -82,7 +82,7 @@ const QString kSecretKeys = QStringLiteral(
 QString redact(const QString& text)
 {
     static const QRegularExpression authorizationHeader(
-        QStringLiteral(R"re((authorization["']?\s*[:=,]\s*["']?)(?:(basic|bearer)\s+)?([^\s"',;)&]+))re"),
+        QStringLiteral(R"re((authorization(?:\s*[:=]\s*|["']\s*[:=,]\s*)["']?)(?:(basic|bearer)\s+)?([^\s"',;)&]+))re"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression schemeCredentials(
         QStringLiteral(R"re(\b(Basic|Bearer)\s+[A-Za-z0-9._~+/=-]{8,})re"));

@@ -133,6 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Log, LogRedact, ::testing::Values(
     RedactCase{"authorization=Bearer eyJhbGciOiJIUzI1NiJ9.e30.sig", "authorization=Bearer ***"},
     RedactCase{"headers (\"AUTHORIZATION\", \"Basic dXNlcjpwYXNz\")", "headers (\"AUTHORIZATION\", \"Basic ***\")"},
     RedactCase{"Authorization: abcdef", "Authorization: ***"},
+    RedactCase{"{\"Authorization\":\"Bearer abc.def.ghi\"}", "{\"Authorization\":\"Bearer ***\"}"},
+    RedactCase{"Missing authorization, retry", "Missing authorization, retry"},
     RedactCase{"sent Bearer eyJhbGciOiJIUzI1NiJ9.e30.sig to it", "sent Bearer *** to it"},
     RedactCase{"GET http://h/users/u1.json?auth=abc.def-1&print=silent", "GET http://h/users/u1.json?auth=***&print=silent"},
     RedactCase{"?access_token=zz9&token=t0k#x", "?access_token=***&token=***#x"},
