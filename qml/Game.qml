@@ -16,6 +16,8 @@ Item {
         }
     }
 
+    TopBar { vm: app.topBar; z: 5 }
+
     TopDecoration {
         anchors.top: parent.top
         anchors.horizontalCenter: parent.horizontalCenter
@@ -24,6 +26,10 @@ Item {
     }
 
     PanelHost { vm: root.ui.panel("MainMenuPanel"); MainMenu { anchors.fill: parent; ui: root.ui } }
+    PanelHost {
+        vm: root.ui.panel("GamePlayPanel")
+        GamePlay { anchors.fill: parent; ui: root.ui; game: app.game; video: app.videoSurface }
+    }
     PanelHost { vm: root.ui.panel("QuitGamePanel"); QuitPrompt { anchors.fill: parent; ui: root.ui } }
 
     LoadingPanel { anchors.fill: parent; ui: root.ui }

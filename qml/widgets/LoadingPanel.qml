@@ -7,12 +7,29 @@ Rectangle {
     color: "#d90d0620"
     MouseArea { anchors.fill: parent } // swallows taps while loading
 
-    Text {
+    Column {
         anchors.centerIn: parent
-        text: "LOADING…"
-        color: "#ffffff"
-        font.pixelSize: 80
-        font.bold: true
+        spacing: 40
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "LOADING…"
+            color: "#ffffff"
+            font.pixelSize: 80
+            font.bold: true
+        }
+        Rectangle {
+            width: 700; height: 30; radius: 15; color: "#33ffffff"
+            Rectangle {
+                width: parent.width * (app.topBar ? app.topBar.loadingFill : 0); height: parent.height; radius: 15
+                color: "#ff5fd2"
+            }
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: app.topBar ? app.topBar.loadingText : ""
+            textFormat: Text.PlainText
+            color: "#c9b8ff"; font.pixelSize: 40
+        }
     }
     Text {
         anchors.horizontalCenter: parent.horizontalCenter

@@ -1,9 +1,13 @@
 #pragma once
-// What the QML root binds to: which scenes are loaded and the main scene's screen controller. It carries no
-// logic of its own; the composition root sets it as scenes load and unload.
+// What the QML root binds to: which scenes are loaded and the main scene's view models (the screen controller,
+// the game controller's handlers, the top bar and the video area). It carries no logic of its own; the
+// composition root sets it as scenes load and unload.
 #include <QObject>
 #include <QPointer>
 
+#include "gameplay/gamecontroller.h"
+#include "platform/videoframe.h"
+#include "progression/uiusertopinfo.h"
 #include "ui/uicontroller.h"
 
 namespace orb {
@@ -13,20 +17,29 @@ class AppModel : public QObject {
     Q_PROPERTY(bool startUpLoaded READ startUpLoaded NOTIFY changed)
     Q_PROPERTY(bool gameLoaded READ gameLoaded NOTIFY changed)
     Q_PROPERTY(orb::UIController* ui READ ui NOTIFY changed)
+    Q_PROPERTY(orb::GameController* game READ game NOTIFY changed)
+    Q_PROPERTY(orb::UIUserTopInfoAndProgBars* topBar READ topBar NOTIFY changed)
+    Q_PROPERTY(orb::VideoSurface* videoSurface READ videoSurface NOTIFY changed)
 public:
     using QObject::QObject;
     bool startUpLoaded() const { return startUp_; }
-    bool gameLoaded() const { return ui_ != nullptr; }
+    bool gameLoaded() const { return ui_ != nullptr && game_ != nullptr; }
     UIController* ui() const { return ui_; }
+    GameController* game() const { return game_; }
+    UIUserTopInfoAndProgBars* topBar() const { return topBar_; }
+    VideoSurface* videoSurface() const { return video_; }
 
     void setStartUpLoaded(bool v)
     {
         startUp_ = v;
         emit changed();
     }
-    void setUi(UIController* ui)
+    void setMainScene(UIController* ui, GameController* game, UIUserTopInfoAndProgBars* topBar, VideoSurface* video)
     {
         ui_ = ui;
+        game_ = game;
+        topBar_ = topBar;
+        video_ = video;
         emit changed();
     }
 
@@ -36,6 +49,9 @@ signals:
 private:
     bool startUp_ = false;
     QPointer<UIController> ui_;
+    QPointer<GameController> game_;
+    QPointer<UIUserTopInfoAndProgBars> topBar_;
+    QPointer<VideoSurface> video_;
 };
 
 } // namespace orb

@@ -6,7 +6,19 @@
 #include "core/scene.h"
 #include "core/soundcontroller.h"
 #include "core/startupmanager.h"
+#include "challenges/challengesmanager.h"
+#include "gameplay/gamecontroller.h"
 #include "gameplay/gamemodel.h"
+#include "gameplay/powerupscontroller.h"
+#include "progression/uiusertopinfo.h"
+#include "rewards/fortunewheelmanager.h"
+#include "services/apichallengecontroller.h"
+#include "services/apiemailcontroller.h"
+#include "services/apierrorcontroller.h"
+#include "services/apiquestioncontroller.h"
+#include "services/apitournamentcontroller.h"
+#include "services/geocountry.h"
+#include "video/videopollingcontroller.h"
 #include "platform/json.h"
 #include "platform/settings.h"
 #include "ui/uicontroller.h"
@@ -32,11 +44,37 @@ void buildGame(Scene& scene, AppModel* model)
     scene.addNode(QStringLiteral("DataController"))->add<DataController>();
     if (auto* sound = scene.addNode(QStringLiteral("SoundController"))->add<SoundController>())
         sound->configure(settings.section<SoundControllerSettings>(QStringLiteral("SoundController")));
+    if (auto* powerUps = scene.addNode(QStringLiteral("PowerUpsController"))->add<PowerUpsController>())
+        powerUps->configure(settings.section<PowerUpsSettings>(QStringLiteral("PowerUpsController")));
+    scene.addNode(QStringLiteral("ChallengesManager"))->add<ChallengesManager>();
+
+    // The web service's clients share one node, as they share the authorization.
+    SceneNode* api = scene.addNode(QStringLiteral("API"));
+    api->add<APIQuestionController>();
+    api->add<APIChallengeController>();
+    api->add<APITournamentController>();
+    api->add<APIErrorController>();
+    api->add<APIEmailController>();
+    api->add<GeoCountry>();
+
+    auto* pool = scene.addNode(QStringLiteral("VideoPollingController"))->add<VideoPollingController>();
+    scene.addNode(QStringLiteral("FortuneWheelManager"))->add<FortuneWheelManager>();
+    auto* top = scene.addNode(QStringLiteral("TopInfo"))->add<UIUserTopInfoAndProgBars>();
+    top->configure(settings.section<TopInfoSettings>(QStringLiteral("UIUserTopInfoAndProgBars")));
 
     auto* ui = scene.addNode(QStringLiteral("Canvas"))->add<UIController>();
     ui->configure(settings.section<UIControllerSettings>(QStringLiteral("UIController")));
-    model->setUi(ui);
-    QObject::connect(ui, &QObject::destroyed, model, [model] { model->setUi(nullptr); });
+    ui->GamePlay()->configure(settings.section<GamePlayScreenSettings>(QStringLiteral("GamePlayScreen")));
+
+    auto* game = scene.addNode(QStringLiteral("GameController"))->add<GameController>();
+    game->configure(settings.section<GameControllerSettings>(QStringLiteral("GameController")));
+
+    // The video area shows whichever surface the chosen player back-end draws into.
+    VideoSurface* video = pool->EnumSelectedVideoPlayer == VideoStatBase::EnumVidepPlayer::MediaComponent
+                              ? pool->MediaDisplayArea
+                              : pool->VideoTexture;
+    model->setMainScene(ui, game, top, video);
+    QObject::connect(ui, &QObject::destroyed, model, [model] { model->setMainScene(nullptr, nullptr, nullptr, nullptr); });
 }
 
 } // namespace
@@ -49,9 +87,6 @@ void registerScenes(AppModel* model)
     QObject::connect(&scenes, &SceneManager::sceneLoaded, model, [model](const QString& name) {
         if (name == QLatin1String("StartUp"))
             model->setStartUpLoaded(true);
-        else if (name == QLatin1String("Game"))
-            // Nothing in the main scene takes the start-up scene down yet, so the loader does it.
-            SceneManager::instance().unloadAsync(QStringLiteral("StartUp"));
     });
     QObject::connect(&scenes, &SceneManager::sceneUnloaded, model, [model](const QString& name) {
         if (name == QLatin1String("StartUp"))

@@ -13,6 +13,7 @@
 #include "platform/device.h"
 #include "platform/files.h"
 #include "platform/gameloop.h"
+#include "platform/videoframe.h"
 #include "platform/images.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
@@ -42,6 +43,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setApplicationName(QStringLiteral("orbitune"));
     QGuiApplication::setOrganizationName(QStringLiteral("Orbitune"));
     GameLoop::instance().installAnimationDriver();
+    registerVideoTypes();
     log::installQtMessageHandler();
 
     QCommandLineParser cli;

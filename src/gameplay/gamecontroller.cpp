@@ -41,16 +41,14 @@ float roundHalfEven2(float v) { return float(std::nearbyint(double(v) * 100.0) /
 
 GameController::GameController(QObject* parent) : Component(parent) { setObjectName(QStringLiteral("GameController")); }
 
-void GameController::awake()
-{
-    if (settings_.NoMusic)
-        if (SoundController* s = SoundController::Instance())
-            s->StopActiveMusic();
-    pool_ = SceneManager::instance().findObjectOfType<VideoPollingController>();
-}
+void GameController::awake() { pool_ = SceneManager::instance().findObjectOfType<VideoPollingController>(); }
 
 void GameController::start()
 {
+    // Settings arrive after creation, so the music switch is honoured here.
+    if (settings_.NoMusic)
+        if (SoundController* s = SoundController::Instance())
+            s->StopActiveMusic();
     Device::instance().keepScreenAwake(true);
     SceneManager& scenes = SceneManager::instance();
     if (Scene* first = scenes.sceneAt(0); first && first->name() == QLatin1String("StartUp"))

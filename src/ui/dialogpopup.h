@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "core/recttransform.h"
+#include "platform/json.h"
 #include "ui/uienums.h"
 
 namespace orb {
@@ -23,6 +24,7 @@ struct DialogSettings {
     Q_PROPERTY(int OffSet MEMBER OffSet)
     Q_PROPERTY(float DelayBeforeFade MEMBER DelayBeforeFade)
 public:
+    bool operator==(const DialogSettings&) const = default;
     EnumDialogMessageType EnumType = EnumDialogMessageType::Alert;
     EnumDialogMessagePosition EnumPosition = EnumDialogMessagePosition::Center;
     QString DialogColor = QStringLiteral("#ffffff");
@@ -86,3 +88,5 @@ private:
 };
 
 } // namespace orb
+
+ORB_JSON_RECORD(orb::DialogSettings)

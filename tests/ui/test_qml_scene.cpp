@@ -12,6 +12,7 @@
 #include "core/scene.h"
 #include "platform/gameloop.h"
 #include "platform/images.h"
+#include "platform/log.h"
 #include "platform/tween.h"
 
 using namespace orb;
@@ -21,6 +22,7 @@ namespace {
 TEST(QmlScene, StartUpThenMainMenuWithoutWarningsAndPicturesOfEachDialog)
 {
     QStringList warnings;
+    log::Capture logLines;
     AppModel model;
     registerScenes(&model);
     QQmlApplicationEngine engine;
@@ -62,6 +64,8 @@ TEST(QmlScene, StartUpThenMainMenuWithoutWarningsAndPicturesOfEachDialog)
     grabWindow(window).save(dir + "/quit-prompt.png");
 
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+    EXPECT_FALSE(logLines.contains("dialogResult cannot find")) << "every message type has its look in the scene";
+    EXPECT_FALSE(logLines.contains("JSON mapper")) << logLines.lines().join("\n").toStdString();
     tweens::killAll();
     SceneManager::instance().unloadAll();
 }
