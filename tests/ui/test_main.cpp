@@ -19,7 +19,6 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     orb::GameLoop::instance().installAnimationDriver();
     orb::registerVideoTypes();
-    orb::registerVideoTypes();
     QTemporaryDir data;
     qputenv("ORBITUNE_DATA_DIR", data.path().toUtf8());
     if (!orb::Settings::instance().load(orb::Settings::defaultScenePath()))
