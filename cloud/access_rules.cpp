@@ -40,8 +40,14 @@ void AccessRules::redact(const Viewer& viewer, const TreePath& at, Json& value) 
             continue;
         }
         redact(viewer, child, it.value());
-        ++it;
+        if (it.value().is_null())
+            it = value.erase(it);
+        else
+            ++it;
     }
+    // A node left without children does not exist for this viewer.
+    if (value.empty())
+        value = nullptr;
 }
 
 bool AccessRules::mayWrite(const Viewer& viewer, const TreePath& path, bool removing, TreeView& tree) const

@@ -44,7 +44,7 @@ public:
     size_t maxLeaders() const { return m_maxLeaders; }
 
     bool mayRead(const Viewer& viewer, const TreePath& path) const;
-    // Removes from `value` (the node at `at`) what the viewer may not read.
+    // Removes from `value` (the node at `at`) what the viewer may not read; what is left empty becomes null.
     void redact(const Viewer& viewer, const TreePath& at, Json& value) const;
 
     // One write request: its parts are checked against the tree before they are applied (throwing

@@ -6,6 +6,7 @@
 #include <sodium.h>
 
 #include <iostream>
+#include <sys/socket.h>
 
 namespace cloud {
 
@@ -102,6 +103,13 @@ CloudServer::CloudServer(const std::string& dataDir, ServerOptions options)
     const size_t threads = options.threads;
     m_http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     m_http->set_payload_max_length(16 * 1024 * 1024);
+    // Our own socket options: SO_REUSEADDR only (a second server must not share the port), and the
+    // listening socket is remembered so its backlog can be raised for bursts of stream connections.
+    m_http->set_socket_options([this](int sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        m_listenSocket = sock;
+    });
     routes();
 }
 
@@ -112,9 +120,11 @@ CloudServer::~CloudServer()
 
 int CloudServer::bind(const std::string& host, int port)
 {
-    if (port == 0)
-        return m_http->bind_to_any_port(host);
-    return m_http->bind_to_port(host, port) ? port : -1;
+    const int bound = port == 0 ? m_http->bind_to_any_port(host) : m_http->bind_to_port(host, port) ? port : -1;
+    // The library listens with a backlog of 5; hundreds of listeners reconnecting at once need more.
+    if (bound >= 0 && m_listenSocket >= 0)
+        ::listen(m_listenSocket, SOMAXCONN);
+    return bound;
 }
 
 void CloudServer::run()

@@ -70,6 +70,7 @@ private:
     Inbox m_inbox;
     std::optional<std::string> m_adminKeyDigest;
     std::unique_ptr<httplib::Server> m_http;
+    int m_listenSocket = -1;
 };
 
 // A JSON body for the store: nulls and empty objects dropped, arrays turned into index-keyed objects.
