@@ -186,6 +186,24 @@ TEST_F(TweenTest, SequenceWithIntervalCallbackAndJoin) {
   EXPECT_FALSE(seq.isRunning());
 }
 
+TEST_F(TweenTest, SequencePlaysBackwardsOnItsReturnLeg) {
+  Target t;
+  tweens::sequence()
+      .append(tweens::moveX(&t, 100, 0.5).ease(Ease::Linear))
+      .append(tweens::moveY(&t, 10, 0.5).ease(Ease::Linear))
+      .loops(2, Loop::PingPong)
+      .start();
+  step(75);
+  EXPECT_DOUBLE_EQ(t.x, 100);
+  EXPECT_DOUBLE_EQ(t.y, 5);
+  step(30);
+  EXPECT_DOUBLE_EQ(t.x, 50);
+  EXPECT_EQ(t.y, 0);
+  step(15);
+  EXPECT_EQ(t.x, 0);
+  EXPECT_EQ(tweens::runningCount(), 0);
+}
+
 TEST_F(TweenTest, DestroyedOwnerOrTargetKillsWithoutCompleting) {
   auto owner = std::make_unique<QObject>();
   auto doomed = std::make_unique<Target>();
