@@ -25,7 +25,8 @@ Item {
         twirlOn: root.ui.topTwirlVisible
     }
 
-    PanelHost { vm: root.ui.panel("MainMenuPanel"); MainMenu { anchors.fill: parent; ui: root.ui } }
+    PanelHost { vm: root.ui.panel("MainMenuPanel"); MainMenu { anchors.fill: parent; ui: root.ui; dial: app.dial } }
+    PanelHost { vm: root.ui.panel("MusicGenreMenu"); GenreMenu { anchors.fill: parent; ui: root.ui } }
     PanelHost {
         vm: root.ui.panel("GamePlayPanel")
         GamePlay { anchors.fill: parent; ui: root.ui; game: app.game; video: app.videoSurface }

@@ -1,33 +1,40 @@
-// The main menu. The game modes join it as they are built; for now it offers what works: leaving the game.
+// The main menu: the three-mode dial with its centre play button, and the way out.
 import QtQuick
 import "../widgets"
 
 Item {
     property var ui
+    property var dial
 
-    Column {
-        anchors.centerIn: parent
-        spacing: 60
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "ORBITUNE"
-            color: "#ffffff"
-            font.pixelSize: 130
-            font.bold: true
-            font.letterSpacing: 10
-        }
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Name the tune before the clock runs out"
-            color: "#c9b8ff"
-            font.pixelSize: 46
-        }
+    Text {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 300
+        text: "ORBITUNE"
+        color: "#ffffff"
+        font.pixelSize: 130
+        font.bold: true
+        font.letterSpacing: 10
+    }
+    Text {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 470
+        text: "Turn the dial, press play"
+        color: "#c9b8ff"
+        font.pixelSize: 46
+    }
+    Dial {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 620
+        dial: parent.dial
     }
     GameButton {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 180
+        anchors.bottomMargin: 140
+        width: 360
+        height: 120
         label: "QUIT"
+        accent: "#4a3a66"
         onClicked: ui.OnClick_QuitGamePanel()
     }
 }

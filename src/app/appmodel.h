@@ -8,6 +8,7 @@
 #include "gameplay/gamecontroller.h"
 #include "platform/videoframe.h"
 #include "progression/uiusertopinfo.h"
+#include "ui/buttonrotation.h"
 #include "ui/uicontroller.h"
 
 namespace orb {
@@ -20,6 +21,7 @@ class AppModel : public QObject {
     Q_PROPERTY(orb::GameController* game READ game NOTIFY changed)
     Q_PROPERTY(orb::UIUserTopInfoAndProgBars* topBar READ topBar NOTIFY changed)
     Q_PROPERTY(orb::VideoSurface* videoSurface READ videoSurface NOTIFY changed)
+    Q_PROPERTY(orb::ButtonRotation* dial READ dial NOTIFY changed)
 public:
     using QObject::QObject;
     bool startUpLoaded() const { return startUp_; }
@@ -28,14 +30,17 @@ public:
     GameController* game() const { return game_; }
     UIUserTopInfoAndProgBars* topBar() const { return topBar_; }
     VideoSurface* videoSurface() const { return video_; }
+    ButtonRotation* dial() const { return dial_; }
 
     void setStartUpLoaded(bool v)
     {
         startUp_ = v;
         emit changed();
     }
-    void setMainScene(UIController* ui, GameController* game, UIUserTopInfoAndProgBars* topBar, VideoSurface* video)
+    void setMainScene(UIController* ui, GameController* game, UIUserTopInfoAndProgBars* topBar, VideoSurface* video,
+                      ButtonRotation* dial)
     {
+        dial_ = dial;
         ui_ = ui;
         game_ = game;
         topBar_ = topBar;
@@ -52,6 +57,7 @@ private:
     QPointer<GameController> game_;
     QPointer<UIUserTopInfoAndProgBars> topBar_;
     QPointer<VideoSurface> video_;
+    QPointer<ButtonRotation> dial_;
 };
 
 } // namespace orb

@@ -21,6 +21,7 @@
 #include "video/videopollingcontroller.h"
 #include "platform/json.h"
 #include "platform/settings.h"
+#include "ui/buttonrotation.h"
 #include "ui/uicontroller.h"
 
 namespace orb {
@@ -66,6 +67,10 @@ void buildGame(Scene& scene, AppModel* model)
     ui->configure(settings.section<UIControllerSettings>(QStringLiteral("UIController")));
     ui->GamePlay()->configure(settings.section<GamePlayScreenSettings>(QStringLiteral("GamePlayScreen")));
 
+    auto* dial = scene.addNode(QStringLiteral("MainSpinButton"))->add<ButtonRotation>();
+    dial->configure(settings.section<ButtonRotationSettings>(QStringLiteral("ButtonRotation")));
+    dial->UIController_ = ui;
+
     auto* game = scene.addNode(QStringLiteral("GameController"))->add<GameController>();
     game->configure(settings.section<GameControllerSettings>(QStringLiteral("GameController")));
 
@@ -73,8 +78,8 @@ void buildGame(Scene& scene, AppModel* model)
     VideoSurface* video = pool->EnumSelectedVideoPlayer == VideoStatBase::EnumVidepPlayer::MediaComponent
                               ? pool->MediaDisplayArea
                               : pool->VideoTexture;
-    model->setMainScene(ui, game, top, video);
-    QObject::connect(ui, &QObject::destroyed, model, [model] { model->setMainScene(nullptr, nullptr, nullptr, nullptr); });
+    model->setMainScene(ui, game, top, video, dial);
+    QObject::connect(ui, &QObject::destroyed, model, [model] { model->setMainScene(nullptr, nullptr, nullptr, nullptr, nullptr); });
 }
 
 } // namespace

@@ -28,6 +28,7 @@ class ScreenItem : public QObject {
     Q_PROPERTY(double y READ y WRITE setY NOTIFY changed)
     Q_PROPERTY(double fillAmount READ fillAmount WRITE setFillAmount NOTIFY changed)
     Q_PROPERTY(int index READ index NOTIFY changed)
+    Q_PROPERTY(QString icon READ icon NOTIFY changed)
 public:
     using QObject::QObject;
     QString text() const { return text_; }
@@ -56,6 +57,8 @@ public:
     void setY(double v) { set(y_, v); }
     double fillAmount() const { return fill_; }
     void setFillAmount(double v) { set(fill_, v); }
+    QString icon() const { return icon_; }
+    void setIcon(const QString& v) { set(icon_, v); }
     int index() const { return index_; }
     void setIndex(int v) { set(index_, v); }
 
@@ -71,7 +74,7 @@ private:
         field = value;
         emit changed();
     }
-    QString text_;
+    QString text_, icon_;
     QColor color_{Qt::white}, textColor_{Qt::white};
     bool visible_ = true, clickable_ = true, selected_ = false, hasHeart_ = false;
     double scale_ = 1, scaleX_ = 1, scaleY_ = 1, opacity_ = 1, y_ = 0, fill_ = 1;

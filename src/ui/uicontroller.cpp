@@ -20,7 +20,7 @@ const QString kMenuChangeAnim = QStringLiteral("MenuChangeAnim");
 const QStringList kSilentScreens{
     QStringLiteral("QuizSurvivalContinueMenuPanel"), QStringLiteral("QuizArtistContinueMenuPanel"),
     QStringLiteral("GameOverSurvivalResultMenuPanel"), QStringLiteral("GamePlayPanel"),
-    QStringLiteral("GenreMenuPanel"), QStringLiteral("ChallengePanel")};
+    QStringLiteral("MusicGenreMenu"), QStringLiteral("ChallengesPanel")};
 
 // The result pop-ups that survive sign-in and profile saves.
 const QStringList kStickyResultPanels{
@@ -35,7 +35,12 @@ const QString kQuitPanel = QStringLiteral("QuitGamePanel");
 } // namespace
 
 UIController::UIController(QObject* parent)
-    : Component(parent), tip_(new Panel(QStringLiteral("TextTips"), this)), gamePlay_(new GamePlayScreen(this))
+    : Component(parent),
+      tip_(new Panel(QStringLiteral("TextTips"), this)),
+      gamePlay_(new GamePlayScreen(this)),
+      playButton_(new ScreenItem(this)),
+      sliderOne_(new ScreenItem(this)),
+      sliderTwo_(new ScreenItem(this))
 {
     setObjectName(QStringLiteral("UIController"));
 }
@@ -69,6 +74,10 @@ void UIController::start()
 {
     gameController_ = SceneManager::instance().findObjectOfType<GameController>();
     topBar_ = SceneManager::instance().findObjectOfType<UIUserTopInfoAndProgBars>();
+    OnValuesChanges(float(settings_.EnumStartFromYear), 5.0f);
+    generateGenreButtons();
+    playButton_->setOpacity(0.0);
+    playButton_->setClickable(false);
     current_ = panel(kMainMenu);
     current_->setPos(centreScreen());
     current_->setActive(true);

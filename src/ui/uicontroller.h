@@ -29,6 +29,10 @@ struct UIControllerSettings {
     Q_PROPERTY(QStringList SubMenus MEMBER SubMenus)
     Q_PROPERTY(QStringList IgnoreBackKey MEMBER IgnoreBackKey)
     Q_PROPERTY(QList<orb::DialogSettings> DialogSettings MEMBER DialogSettingsTable)
+    Q_PROPERTY(QString ColorBase MEMBER ColorBase)
+    Q_PROPERTY(QString ColorHighlighted MEMBER ColorHighlighted)
+    Q_PROPERTY(orb::gameenums::EnumGameMusicYears EnumStartFromYear MEMBER EnumStartFromYear)
+    Q_PROPERTY(QList<int> PercentagesForScore MEMBER PercentagesForScore)
 public:
     float SlideMenuSpeed = 0.75f;
     double CanvasWidth = 1080;
@@ -38,6 +42,10 @@ public:
     QStringList SubMenus;
     QStringList IgnoreBackKey;
     QList<orb::DialogSettings> DialogSettingsTable;
+    QString ColorBase = QStringLiteral("#3b1a78");
+    QString ColorHighlighted = QStringLiteral("#ff5fd2");
+    EnumGameMusicYears EnumStartFromYear = EnumGameMusicYears::_1980;
+    QList<int> PercentagesForScore{100, 60, 40, 30, 20};
 };
 
 class GameController;
@@ -58,6 +66,16 @@ class UIController : public Component {
     Q_PROPERTY(bool topTwirlVisible READ topTwirlVisible NOTIFY decorationChanged)
     Q_PROPERTY(bool spectrumVisible READ spectrumVisible NOTIFY decorationChanged)
     Q_PROPERTY(orb::GamePlayScreen* gamePlay READ GamePlay CONSTANT)
+    Q_PROPERTY(QList<QObject*> genreToggles READ genreToggleObjects NOTIFY genreTogglesChanged)
+    Q_PROPERTY(double sliderStart READ sliderStart NOTIFY sliderChanged)
+    Q_PROPERTY(double sliderEnd READ sliderEnd NOTIFY sliderChanged)
+    Q_PROPERTY(QString textSliderStart READ textSliderStart NOTIFY sliderChanged)
+    Q_PROPERTY(QString textSliderEnd READ textSliderEnd NOTIFY sliderChanged)
+    Q_PROPERTY(QString textScoreBonusPercentage READ textScoreBonusPercentage NOTIFY sliderChanged)
+    Q_PROPERTY(int scoreBonusFontSize READ scoreBonusFontSize NOTIFY sliderChanged)
+    Q_PROPERTY(orb::ScreenItem* playButton READ playButton CONSTANT)
+    Q_PROPERTY(orb::ScreenItem* sliderOne READ sliderOne CONSTANT)
+    Q_PROPERTY(orb::ScreenItem* sliderTwo READ sliderTwo CONSTANT)
 public:
     explicit UIController(QObject* parent = nullptr);
     ~UIController() override;
@@ -104,6 +122,26 @@ public:
     EnumGameMusicYears selectedMusicYearEnd = EnumGameMusicYears::_Today;
     int lastGameTypeValue = 0;
 
+    // The main menu and the genre menu.
+    void generateGenreButtons();
+    Q_INVOKABLE void OnClick_Genre(int genre, bool isOn);
+    void OnValuesChanges(float value1, float value2);
+    // The year slider's handles as the player moves them; they stay at least one stop apart.
+    Q_INVOKABLE void moveYearSlider(double value1, double value2);
+    static EnumGameMusicYears numberToYear(float number);
+    void OnClick_MainMenuMainPlayButton(EnumMenuSelections selection);
+    Q_INVOKABLE void OnClick_ShowGenreMenu();
+    QList<ScreenItem*> genreToggles() const { return genreToggles_; }
+    double sliderStart() const { return sliderStart_; }
+    double sliderEnd() const { return sliderEnd_; }
+    QString textSliderStart() const { return textSliderStart_; }
+    QString textSliderEnd() const { return textSliderEnd_; }
+    QString textScoreBonusPercentage() const { return textScoreBonusPercentage_; }
+    int scoreBonusFontSize() const { return scoreBonusFontSize_; }
+    ScreenItem* playButton() const { return playButton_; }
+    ScreenItem* sliderOne() const { return sliderOne_; }
+    ScreenItem* sliderTwo() const { return sliderTwo_; }
+
     // Dialog pop-ups.
     DialogPopup* InstantiateDialogPopUp(const QString& Text, EnumDialogMessageType MessageType);
     Q_INVOKABLE void showDialog(const QString& text, int messageType)
@@ -140,6 +178,8 @@ signals:
     void closingResultPopup();
     // A game of this kind is about to start (reported to analytics by its owner).
     void gameStarting(int gameKind);
+    void genreTogglesChanged();
+    void sliderChanged();
 
 private:
     struct SubMenuList {
@@ -158,6 +198,15 @@ private:
     QList<SubMenuList> currentActiveSubMenuUI;
     QList<DialogPopup*> dialogs_;
     GamePlayScreen* gamePlay_;
+    QList<QObject*> genreToggleObjects() const;
+    QList<ScreenItem*> genreToggles_;
+    ScreenItem* lastToggle = nullptr;
+    double sliderStart_ = 0, sliderEnd_ = 5;
+    QString textSliderStart_, textSliderEnd_, textScoreBonusPercentage_;
+    int scoreBonusFontSize_ = 0;
+    ScreenItem* playButton_;
+    ScreenItem* sliderOne_;
+    ScreenItem* sliderTwo_;
     GameController* gameController_ = nullptr;
     UIUserTopInfoAndProgBars* topBar_ = nullptr;
     bool loadingVisible_ = false;

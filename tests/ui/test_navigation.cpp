@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         UIControllerSettings s;
-        s.Screens = {"MainMenuPanel", "GenreMenuPanel", "GamePlayPanel", "LeaderBoardPanel"};
+        s.Screens = {"MainMenuPanel", "MusicGenreMenu", "GamePlayPanel", "LeaderBoardPanel"};
         s.SubMenus = {"QuitGamePanel", "SettingsPanel", "ResultTriviaGamePopUp", "LoginPanel"};
         s.LoadingsTips = {"one", "two"};
         ui = scene.addNode("Canvas")->add<UIController>();
@@ -42,24 +42,24 @@ TEST_F(Navigation, StartsOnTheMainMenuWithNothingOpen)
 
 TEST_F(Navigation, ScreenChangesOnlyWhenTheSlideEnds)
 {
-    EXPECT_TRUE(ui->SlideMenus(p("GenreMenuPanel")));
+    EXPECT_TRUE(ui->SlideMenus(p("MusicGenreMenu")));
     EXPECT_EQ(ui->currentActiveUI()->name(), "MainMenuPanel"); // still the old one while sliding
     GameLoop::instance().advance(0.5);
     EXPECT_EQ(ui->currentActiveUI()->name(), "MainMenuPanel");
     GameLoop::instance().advance(0.35);
-    EXPECT_EQ(ui->currentActiveUI()->name(), "GenreMenuPanel");
+    EXPECT_EQ(ui->currentActiveUI()->name(), "MusicGenreMenu");
     EXPECT_EQ(ui->previousActiveUI()->name(), "MainMenuPanel");
     EXPECT_FALSE(p("MainMenuPanel")->active());
-    EXPECT_EQ(p("GenreMenuPanel")->pos(), ui->centreScreen());
+    EXPECT_EQ(p("MusicGenreMenu")->pos(), ui->centreScreen());
 }
 
 TEST_F(Navigation, ASecondSlideWithinTheFirstIsRefused)
 {
-    EXPECT_TRUE(ui->SlideMenus(p("GenreMenuPanel")));
+    EXPECT_TRUE(ui->SlideMenus(p("MusicGenreMenu")));
     GameLoop::instance().advance(0.4);
     EXPECT_FALSE(ui->SlideMenus(p("LeaderBoardPanel")));
     settle();
-    EXPECT_EQ(ui->currentActiveUI()->name(), "GenreMenuPanel");
+    EXPECT_EQ(ui->currentActiveUI()->name(), "MusicGenreMenu");
     EXPECT_TRUE(ui->SlideMenus(p("LeaderBoardPanel")));
 }
 
@@ -76,7 +76,7 @@ TEST_F(Navigation, StickySubMenuSurvivesASlideToItsScreenOthersClose)
     ui->SubMenuSlide(p("SettingsPanel"));
     ui->SubMenuSlide(p("ResultTriviaGamePopUp"), {"GamePlayPanel"});
     settle();
-    ui->SlideMenus(p("GenreMenuPanel"));
+    ui->SlideMenus(p("MusicGenreMenu"));
     settle();
     // Neither is attached to the genre menu.
     EXPECT_EQ(ui->GetCurrentActiveSubName(), "");

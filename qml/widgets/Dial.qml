@@ -1,0 +1,69 @@
+// The main-menu dial: reports the pointer to its component, draws the rotation and the lights it is given.
+import QtQuick
+
+Item {
+    id: root
+    property var dial
+    width: 800
+    height: 800
+
+    Rectangle {
+        id: glow
+        anchors.centerIn: parent
+        width: 780; height: 780; radius: 390
+        color: "transparent"
+        border.width: 24
+        border.color: root.dial.glowColor
+        opacity: root.dial.glowVisible ? 0.8 : 0.15
+    }
+    Item {
+        id: wheel
+        anchors.fill: parent
+        rotation: -root.dial.rotation   // the component counts angles counter-clockwise
+        Rectangle {
+            anchors.centerIn: parent
+            width: 700; height: 700; radius: 350
+            gradient: Gradient {
+                GradientStop { position: 0.0; color: "#4b2a8f" }
+                GradientStop { position: 1.0; color: "#1d0b45" }
+            }
+            border.color: "#7b3cff"; border.width: 6
+        }
+        Repeater {
+            model: [ { name: "TRIVIA", angle: 0, sel: 0 }, { name: "BONUS", angle: 120, sel: 2 }, { name: "CHALLENGE", angle: 240, sel: 1 } ]
+            Item {
+                required property var modelData
+                anchors.fill: parent
+                rotation: modelData.angle
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: 80
+                    text: modelData.name
+                    font.pixelSize: 50; font.bold: true
+                    color: (modelData.sel === 0 && root.dial.triviaEnabled) || (modelData.sel === 1 && root.dial.challengeEnabled)
+                           ? root.dial.labelColor
+                           : (modelData.sel === 2 && root.dial.bonusEnabled ? root.dial.glowColor : "#6f5a96")
+                }
+            }
+        }
+        Rectangle { anchors.horizontalCenter: parent.horizontalCenter; y: 30; width: 30; height: 30; radius: 15; color: "#ffffff" }
+    }
+    // The collider named MainSpinButton: a press on the ring starts a drag.
+    MouseArea {
+        anchors.fill: parent
+        onPressed: (m) => root.dial.pointerPressed(m.x - width / 2, m.y - height / 2,
+                                                   Math.hypot(m.x - width / 2, m.y - height / 2) > 200 ? "MainSpinButton" : "")
+        onPositionChanged: (m) => root.dial.pointerMoved(m.x - width / 2, m.y - height / 2)
+        onReleased: root.dial.pointerReleased()
+        onCanceled: root.dial.pointerReleased()
+    }
+    Rectangle {
+        anchors.centerIn: parent
+        width: 320; height: 320; radius: 160
+        color: centre.pressed ? "#c2399f" : "#ff5fd2"
+        border.color: "#ffffff"; border.width: 8
+        opacity: root.dial.armed ? 1.0 : 0.6
+        Text { anchors.centerIn: parent; text: "PLAY"; color: "white"; font.pixelSize: 72; font.bold: true }
+        MouseArea { id: centre; anchors.fill: parent; onClicked: root.dial.OnClick_CenterButton() }
+    }
+}
