@@ -13,7 +13,7 @@ enum class IdKind { UserId, ArtistId, VideoId, FileName };
 //   UserId   [A-Za-z0-9_-]{1,128}
 //   ArtistId [A-Za-z0-9-]{1,64}   (MusicBrainz-style ids)
 //   VideoId  [A-Za-z0-9_-]{1,32}
-//   FileName no '/', '\', NUL or other control characters, not "." or "..", at most 255 characters
+//   FileName not empty, no '/', '\' or NUL, not "." or ".."
 std::optional<QString> checkId(IdKind kind, const QString& id);
 
 // An http/https address with a host; nullopt (and a warning) otherwise.

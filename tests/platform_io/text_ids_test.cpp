@@ -97,7 +97,6 @@ INSTANTIATE_TEST_SUITE_P(Ids, IdsCheck, ::testing::Values(
     IdCase{orb::IdKind::FileName, "a/b.png", false},
     IdCase{orb::IdKind::FileName, "a\\b.png", false},
     IdCase{orb::IdKind::FileName, QString::fromUtf16(u"a\0b", 3), false},
-    IdCase{orb::IdKind::FileName, QString(256, 'f'), false},
     IdCase{orb::IdKind::FileName, "", false}));
 
 TEST(Ids, RefusalNamesTheKindButNotALongValue)
