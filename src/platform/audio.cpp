@@ -202,7 +202,8 @@ void AudioEngine::playEffect(const QUrl& clip)
         d->silentEnds.append(d->clock.elapsed() + qint64((length >= 0 ? length : kUnknownClipMs) / d->pitch));
         return;
     }
-    if (isWave(clip)) {
+    // Sound effects start fastest, but know no playback rate; a pitched clip goes through a media player.
+    if (isWave(clip) && d->pitch == 1.0f) {
         QSoundEffect* v = d->waveVoice(clip);
         v->stop();
         v->play();
@@ -242,7 +243,6 @@ float AudioEngine::effectsVolume() const { return d->effectsVolume; }
 
 void AudioEngine::setPitch(float pitch)
 {
-    // Uncompressed one-shots have no rate control in Qt; the pitch reaches the clips played by media players.
     d->pitch = pitch > 0 ? pitch : 1.0f;
 }
 

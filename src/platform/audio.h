@@ -22,7 +22,7 @@ public:
     bool isEffectPlaying() const;
     void setEffectsVolume(float linear);
     float effectsVolume() const;
-    void setPitch(float pitch);          // 1 = normal; applied to effects as their playback rate
+    void setPitch(float pitch);          // 1 = normal; effects started afterwards play at this rate
     float pitch() const;
     int effectsPlayed() const;           // effects started since creation
 
