@@ -20,7 +20,8 @@ Item {
 
     TopDecoration {
         anchors.top: parent.top
-        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.right: parent.right
+        anchors.rightMargin: 30
         spectrumOn: root.ui.spectrumVisible
         twirlOn: root.ui.topTwirlVisible
     }

@@ -5,22 +5,23 @@ Item {
     id: deco
     property bool spectrumOn: false
     property bool twirlOn: false
-    width: 1080
+    width: 640
     height: 200
 
     Row {
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 12
+        spacing: 8
         visible: deco.spectrumOn
         Repeater {
-            model: 24
+            model: 20
             Rectangle {
                 required property int index
                 width: 24
                 radius: 6
                 anchors.bottom: parent.bottom
-                height: 30 + 90 * Math.abs(Math.sin(index * 0.7))
+                height: 20 + 60 * Math.abs(Math.sin(index * 0.7))
+                opacity: 0.7
                 color: Qt.hsla(0.75 + index / 96, 0.8, 0.6, 0.8)
             }
         }
@@ -29,7 +30,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: parent.top
         anchors.topMargin: 20
-        width: 600
+        width: 560
         height: 8
         radius: 4
         visible: deco.twirlOn
