@@ -76,7 +76,9 @@ public:
     virtual bool isPaused() const = 0;
     virtual qint64 currentMs() const = 0;
     virtual qint64 durationMs() const = 0;
-    virtual void seekFast(qint64 ms) = 0;   // to the nearest key frame; FinishedSeeking follows
+    // Lands on the exact time, not the key frame before it: clips start at their start point, and a skip
+    // forward never goes back. FinishedSeeking follows.
+    virtual void seekTo(qint64 ms) = 0;
 
 signals:
     void event(orb::MediaPlayer::Event type, orb::MediaPlayer::ErrorCode code);

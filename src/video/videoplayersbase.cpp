@@ -156,7 +156,7 @@ void VideoPlayersBase::SkipVideoByVideoLengthSeconds(int slot)
                       .arg(startMs / 1000.0)
                       .arg(current + startMs)
                       .arg(slot));
-        p->seekFast(startMs);
+        p->seekTo(startMs);
         return;
     }
     BuiltInPlayer* p = builtInOf(slot);
@@ -184,7 +184,7 @@ void VideoPlayersBase::SkipVideoSeconds(int seconds)
                       .arg(seconds)
                       .arg(target)
                       .arg(p->objectName()));
-        p->seekFast(target);
+        p->seekTo(target);
         return;
     }
     BuiltInPlayer* p = builtInOf(currentActiveVideo);

@@ -213,13 +213,14 @@ TEST_P(VideoRealResolver, AnUnknownIdRaisesOneErrorEventAndReturnsNoAddress)
 {
     ASSERT_TRUE(WebService::instance().ok());
     RealPool r(Player::MediaComponent, GetParam().resolver);
+    log::Capture capture;
     r.f.pool->PopulateVideoSlots({r.question("noSuchClip1")}, 1);
-    YouTubePlayerNew* player = r.f.pool->VideoPoolingSlots[0].SimplePlayer;
-    QString result = "unset";
-    player->GetYouTubeURL("noSuchClip1", 0).then(nullptr, [&](const QString& s) { result = s; });
-    ASSERT_TRUE(runUntil([&] { return result != "unset"; }, 20000));
-    runUntil([] { return false; }, 200);
-    EXPECT_TRUE(result.isEmpty());
+    r.f.pool->StartVideoPreparationAsync(0);
+    ASSERT_TRUE(runUntil([&] { return r.f.pool->VideoPoolingSlots[0].IsError; }, 20000));
+    runUntil([] { return false; }, 300);
+    EXPECT_TRUE(capture.contains("ingore null youtube!"));
+    EXPECT_FALSE(capture.contains("PREPARING VIDEO SLOT"));
+    EXPECT_EQ(r.f.pool->VideoStat.ErrorsParser, 1);
     ASSERT_EQ(r.f.spy->errors.size(), 1);
     EXPECT_EQ(r.f.spy->errors[0].VideoSlot, 0);
     EXPECT_FALSE(r.f.spy->errors[0].Error.isEmpty());

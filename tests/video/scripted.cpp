@@ -166,7 +166,7 @@ void ScriptedMediaPlayer::pause()
     }
 }
 
-void ScriptedMediaPlayer::seekFast(qint64 ms)
+void ScriptedMediaPlayer::seekTo(qint64 ms)
 {
     seeks.append(ms);
     m_queue->later(m_script.seekFrames, [this, ms] {

@@ -93,7 +93,7 @@ public:
     bool isPaused() const override { return m_open && !m_playing; }
     qint64 currentMs() const override { return m_positionMs; }
     qint64 durationMs() const override { return m_open ? qint64(m_length * 1000) : 0; }
-    void seekFast(qint64 ms) override;
+    void seekTo(qint64 ms) override;
 
     QList<qint64> seeks;
     bool closed = false;

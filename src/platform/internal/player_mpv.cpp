@@ -149,12 +149,12 @@ bool MpvMediaPlayer::isPaused() const { return m_loaded && flag("pause"); }
 qint64 MpvMediaPlayer::currentMs() const { return qint64(number("time-pos") * 1000.0); }
 qint64 MpvMediaPlayer::durationMs() const { return qint64(number("duration") * 1000.0); }
 
-void MpvMediaPlayer::seekFast(qint64 ms)
+void MpvMediaPlayer::seekTo(qint64 ms)
 {
     if (!m_mpv || !m_loaded)
         return;
     const QByteArray seconds = QByteArray::number(ms / 1000.0, 'f', 3);
-    const char* cmd[] = {"seek", seconds.constData(), "absolute+keyframes", nullptr};
+    const char* cmd[] = {"seek", seconds.constData(), "absolute+exact", nullptr};
     if (mpv_command(m_mpv, cmd) >= 0)
         ++m_seeksPending;
 }
