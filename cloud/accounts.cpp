@@ -491,8 +491,11 @@ Json Accounts::update(const Json& body)
             session = sessionFor(uid, "password", w);
         }
     });
-    if (newPassword && m_hub)
-        m_hub->endStreamsOf(uid, {"auth_revoked", "\"credential is no longer valid\""});
+    if (newPassword) {
+        forget(uid);
+        if (m_hub)
+            m_hub->endStreamsOf(uid, {"auth_revoked", "\"credential is no longer valid\""});
+    }
     Json reply = lookup({{"idToken", newPassword ? session["idToken"] : body["idToken"]}})["users"][0];
     reply["kind"] = "identitytoolkit#SetAccountInfoResponse";
     if (newPassword) {
@@ -511,6 +514,7 @@ Json Accounts::remove(const Json& body)
                                 "DELETE FROM refresh_token WHERE uid = ?1", "DELETE FROM reset_code WHERE uid = ?1"})
             w.sql().prepare(sql).bind(1, uid).run();
     });
+    forget(uid);
     if (m_hub)
         m_hub->endStreamsOf(uid, {"cancel", "\"Permission denied\""});
     return {{"kind", "identitytoolkit#DeleteAccountResponse"}};
@@ -575,8 +579,11 @@ Json Accounts::resetPassword(const Json& body)
         sql.prepare("DELETE FROM refresh_token WHERE uid = ?1").bind(1, uid).run();
         sql.prepare("DELETE FROM reset_code WHERE uid = ?1").bind(1, uid).run();
     });
-    if (setting && m_hub)
-        m_hub->endStreamsOf(uid, {"auth_revoked", "\"credential is no longer valid\""});
+    if (setting) {
+        forget(uid);
+        if (m_hub)
+            m_hub->endStreamsOf(uid, {"auth_revoked", "\"credential is no longer valid\""});
+    }
     return {{"kind", "identitytoolkit#ResetPasswordResponse"}, {"email", email}, {"requestType", "PASSWORD_RESET"}};
 }
 
@@ -627,20 +634,44 @@ Accounts::TokenState Accounts::check(const std::string& idToken, TokenClaims* ou
     case TokenSigner::Check::Ok:
         break;
     }
-    std::optional<Account> account;
-    m_store.read([&](TreeView& v) { account = Account::load(v.sql(), "uid", claims.uid); });
-    if (!account)
+    // The account's token generation, from a short-lived cache: every request carries a token, and
+    // changes made by this process drop the entry at once (forget()).
+    const auto now = std::chrono::steady_clock::now();
+    std::optional<int64_t> gen;
+    {
+        std::lock_guard lk(m_generationsMutex);
+        auto it = m_generations.find(claims.uid);
+        if (it != m_generations.end() && now - it->second.second < std::chrono::seconds(1))
+            gen = it->second.first;
+    }
+    if (!gen) {
+        std::optional<Account> account;
+        m_store.read([&](TreeView& v) { account = Account::load(v.sql(), "uid", claims.uid); });
+        gen = account ? account->gen : -1;
+        std::lock_guard lk(m_generationsMutex);
+        if (m_generations.size() > 100000)
+            m_generations.clear();
+        m_generations[claims.uid] = {*gen, now};
+    }
+    if (*gen < 0)
         return TokenState::Gone;
-    if (account->gen != claims.gen)
+    if (*gen != claims.gen)
         return TokenState::Invalid;
     if (out)
         *out = claims;
     return TokenState::Valid;
 }
 
+void Accounts::forget(const std::string& uid)
+{
+    std::lock_guard lk(m_generationsMutex);
+    m_generations.erase(uid);
+}
+
 void Accounts::revokeSessions(const std::string& uid)
 {
     revokeSessions(m_store, uid);
+    forget(uid);
     if (m_hub)
         m_hub->endStreamsOf(uid, {"auth_revoked", "\"credential is no longer valid\""});
 }

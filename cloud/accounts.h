@@ -81,6 +81,7 @@ private:
     Json sessionFor(const std::string& uid, const std::string& provider, TreeWriter& w);
     std::string hashPassword(const std::string& password);
     bool passwordMatches(const std::string& hash, const std::string& password);
+    void forget(const std::string& uid);   // drops the cached token generation
 
     TreeStore& m_store;
     const DataFolder& m_folder;
@@ -88,7 +89,9 @@ private:
     IdentityVerifier& m_verifier;
     EventHub* m_hub;
     SignInThrottle m_throttle;
-    std::counting_semaphore<64> m_hashSlots{2};   // Argon2id holds 64 MiB per hash
+    std::counting_semaphore<64> m_hashSlots{2};
+    std::mutex m_generationsMutex;
+    std::unordered_map<std::string, std::pair<int64_t, std::chrono::steady_clock::time_point>> m_generations;   // Argon2id holds 64 MiB per hash
 };
 
 } // namespace cloud

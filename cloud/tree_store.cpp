@@ -5,6 +5,7 @@
 
 #include <sodium.h>
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 
@@ -82,6 +83,20 @@ void insertLeaves(Sql& sql, const std::string& enc, const Json& value)
     sql.prepare("INSERT OR REPLACE INTO node(path, value) VALUES(?1, ?2)").bind(1, enc).bind(2, value.dump()).run();
 }
 
+// Stored leaves are JSON scalars; plain strings, integers and booleans skip the general parser.
+Json leafValue(const std::string& text)
+{
+    if (text.size() >= 2 && text.front() == '"' && text.find('\\') == std::string::npos)
+        return Json(text.substr(1, text.size() - 2));
+    if (text == "true" || text == "false")
+        return Json(text == "true");
+    int64_t n = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec == std::errc() && end == text.data() + text.size())
+        return Json(n);
+    return Json::parse(text);
+}
+
 std::optional<std::string> leafText(Sql& sql, const std::string& enc)
 {
     auto st = sql.prepare("SELECT value FROM node WHERE path = ?1");
@@ -138,7 +153,7 @@ Json TreeView::get(const TreePath& path)
     Json root;
     while (st.step()) {
         std::string p = st.text(0);
-        Json value = Json::parse(st.text(1));
+        Json value = leafValue(st.text(1));
         if (p.size() == enc.size())
             return value;
         Json* node = &root;
@@ -192,11 +207,11 @@ size_t TreeView::childCount(const TreePath& path)
 Json TreeView::shallow(const TreePath& path)
 {
     if (auto leaf = leafText(m_sql, path.storageKey()))
-        return Json::parse(*leaf);
+        return leafValue(*leaf);
     Json out;
     for (const auto& key : childKeys(path)) {
         auto leaf = leafText(m_sql, path.child(key).storageKey());
-        out[key] = leaf ? Json::parse(*leaf) : Json(true);
+        out[key] = leaf ? leafValue(*leaf) : Json(true);
     }
     return out;
 }
@@ -275,7 +290,7 @@ void TreeWriter::reindex(const TreePath& path)
             const TreePath at = child.joined(field);
             SortKey k;
             if (auto leaf = leafText(m_sql, at.storageKey()))
-                k = sortKeyOf(Json::parse(*leaf));
+                k = sortKeyOf(leafValue(*leaf));
             else if (exists(at))
                 k = {5, 0, {}};
             auto ik = integerKey(key);
@@ -321,6 +336,8 @@ TreeStore::TreeStore(const std::string& file) : m_file(file)
     m_writer = std::make_unique<Sql>(file);
     m_writer->exec("PRAGMA journal_mode=WAL");
     m_writer->exec("PRAGMA synchronous=FULL");
+    // Checkpoints run on their own thread (checkpointLoop) so that commits never wait for one.
+    m_writer->exec("PRAGMA wal_autocheckpoint=0");
     m_writer->exec(kSchema);
     std::string stored;
     {
@@ -337,7 +354,7 @@ TreeStore::TreeStore(const std::string& file) : m_file(file)
             m_writer->exec("COMMIT");
         }
     }
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 8; ++i) {
         auto r = std::make_unique<Sql>(file);
         r->exec("PRAGMA query_only=1");
         r->exec("PRAGMA cache_size=-32768");
@@ -345,6 +362,23 @@ TreeStore::TreeStore(const std::string& file) : m_file(file)
         m_readers.push_back(std::move(r));
     }
     m_thread = std::thread([this] { writerLoop(); });
+    m_checkpointer = std::thread([this] { checkpointLoop(); });
+}
+
+void TreeStore::checkpointLoop()
+{
+    Sql conn(m_file);
+    std::unique_lock lk(m_jobsMutex);
+    while (!m_stopping) {
+        m_checkpointWake.wait_for(lk, std::chrono::milliseconds(250));
+        lk.unlock();
+        try {
+            conn.exec("PRAGMA wal_checkpoint(PASSIVE)");
+        } catch (const std::exception&) {
+            // A busy database is checkpointed next time.
+        }
+        lk.lock();
+    }
 }
 
 TreeStore::~TreeStore()
@@ -354,8 +388,11 @@ TreeStore::~TreeStore()
         m_stopping = true;
     }
     m_jobsReady.notify_all();
+    m_checkpointWake.notify_all();
     if (m_thread.joinable())
         m_thread.join();
+    if (m_checkpointer.joinable())
+        m_checkpointer.join();
 }
 
 void TreeStore::setCommitListener(std::function<void(const std::vector<Change>&)> listener)

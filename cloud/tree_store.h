@@ -81,6 +81,7 @@ private:
     };
     struct Reader;
     void writerLoop();
+    void checkpointLoop();
     void runBatch(std::deque<Job>& batch);
     static std::string nextPushKey(void* self);
 
@@ -91,12 +92,14 @@ private:
     std::vector<std::unique_ptr<Sql>> m_readers;
     std::mutex m_jobsMutex;
     std::condition_variable m_jobsReady;
+    std::condition_variable m_checkpointWake;
     std::deque<Job> m_jobs;
     bool m_stopping = false;
     std::function<void(const std::vector<Change>&)> m_commitListener;
     int64_t m_lastPushMs = 0;
     unsigned char m_lastRandom[12] = {};
     std::thread m_thread;
+    std::thread m_checkpointer;
 };
 
 } // namespace cloud

@@ -77,6 +77,7 @@ struct AuthErrorCase {
     const char* op;
     Json body;
     std::string code;
+    friend void PrintTo(const AuthErrorCase& c, std::ostream* os) { *os << c.name; }
 };
 class CloudAccountsErrors : public CloudAccounts, public ::testing::WithParamInterface<AuthErrorCase> {};
 

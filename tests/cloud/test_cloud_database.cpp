@@ -99,6 +99,7 @@ struct QueryCase {
     const char* name;
     std::string params;
     std::vector<std::string> keys;
+    friend void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CloudDatabaseQuery : public CloudDatabase, public ::testing::WithParamInterface<QueryCase> {};
@@ -184,6 +185,7 @@ struct BadRequest {
     const char* name;
     std::string method, target, body;
     int status;
+    friend void PrintTo(const BadRequest& c, std::ostream* os) { *os << c.name; }
 };
 
 class CloudDatabaseErrors : public CloudDatabase, public ::testing::WithParamInterface<BadRequest> {};

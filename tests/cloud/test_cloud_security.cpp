@@ -76,6 +76,7 @@ struct ScoreCase {
     const char* name;
     Json score;
     int status;
+    friend void PrintTo(const ScoreCase& c, std::ostream* os) { *os << c.name; }
 };
 class CloudSecurityScores : public CloudSecurity, public ::testing::WithParamInterface<ScoreCase> {};
 
