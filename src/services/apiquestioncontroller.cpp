@@ -33,31 +33,36 @@ std::optional<QString> sourceSegment(ApiTypeEnum apiType, const QString& word)
     return word;
 }
 
-// The reply as questions: nullopt inside for JSON null; nothing at all when it is not an array of objects.
-std::optional<std::optional<QList<QuizQuestion>>> parseQuestions(const QByteArray& body, QString* why)
+} // namespace
+
+APIQuestionController::Reply APIQuestionController::readReply(const QByteArray& body)
 {
-    if (body.trimmed() == "null")
-        return std::optional<QList<QuizQuestion>>();
+    Reply reply;
+    if (body.trimmed() == "null") {
+        reply.readable = true;
+        return reply;
+    }
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        *why = parseError.errorString();
-        return std::nullopt;
+        reply.why = parseError.errorString();
+        return reply;
     }
     if (!doc.isArray()) {
-        *why = QStringLiteral("the reply is not a JSON array");
-        return std::nullopt;
+        reply.why = QStringLiteral("the reply is not a JSON array");
+        return reply;
     }
     const QJsonArray items = doc.array();
     for (const QJsonValue& item : items) {
         if (!item.isObject()) {
-            *why = QStringLiteral("an element of the reply is not an object");
-            return std::nullopt;
+            reply.why = QStringLiteral("an element of the reply is not an object");
+            return reply;
         }
     }
-    return std::optional(fromJson<QList<QuizQuestion>>(items));
+    reply.readable = true;
+    reply.questions = fromJson<QList<QuizQuestion>>(items);
+    return reply;
 }
-} // namespace
 
 void APIQuestionController::awake()
 {
@@ -112,14 +117,13 @@ Routine APIQuestionController::GetQuestionsFromAPI(int amount, QString musicGenr
     const std::optional<QByteArray> body = co_await getAuthorized(url);
     if (!self || !body)
         co_return;
-    QString why;
-    const auto questions = parseQuestions(*body, &why);
-    if (!questions) {
-        error = why;
-        log::error(QStringLiteral("Unreadable questions reply: ") + why + QStringLiteral(" Link:") + url);
+    Reply reply = readReply(*body);
+    if (!reply.readable) {
+        error = reply.why;
+        log::error(QStringLiteral("Unreadable questions reply: ") + reply.why + QStringLiteral(" Link:") + url);
         co_return;
     }
-    callback(*questions);
+    callback(std::move(reply.questions));
     co_await nextFrame();
 }
 

@@ -18,6 +18,15 @@ public:
     // nullopt for a JSON null reply; an empty list for "[]".
     using QuestionsCallback = std::function<void(std::optional<QList<QuizQuestion>>)>;
 
+    // A reply body as read: `readable` is false when it is not a JSON array of objects (`why` says what it
+    // is instead); `questions` is nullopt for a JSON null.
+    struct Reply {
+        bool readable = false;
+        std::optional<QList<QuizQuestion>> questions;
+        QString why;
+    };
+    static Reply readReply(const QByteArray& body);
+
     using APIBaseClass::APIBaseClass;
     void awake() override;
     void start() override;

@@ -1,0 +1,13 @@
+// Runs the service tests on the stepped clock, with the settings each test gives and nothing from the
+// environment of the developer's shell.
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    for (const char* name : {"ORBITUNE_WEB_URL", "ORBITUNE_WEB_CREDENTIALS", "ORBITUNE_WATCH_URL", "ORBITUNE_CLOUD_URL"})
+        qunsetenv(name);
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
