@@ -13,6 +13,7 @@
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "poolfixture.h"
+#include "video/checkvideo.h"
 #include "video/youtubeplayernew.h"
 
 using namespace orb;
@@ -256,3 +257,27 @@ TEST(VideoYtDlp, AResolverThatHangsIsStoppedAtItsTimeLimit)
     EXPECT_FALSE(video.ok());
     EXPECT_TRUE(video.error.contains("no answer within")) << video.error.toStdString();
 }
+
+// The operator's clip checker, end to end.
+struct CheckCase {
+    const char* backend;
+    const char* resolver;
+    bool knownClip;
+    int exitCode;
+};
+
+class VideoClipCheck : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(VideoClipCheck, ExitsZeroOnlyWhenTheClipReachedItsStartPointAndPlayed)
+{
+    ASSERT_TRUE(WebService::instance().ok());
+    RealPool r(Player::MediaComponent, "service");   // the service's address and watch pages in the settings
+    const CheckCase c = GetParam();
+    const QString target = c.knownClip ? WebService::instance().clipId : QStringLiteral("noSuchClip1");
+    EXPECT_EQ(runCheckVideo({"--check-video", target, "--backend", c.backend, "--resolver", c.resolver}), c.exitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, VideoClipCheck,
+                         ::testing::Values(CheckCase{"builtin", "service", true, 0}, CheckCase{"media", "ytdlp", true, 0},
+                                           CheckCase{"media", "service", false, 1},
+                                           CheckCase{"sideways", "service", true, 1}));
