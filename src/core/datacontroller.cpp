@@ -3,6 +3,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include "accounts/accountrecords.h"
 #include "platform/files.h"
 #include "platform/ids.h"
 #include "platform/json.h"
@@ -61,6 +62,18 @@ void DataController::start()
         Settings::instance().value(QStringLiteral("DataController.StoreHost")).toString(QStringLiteral("play.google.com"));
     URLToApp = storePage(host);
     PersistenceFolder = Paths::persistentDir();
+}
+
+UserGameStatClass DataController::GetUserDataFromDataController() const
+{
+    return UserGameStatClass(UserLevel(), UserLevelKP(), UserTotalKP());
+}
+
+void DataController::SaveUserToPrefs(const UserGameStatClass& stat)
+{
+    setUserLevel(stat.Level);
+    setUserLevelKP(stat.LevelKP);
+    setUserTotalKP(stat.TotalKP);
 }
 
 void DataController::AddScoreToTotalKP(int Score) { setUserTotalKP(UserTotalKP() + Score); }

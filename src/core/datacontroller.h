@@ -11,6 +11,8 @@
 
 namespace orb {
 
+struct UserGameStatClass;
+
 namespace persistence {
 Q_NAMESPACE
 // Sub-folders of the image cache; the member names are the folder names.
@@ -62,23 +64,9 @@ public:
     ORB_PREFERENCE_KEYS(ORB_DECLARE_PREFERENCE)
 #undef ORB_DECLARE_PREFERENCE
 
-    // Fills a user-statistics record (Level, LevelKP, TotalKP) from the stored values, and back.
-    template <class Stat>
-    Stat GetUserDataFromDataController() const
-    {
-        Stat s;
-        s.Level = UserLevel();
-        s.TotalKP = UserTotalKP();
-        s.LevelKP = UserLevelKP();
-        return s;
-    }
-    template <class Stat>
-    void SaveUserToPrefs(const Stat& s)
-    {
-        setUserLevel(s.Level);
-        setUserLevelKP(s.LevelKP);
-        setUserTotalKP(s.TotalKP);
-    }
+    // The player's level values as a user-statistics record, and back (Level, LevelKP, TotalKP in that order).
+    UserGameStatClass GetUserDataFromDataController() const;
+    void SaveUserToPrefs(const UserGameStatClass& stat);
     void AddScoreToTotalKP(int Score);
     void AddOneToRankAppearance();
     // Sign-out: forgets the player, keeps the device-level choices.

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <functional>
 
+#include "accounts/accountrecords.h"
 #include "core/datacontroller.h"
 #include "core/ticks.h"
 #include "coretest.h"
@@ -127,20 +128,17 @@ TEST_F(DataControllerTest, ResetPrefsDropsABlankHighScoreList)
 
 TEST_F(DataControllerTest, CountersAndTheUserRecord)
 {
-    struct Stat {
-        int Level = 0, LevelKP = 0, TotalKP = 0;
-    };
     data->AddScoreToTotalKP(250);
     data->AddScoreToTotalKP(50);
     EXPECT_EQ(data->UserTotalKP(), 300);
     data->AddOneToRankAppearance();
     EXPECT_EQ(data->RankGameAppearance(), 2);
 
-    data->SaveUserToPrefs(Stat{4, 90, 2100});
+    data->SaveUserToPrefs(orb::UserGameStatClass(4, 90, 2100));
     EXPECT_EQ(data->UserLevel(), 4);
     EXPECT_EQ(data->UserLevelKP(), 90);
     EXPECT_EQ(data->UserTotalKP(), 2100);
-    const Stat s = data->GetUserDataFromDataController<Stat>();
+    const orb::UserGameStatClass s = data->GetUserDataFromDataController();
     EXPECT_EQ(s.Level, 4);
     EXPECT_EQ(s.LevelKP, 90);
     EXPECT_EQ(s.TotalKP, 2100);
