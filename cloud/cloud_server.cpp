@@ -30,11 +30,27 @@ std::string idTokenOf(const httplib::Request& req)
     return {};
 }
 
+// Whether `v` nests no deeper than `levels`; the walk stops at the limit, so hostile input cannot
+// exhaust the stack here or in the recursive code that handles values later.
+bool withinDepth(const Json& v, int levels)
+{
+    if (!v.is_structured())
+        return true;
+    if (levels == 0)
+        return false;
+    for (const auto& child : v)
+        if (!withinDepth(child, levels - 1))
+            return false;
+    return true;
+}
+
 Json parseBody(const std::string& body)
 {
     Json v = Json::parse(body, nullptr, false);
     if (v.is_discarded())
         throw ApiError(400, "Invalid data; couldn't parse JSON object, array, or value.");
+    if (!withinDepth(v, 32))
+        throw ApiError(400, "Invalid data; nested too deeply");
     return v;
 }
 

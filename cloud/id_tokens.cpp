@@ -96,7 +96,7 @@ std::string TokenSigner::issue(TokenClaims c) const
     Json payload = {{"iss", "orbitune-cloud"}, {"aud", "orbitune"},   {"sub", c.uid},
                     {"user_id", c.uid},        {"email", c.email},     {"iat", c.issuedAt},
                     {"exp", c.expiresAt},      {"gen", c.gen},         {"auth_time", c.issuedAt},
-                    {"firebase", {{"sign_in_provider", c.provider}}}};
+                    {"sign_in_provider", c.provider}};
     const std::string header = base64url(R"({"alg":"HS256","typ":"JWT"})");
     const std::string body = header + "." + base64url(payload.dump());
     unsigned char mac[crypto_auth_hmacsha256_BYTES];
@@ -120,7 +120,7 @@ TokenSigner::Check TokenSigner::verify(const std::string& token, TokenClaims& ou
     out.gen = p["gen"].get<int64_t>();
     out.issuedAt = p.value("iat", int64_t(0));
     out.expiresAt = p["exp"].get<int64_t>();
-    out.provider = p.contains("firebase") ? p["firebase"].value("sign_in_provider", "") : "";
+    out.provider = p.value("sign_in_provider", "");
     return out.expiresAt <= nowSeconds() ? Check::Expired : Check::Ok;
 }
 

@@ -49,10 +49,10 @@ bool matchesPattern(const TreePath& path, const std::vector<std::string>& patter
 const char* const kSchema = R"(
 CREATE TABLE IF NOT EXISTS node(path TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS child_order(
-  spec INTEGER NOT NULL, parent TEXT NOT NULL, key TEXT NOT NULL,
+  index_id INTEGER NOT NULL, parent TEXT NOT NULL, key TEXT NOT NULL,
   rank INTEGER NOT NULL, num REAL NOT NULL, str TEXT NOT NULL, kclass INTEGER NOT NULL, kint INTEGER NOT NULL,
-  PRIMARY KEY(spec, parent, key)) WITHOUT ROWID;
-CREATE INDEX IF NOT EXISTS child_order_sorted ON child_order(spec, parent, rank, num, str, kclass, kint, key);
+  PRIMARY KEY(index_id, parent, key)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS child_order_sorted ON child_order(index_id, parent, rank, num, str, kclass, kint, key);
 CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value TEXT NOT NULL);
 )";
 
@@ -116,7 +116,7 @@ std::optional<std::string> firstPath(Sql& sql, const std::string& from, const st
     return std::nullopt;
 }
 
-const OrderIndex* indexFor(const TreePath& parent, const TreeQuery& q, int* spec)
+const OrderIndex* indexFor(const TreePath& parent, const TreeQuery& q, int* indexId)
 {
     if (q.order != TreeQuery::Order::Child)
         return nullptr;
@@ -125,14 +125,14 @@ const OrderIndex* indexFor(const TreePath& parent, const TreeQuery& q, int* spec
         const auto& ix = list[s];
         if (ix.parent.size() == parent.size() && matchesPattern(parent, ix.parent, parent.size()) &&
             TreePath::parse(ix.field)->segments() == q.childPath.segments()) {
-            *spec = static_cast<int>(s);
+            *indexId = static_cast<int>(s);
             return &ix;
         }
     }
     return nullptr;
 }
 
-int indexedParentSpec(const TreePath& parent)
+int indexOfParent(const TreePath& parent)
 {
     const auto& list = orderIndexes();
     for (size_t s = 0; s < list.size(); ++s)
@@ -195,11 +195,11 @@ std::vector<std::string> TreeView::childKeys(const TreePath& path)
 
 size_t TreeView::childCount(const TreePath& path)
 {
-    int spec = indexedParentSpec(path);
-    if (spec < 0)
+    int indexId = indexOfParent(path);
+    if (indexId < 0)
         return childKeys(path).size();
-    auto st = m_sql.prepare("SELECT count(*) FROM child_order WHERE spec = ?1 AND parent = ?2");
-    st.bind(1, int64_t(spec)).bind(2, path.storageKey());
+    auto st = m_sql.prepare("SELECT count(*) FROM child_order WHERE index_id = ?1 AND parent = ?2");
+    st.bind(1, int64_t(indexId)).bind(2, path.storageKey());
     st.step();
     return static_cast<size_t>(st.integer(0));
 }
@@ -218,8 +218,8 @@ Json TreeView::shallow(const TreePath& path)
 
 Children TreeView::query(const TreePath& path, const TreeQuery& q)
 {
-    int spec = -1;
-    if (!indexFor(path, q, &spec))
+    int indexId = -1;
+    if (!indexFor(path, q, &indexId))
         return q.apply(get(path));
 
     // Bounds as (rank, num, str) rows, matching the index's order.
@@ -233,16 +233,16 @@ Children TreeView::query(const TreePath& path, const TreeQuery& q)
     };
     const bool fromEnd = q.limitToLast.has_value();
     auto st = fromEnd ? m_sql.prepare(
-                            "SELECT key FROM child_order WHERE spec = ?1 AND parent = ?2"
+                            "SELECT key FROM child_order WHERE index_id = ?1 AND parent = ?2"
                             " AND (?3 = 0 OR (rank, num, str) >= (?4, ?5, ?6))"
                             " AND (?7 = 0 OR (rank, num, str) <= (?8, ?9, ?10))"
                             " ORDER BY rank DESC, num DESC, str DESC, kclass DESC, kint DESC, key DESC LIMIT ?11")
                       : m_sql.prepare(
-                            "SELECT key FROM child_order WHERE spec = ?1 AND parent = ?2"
+                            "SELECT key FROM child_order WHERE index_id = ?1 AND parent = ?2"
                             " AND (?3 = 0 OR (rank, num, str) >= (?4, ?5, ?6))"
                             " AND (?7 = 0 OR (rank, num, str) <= (?8, ?9, ?10))"
                             " ORDER BY rank, num, str, kclass, kint, key LIMIT ?11");
-    st.bind(1, int64_t(spec)).bind(2, path.storageKey());
+    st.bind(1, int64_t(indexId)).bind(2, path.storageKey());
     bind(st, 3, q.equalTo ? q.equalTo : q.startAt);
     bind(st, 7, q.equalTo ? q.equalTo : q.endAt);
     int64_t limit = q.limitToLast ? int64_t(*q.limitToLast) : q.limitToFirst ? int64_t(*q.limitToFirst) : -1;
@@ -283,7 +283,7 @@ void TreeWriter::reindex(const TreePath& path)
         auto refresh = [&](const TreePath& parent, const std::string& key) {
             const TreePath child = parent.child(key);
             if (!exists(child)) {
-                m_sql.prepare("DELETE FROM child_order WHERE spec = ?1 AND parent = ?2 AND key = ?3")
+                m_sql.prepare("DELETE FROM child_order WHERE index_id = ?1 AND parent = ?2 AND key = ?3")
                     .bind(1, int64_t(s)).bind(2, parent.storageKey()).bind(3, key).run();
                 return;
             }
@@ -294,7 +294,7 @@ void TreeWriter::reindex(const TreePath& path)
             else if (exists(at))
                 k = {5, 0, {}};
             auto ik = integerKey(key);
-            m_sql.prepare("INSERT OR REPLACE INTO child_order(spec, parent, key, rank, num, str, kclass, kint)"
+            m_sql.prepare("INSERT OR REPLACE INTO child_order(index_id, parent, key, rank, num, str, kclass, kint)"
                           " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
                 .bind(1, int64_t(s)).bind(2, parent.storageKey()).bind(3, key).bind(4, int64_t(k.rank))
                 .bind(5, k.num).bind(6, k.str).bind(7, int64_t(ik ? 0 : 1)).bind(8, int64_t(ik ? *ik : 0))
@@ -309,7 +309,7 @@ void TreeWriter::reindex(const TreePath& path)
             continue;
         // The write replaced a whole region holding parents of this index: rebuild their rows.
         const std::string enc = path.storageKey();
-        m_sql.prepare("DELETE FROM child_order WHERE spec = ?1 AND parent >= ?2 AND parent < ?3")
+        m_sql.prepare("DELETE FROM child_order WHERE index_id = ?1 AND parent >= ?2 AND parent < ?3")
             .bind(1, int64_t(s)).bind(2, enc).bind(3, upperBound(enc)).run();
         std::function<void(const TreePath&)> walk = [&](const TreePath& at) {
             if (at.size() == m) {

@@ -208,6 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadRequest{"ShallowWithQuery", "GET", "/Leaders.json?shallow=true&orderBy=%22score%22", "", 400},
         BadRequest{"NotJson", "PUT", "/UpdateNotification.json?auth=" + kAdmin, "{nope", 400},
         BadRequest{"BadKeyInBody", "PUT", "/UpdateNotification.json?auth=" + kAdmin, R"({"a.b":1})", 400},
+        BadRequest{"TooDeep", "PUT", "/UpdateNotification.json?auth=" + kAdmin,
+                   std::string(40, '[') + std::string(40, ']'), 400},
         BadRequest{"NoJsonSuffix", "GET", "/Leaders/rock", "", 404},
         BadRequest{"GuestWrite", "PUT", "/Leaders/rock/x.json", R"({"score":1})", 403},
         BadRequest{"ForgedToken", "GET", "/Leaders.json?auth=abc.def.ghi", "", 401}),
