@@ -252,6 +252,8 @@ struct ReplyCase {
     int count;
 };
 
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
+
 class ApiQuestionReply : public ::testing::TestWithParam<ReplyCase> {};
 
 TEST_P(ApiQuestionReply, IsReadAsTheClientReadsIt)
@@ -297,6 +299,8 @@ struct SpareCase {
     int amount;
     int asked;
 };
+
+void PrintTo(const SpareCase& c, std::ostream* os) { *os << c.percentage << "% of " << c.amount; }
 
 class ApiSpareShare : public ::testing::TestWithParam<SpareCase> {};
 

@@ -21,6 +21,11 @@ struct YearCase {
     int last; // 0: the year after the current one
 };
 
+void PrintTo(const YearCase& c, std::ostream* os)
+{
+    *os << enumName(c.start).toStdString() << ".." << enumName(c.end).toStdString();
+}
+
 class GameModelYears : public ::testing::TestWithParam<YearCase> {};
 
 TEST_P(GameModelYears, SpanBecomesCalendarYears)
