@@ -35,7 +35,6 @@ void SoundController::awake()
 
 void SoundController::configure(const SoundControllerSettings& settings)
 {
-    settings_ = settings;
     clipsFolder_ = settings.ClipsFolder.isEmpty() ? defaultClipsFolder() : settings.ClipsFolder;
     RepeatThreshold = settings.RepeatThreshold;
     AudioClips.clear();
@@ -55,8 +54,11 @@ void SoundController::configure(const SoundControllerSettings& settings)
         scheme_.insert(clip.name, entry);
     }
     // Only the live instance owns the one music source.
-    if (Instance() == this && !MusicClip.isNull())
+    if (Instance() == this && !MusicClip.isNull()) {
         engine().setMusic(MusicClip.url);
+        if (settings.PlayMusicOnAwake)
+            engine().playMusic();
+    }
 }
 
 void SoundController::start()
@@ -65,8 +67,6 @@ void SoundController::start()
         engine().setEffectsVolume(data->SoundEFXVolume());
         engine().setMixerDb(data->GameMusicVolume());
     }
-    if (settings_.PlayMusicOnStart && !MusicClip.isNull())
-        engine().playMusic();
 }
 
 AudioClip SoundController::clipNamed(const QString& name) const

@@ -28,14 +28,15 @@ struct SoundControllerSettings {
     Q_PROPERTY(QStringList AudioClips MEMBER AudioClips)
     Q_PROPERTY(float RepeatThreshold MEMBER RepeatThreshold)
     Q_PROPERTY(QString MusicClip MEMBER MusicClip)
-    Q_PROPERTY(bool PlayMusicOnStart MEMBER PlayMusicOnStart)
+    Q_PROPERTY(bool PlayMusicOnAwake MEMBER PlayMusicOnAwake)
     Q_PROPERTY(QString ClipsFolder MEMBER ClipsFolder)
 public:
     // Effect clip names, found as <name>.wav (or .ogg) in ClipsFolder; an empty entry is an empty slot.
     QStringList AudioClips;
     float RepeatThreshold = 0.15f;
     QString MusicClip;
-    bool PlayMusicOnStart = true;
+    // Start the music as the scene is built, so that a component starting later may still switch it off.
+    bool PlayMusicOnAwake = true;
     // Empty: the generated sounds next to the binary, <app dir>/../assets/sounds.
     QString ClipsFolder;
 };
@@ -55,7 +56,7 @@ public:
     static SoundController* Instance();
 
     void awake() override;
-    // Builds the scheme from the settings and sets the music clip (the scene's creation step).
+    // Builds the scheme from the settings and loads (and maybe starts) the music: the scene's creation step.
     void configure(const SoundControllerSettings& settings);
     // Applies the stored effects volume and the stored music level to the mixer.
     void start() override;
@@ -96,7 +97,6 @@ public:
 private:
     void play(SoundData& entry);
 
-    SoundControllerSettings settings_;
     QString clipsFolder_;
     QHash<QString, SoundData> scheme_;
 };

@@ -25,7 +25,7 @@ public:
     // Escaped for a URL query with every space as "%20"; a "+" of the input is percent-escaped, so the
     // output holds no "+".
     static QString EscapeURLFunction(const QString& url);
-    // The same calendar date and time spec as `dateTime`, at the given time of day; invalid for an invalid time.
+    // The same calendar date and kind (local or UTC) as `dateTime`, at the given time of day; invalid for an invalid time.
     static QDateTime ChangeTime(const QDateTime& dateTime, int hours, int minutes, int seconds, int milliseconds);
 
     // Downloads an image and calls `callback` at most once: with the texture; with a null image for status

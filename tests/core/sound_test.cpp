@@ -36,7 +36,7 @@ protected:
         s.AudioClips = kEffectKeys;
         s.ClipsFolder = QStringLiteral(ORBITUNE_SOUNDS_DIR);
         s.MusicClip = QStringLiteral("music_theme");
-        s.PlayMusicOnStart = false;
+        s.PlayMusicOnAwake = false;
         sound->configure(s);
         // Leave the very start of real time behind, as a running app would be.
         orb::GameLoop::instance().advance(1.0);
@@ -179,6 +179,18 @@ TEST_F(SoundTest, MusicVolumesAreStoredAndQuietMixerLevelsMute)
     const int lines = log.count(QStringLiteral("change music"));
     sound->setMusicVolume(0.7f);
     EXPECT_EQ(log.count(QStringLiteral("change music")), lines) << "an unchanged value does nothing";
+}
+
+TEST_F(SoundTest, TheScenesMusicStartsAsTheSceneIsBuiltSoALaterStartMayStopIt)
+{
+    orb::SoundControllerSettings s;
+    s.ClipsFolder = QStringLiteral(ORBITUNE_SOUNDS_DIR);
+    s.MusicClip = QStringLiteral("music_theme");
+    sound->configure(s);
+    EXPECT_TRUE(sound->IsActiveMusicPlaying());
+    sound->StopActiveMusic();
+    scene.startAll();
+    EXPECT_FALSE(sound->IsActiveMusicPlaying());
 }
 
 TEST_F(SoundTest, PlayMusicWithTheLoadedClipRestartsOnlyWhenForced)

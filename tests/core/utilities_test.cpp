@@ -47,12 +47,12 @@ INSTANTIATE_TEST_SUITE_P(Utilities, UtilitiesEscapeTest,
 
 TEST(UtilitiesChangeTime, KeepsTheDateAndKindAndSetsTheTimeOfDay)
 {
-    for (Qt::TimeSpec spec : {Qt::LocalTime, Qt::UTC}) {
-        const QDateTime late(QDate(2026, 12, 31), QTime(23, 59, 59, 999), spec);
+    for (Qt::TimeSpec kind : {Qt::LocalTime, Qt::UTC}) {
+        const QDateTime late(QDate(2026, 12, 31), QTime(23, 59, 59, 999), kind);
         const QDateTime noon = UtilitiesController::ChangeTime(late, 12, 0, 0, 0);
         EXPECT_EQ(noon.date(), QDate(2026, 12, 31));
         EXPECT_EQ(noon.time(), QTime(12, 0));
-        EXPECT_EQ(noon.timeSpec(), spec);
+        EXPECT_EQ(noon.timeSpec(), kind);
     }
     EXPECT_FALSE(UtilitiesController::ChangeTime(QDateTime::currentDateTime(), 24, 0, 0, 0).isValid());
 }
