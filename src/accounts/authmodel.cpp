@@ -53,14 +53,15 @@ void AuthModel::InitializeAuth(bool enableAuth)
     }
     log::info(QStringLiteral("Auth service is enabled"));
     auth = &AuthClient::instance();
-    const CloudAppOptions options = CloudApp::options();
+    const CloudAppOptions options = CloudApp::isCreated() ? CloudApp::options() : CloudAppOptions{};
     const QUrl url = options.serviceUrl.isEmpty() ? QUrl(Settings::instance().cloudUrl()) : options.serviceUrl;
-    QObject::connect(auth, &AuthClient::stateChanged, this, &AuthModel::AuthStateChanged, Qt::UniqueConnection);
+    QObject::disconnect(auth, nullptr, this, nullptr);
+    QObject::connect(auth, &AuthClient::stateChanged, this, &AuthModel::AuthStateChanged);
     QObject::connect(auth, &AuthClient::idTokenChanged, this, [this] {
         // The game does nothing with the token; fetching it keeps it fresh.
         if (auth && auth->currentUser() && !fetchingToken)
             auth->idToken(false);
-    }, Qt::UniqueConnection);
+    });
     auth->configure(url, options.apiKey, Paths::dataDir() + QStringLiteral("/cloud-session.json"));
 }
 

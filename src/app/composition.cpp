@@ -19,7 +19,6 @@
 #include "services/apitournamentcontroller.h"
 #include "services/geocountry.h"
 #include "video/videopollingcontroller.h"
-#include "platform/json.h"
 #include "platform/settings.h"
 #include "ui/buttonrotation.h"
 #include "ui/uicontroller.h"
@@ -37,9 +36,7 @@ void buildGame(Scene& scene, AppModel* model)
     // The bus and the game-type table live on one node that survives scene loads.
     SceneNode* persistent = scene.addNode(QStringLiteral("EventSystem"));
     persistent->add<EventManager>();
-    if (auto* types = persistent->add<GameTypeManager>())
-        types->GameTypeList =
-            fromJson<QList<GameTypeListClass>>(settings.value(QStringLiteral("GameTypeManager.GameTypeList")));
+    persistent->add<GameTypeManager>(); // reads its table from the scene settings
     persistent->dontDestroyOnLoad();
 
     scene.addNode(QStringLiteral("DataController"))->add<DataController>();

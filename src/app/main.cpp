@@ -9,6 +9,9 @@
 #include "app/appmodel.h"
 #include "app/composition.h"
 #include "core/scene.h"
+#include "gameplay/autoplay.h"
+#include "video/checkvideo.h"
+#include "video/videopollingcontroller.h"
 #include "platform/audio.h"
 #include "platform/device.h"
 #include "platform/files.h"
@@ -55,7 +58,23 @@ int main(int argc, char* argv[])
                                QStringLiteral("Write a PNG of the main menu once it shows."), QStringLiteral("FILE"));
     QCommandLineOption quitOpt(QStringLiteral("quit-after"), QStringLiteral("Quit after this many seconds."),
                                QStringLiteral("SECONDS"));
-    cli.addOptions({settingsOpt, shotOpt, quitOpt});
+    QCommandLineOption autoplayOpt(QStringLiteral("autoplay"), QStringLiteral("Play survival rounds by itself."));
+    QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("Rounds to autoplay (1)."), QStringLiteral("N"),
+                                 QStringLiteral("1"));
+    QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Seed of the autoplayer's choices."), QStringLiteral("S"),
+                               QStringLiteral("1"));
+    QCommandLineOption accuracyOpt(QStringLiteral("accuracy"), QStringLiteral("Share of right answers (0.7)."),
+                                   QStringLiteral("P"), QStringLiteral("0.7"));
+    QCommandLineOption shotsOpt(QStringLiteral("screenshots"), QStringLiteral("Folder for a picture of every question."),
+                                QStringLiteral("DIR"));
+    QCommandLineOption checkOpt(QStringLiteral("check-video"),
+                                QStringLiteral("Resolve, prepare and play one clip headless, then exit."), QStringLiteral("ID_OR_ADDRESS"));
+    QCommandLineOption backendOpt(QStringLiteral("backend"), QStringLiteral("builtin or media (with --check-video)."),
+                                  QStringLiteral("NAME"));
+    QCommandLineOption resolverOpt(QStringLiteral("resolver"), QStringLiteral("ytdlp or service (with --check-video)."),
+                                   QStringLiteral("NAME"));
+    cli.addOptions({settingsOpt, shotOpt, quitOpt, autoplayOpt, roundsOpt, seedOpt, accuracyOpt, shotsOpt, checkOpt,
+                    backendOpt, resolverOpt});
     cli.process(app);
 
     Settings& settings = Settings::instance();
@@ -64,6 +83,15 @@ int main(int argc, char* argv[])
     Files::makeDirs(settings.dataDir());
     log::setFileFolder(settings.dataDir());
     PreferenceStore::instance().open(QDir(settings.dataDir()).filePath(QStringLiteral("prefs.json")));
+
+    if (cli.isSet(checkOpt)) {
+        QStringList args{cli.value(checkOpt)};
+        if (cli.isSet(backendOpt))
+            args << QStringLiteral("--backend") << cli.value(backendOpt);
+        if (cli.isSet(resolverOpt))
+            args << QStringLiteral("--resolver") << cli.value(resolverOpt);
+        return runCheckVideo(args);
+    }
 
     AppModel model;
     registerScenes(&model);
@@ -103,6 +131,26 @@ int main(int argc, char* argv[])
                         log::error(QStringLiteral("could not write the screenshot to ") + path);
                 },
                 Clock::Real);
+        });
+    }
+    std::unique_ptr<Autoplay> autoplay;
+    if (cli.isSet(autoplayOpt)) {
+        AutoplayOptions options;
+        options.rounds = std::max(1, cli.value(roundsOpt).toInt());
+        options.seed = cli.value(seedOpt).toUInt();
+        options.accuracy = std::clamp(cli.value(accuracyOpt).toDouble(), 0.0, 1.0);
+        options.screenshots = cli.value(shotsOpt);
+        if (!options.screenshots.isEmpty())
+            Files::makeDirs(options.screenshots);
+        // Starts once the main menu has settled, as a player would.
+        QObject::connect(&model, &AppModel::changed, &model, [&, options] {
+            if (!model.gameLoaded() || autoplay)
+                return;
+            autoplay = std::make_unique<Autoplay>(options, model.ui(), model.game(),
+                                                  SceneManager::instance().findObjectOfType<VideoPollingController>(),
+                                                  [window] { return grabWindow(window); });
+            QObject::connect(autoplay.get(), &Autoplay::finished, &app, [](int code) { QCoreApplication::exit(code); });
+            appCalls.after(1.5, [&autoplay] { autoplay->begin(); }, Clock::Real);
         });
     }
     if (cli.isSet(quitOpt))

@@ -54,11 +54,12 @@ private:
 template <class T>
 class SingleInstance {
 public:
-    static T* Instance() { return instance_; }
+    // A copy that is being removed no longer counts, even before its memory goes.
+    static T* Instance() { return instance_ && !instance_->isDestroyed() ? instance_ : nullptr; }
     // True when `self` is (now) the instance; false when another live copy already holds it.
     static bool claim(T* self)
     {
-        if (instance_ && instance_ != self)
+        if (Instance() && instance_ != self)
             return false;
         instance_ = self;
         return true;

@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include "platform/gameloop.h"
+
 namespace orb {
 
 SceneNode::SceneNode(const QString& name, Scene* scene) : QObject(scene), scene_(scene) { setObjectName(name); }
@@ -77,6 +79,15 @@ void Scene::startAll()
         if (c->started_ || c->isDestroyed())
             continue;
         c->started_ = true;
+        // From its start on, the loop drives the component: per-frame update and the app's notices.
+        GameLoop& loop = GameLoop::instance();
+        QObject::connect(&loop, &GameLoop::update, c, [c](double dt) {
+            if (!c->isDestroyed())
+                c->update(dt);
+        });
+        QObject::connect(&loop, &GameLoop::focusChanged, c, [c](bool f) { c->onFocusChanged(f); });
+        QObject::connect(&loop, &GameLoop::pauseChanged, c, [c](bool p) { c->onPauseChanged(p); });
+        QObject::connect(&loop, &GameLoop::quitting, c, [c] { c->onQuit(); });
         c->start();
     }
 }
@@ -159,31 +170,6 @@ QList<Component*> SceneManager::allComponents() const
     if (persistent_)
         out += persistent_->components();
     return out;
-}
-
-void SceneManager::updateAll(double dt)
-{
-    for (Component* c : allComponents())
-        if (c->isStarted() && !c->isDestroyed())
-            c->update(dt);
-}
-
-void SceneManager::focusAll(bool hasFocus)
-{
-    for (Component* c : allComponents())
-        c->onFocusChanged(hasFocus);
-}
-
-void SceneManager::pauseAll(bool paused)
-{
-    for (Component* c : allComponents())
-        c->onPauseChanged(paused);
-}
-
-void SceneManager::quitAll()
-{
-    for (Component* c : allComponents())
-        c->onQuit();
 }
 
 } // namespace orb

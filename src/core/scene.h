@@ -60,7 +60,8 @@ public:
     SceneNode* addNode(const QString& name);
     QList<SceneNode*> nodes() const;
     QList<Component*> components() const;
-    // Runs start() on every live component not yet started, in creation order.
+    // Runs start() on every live component not yet started, in creation order; from then on the game loop
+    // drives its update() and its focus, pause and quit notices.
     void startAll();
 
 private:
@@ -97,12 +98,6 @@ public:
         return nullptr;
     }
     QList<Component*> allComponents() const;
-
-    // Per-frame fan-out to every started component, and the app notices.
-    void updateAll(double dt);
-    void focusAll(bool hasFocus);
-    void pauseAll(bool paused);
-    void quitAll();
 
 signals:
     void sceneLoaded(const QString& name);

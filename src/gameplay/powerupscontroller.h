@@ -14,6 +14,7 @@ struct SO_PowerUp {
     Q_PROPERTY(QString sprite_PowerUp MEMBER sprite_PowerUp)
     Q_PROPERTY(int powerUpValue MEMBER powerUpValue)
 public:
+    bool operator==(const SO_PowerUp&) const = default;
     QString objectName = QStringLiteral("PowerUP");
     QString sprite_PowerUp; // resource path of the icon
     int powerUpValue = 0;

@@ -32,12 +32,16 @@ QUrl reportUrl(const QString& path)
     return url;
 }
 
-// A fire-and-forget authenticated report; a guest's report goes with the app instance only.
-Task<void> postReport(QString path, QJsonObject report)
+// A fire-and-forget authenticated report. Only analytics takes a guest's report (by its app instance).
+Task<void> postReport(QString path, QJsonObject report, bool guestAllowed)
 {
     if (!g_created)
         co_return;
     const QString token = co_await AuthClient::instance().tokenForRequest();
+    if (token.isEmpty() && !guestAllowed) {
+        log::info(QStringLiteral("Not signed in: nothing is sent to %1").arg(path));
+        co_return;
+    }
     HttpHeaders headers;
     if (!token.isEmpty())
         headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + token.toUtf8()));
@@ -125,6 +129,7 @@ CloudAppOptions CloudApp::options()
 void CloudApp::release()
 {
     g_created = false;
+    g_options = {};
 }
 
 // --- analytics ---
@@ -155,7 +160,7 @@ void AnalyticsClient::send(const QJsonObject& report)
         r.insert(QStringLiteral("userId"), m_userId);
     r.insert(QStringLiteral("timestampMs"), QDateTime::currentMSecsSinceEpoch());
     ++m_sent;
-    postReport(QStringLiteral("/v1/analytics/events"), r);
+    postReport(QStringLiteral("/v1/analytics/events"), r, true);
 }
 
 void AnalyticsClient::logEvent(const QString& name, const QList<AnalyticsParameter>& parameters)
@@ -207,7 +212,8 @@ void CrashReportClient::logException(const QString& type, const QString& message
                 {QStringLiteral("stack"), QJsonArray::fromStringList(stack)},
                 {QStringLiteral("customKeys"), keys},
                 {QStringLiteral("userId"), m_userId},
-                {QStringLiteral("timestampMs"), QDateTime::currentMSecsSinceEpoch()}});
+                {QStringLiteral("timestampMs"), QDateTime::currentMSecsSinceEpoch()}},
+               false);
 }
 
 void CrashReportClient::setCustomKey(const QString& key, const QString& value)
@@ -230,7 +236,14 @@ MessagingClient& MessagingClient::instance()
 
 void MessagingClient::start()
 {
+    if (m_started)
+        return;
     m_started = true;
+    // The registration belongs to a player: it is sent now and again whenever a player signs in.
+    QObject::connect(&AuthClient::instance(), &AuthClient::stateChanged, this, [this] {
+        if (m_registerOnInit && AuthClient::instance().currentUser())
+            registerToken();
+    });
     if (m_registerOnInit)
         registerToken();
 }
@@ -246,8 +259,9 @@ void MessagingClient::setTokenRegistrationOnInitEnabled(bool enabled)
 void MessagingClient::registerToken()
 {
     const QString token = storedId(QStringLiteral("cloud-messaging-token"), 32);
-    postReport(QStringLiteral("/v1/messaging/tokens"),
-               {{QStringLiteral("token"), token}, {QStringLiteral("platform"), QSysInfo::productType()}});
+    if (AuthClient::instance().currentUser())
+        postReport(QStringLiteral("/v1/messaging/tokens"),
+                   {{QStringLiteral("token"), token}, {QStringLiteral("platform"), QSysInfo::productType()}}, false);
     QMetaObject::invokeMethod(this, [this, token] { emit tokenReceived(token); }, Qt::QueuedConnection);
 }
 

@@ -2,10 +2,10 @@
 
 #include "platform/cloudauth.h"
 #include "platform/http.h"
+#include "platform/internal/cloud_stream.h"
 #include "platform/internal/cloud_tree.h"
 #include "platform/log.h"
 
-#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QTimer>
 #include <algorithm>
@@ -313,172 +313,62 @@ DatabaseQuery DatabaseReference::orderByValue() const
 // --- listeners ---
 
 struct ValueListener::Impl {
-    ValueListener* self = nullptr;
-    QString path;
+    QPointer<NodeStream> stream;
+    QString key;
     std::function<void(const ValueChange&)> onChange;
-    QPointer<QObject> stream;
-    QByteArray buffer;
-    QByteArray eventName;
-    QByteArray eventData;
-    QJsonValue cache = QJsonValue::Null;
     std::optional<QJsonValue> delivered;
-    bool haveNode = false;
-    bool stopped = false;
-    bool forceRefresh = false;
-    int reconnects = 0;
-    int backoffMs = 0;
-    QTimer retry;
-    quint64 generation = 0;   // streams of earlier connections are ignored
 
-    void connect()
+    void offer(const QJsonValue& node)
     {
-        if (stopped)
-            return;
-        const quint64 gen = ++generation;
-        haveNode = false;
-        buffer.clear();
-        eventName.clear();
-        eventData.clear();
-        AuthClient::instance().tokenForRequest(std::exchange(forceRefresh, false)).then(self, [this, gen](const QString& token) {
-            if (stopped || gen != generation || !g_configured)
-                return;
-            stream = HttpClient::instance().openStream(
-                nodeUrl(path, {}, token), HttpHeaders{qMakePair(QByteArray("Accept"), QByteArray("text/event-stream"))},
-                [this, gen](QByteArray chunk) {
-                    if (gen == generation)
-                        onData(chunk);
-                },
-                [this, gen](HttpResponse end) {
-                    if (gen == generation)
-                        onEnd(end);
-                });
-        });
-    }
-
-    void onData(const QByteArray& chunk)
-    {
-        buffer += chunk;
-        qsizetype nl;
-        while ((nl = buffer.indexOf('\n')) >= 0) {
-            QByteArray line = buffer.left(nl);
-            buffer.remove(0, nl + 1);
-            if (line.endsWith('\r'))
-                line.chop(1);
-            if (line.isEmpty()) {
-                dispatch();
-                if (stopped)
-                    return;
-            } else if (line.startsWith("event:")) {
-                eventName = line.mid(6).trimmed();
-            } else if (line.startsWith("data:")) {
-                if (!eventData.isEmpty())
-                    eventData += '\n';
-                eventData += line.mid(5).trimmed();
-            }
-        }
-    }
-
-    void dispatch()
-    {
-        const QByteArray name = std::exchange(eventName, {});
-        const QByteArray data = std::exchange(eventData, {});
-        if (name == "put" || name == "patch") {
-            QJsonValue msg;
-            if (!parseAnyJson(data, msg) || !msg.isObject())
-                return;
-            const QJsonObject o = msg.toObject();
-            const QStringList at = splitPath(o.value(QStringLiteral("path")).toString());
-            const QJsonValue payload = o.value(QStringLiteral("data"));
-            if (name == "put") {
-                setValueAt(cache, at, payload);
-            } else {
-                const QJsonObject changes = payload.toObject();
-                for (auto it = changes.begin(); it != changes.end(); ++it)
-                    setValueAt(cache, at + splitPath(it.key()), it.value());
-            }
-            haveNode = true;
-            backoffMs = 0;
-            deliver();
-        } else if (name == "cancel") {
-            stopped = true;
-            closeStream();
-            ValueChange change;
-            change.error = data.isEmpty() || data == "null" ? QStringLiteral("Permission denied")
-                                                            : QString::fromUtf8(data);
-            onChange(change);
-        } else if (name == "auth_revoked") {
-            forceRefresh = true;
-            restart(0);
-        }
-    }
-
-    void deliver()
-    {
-        if (delivered && *delivered == cache)
+        if (delivered && *delivered == node)
             return;   // a reconnect that found the node unchanged is not a change
-        delivered = cache;
-        const QStringList segs = splitPath(path);
+        delivered = node;
         ValueChange change;
-        change.snapshot = DataSnapshot(segs.isEmpty() ? QString() : segs.last(), cache);
+        change.snapshot = DataSnapshot(key, node);
         onChange(change);
-    }
-
-    void onEnd(const HttpResponse& end)
-    {
-        stream.clear();
-        if (stopped)
-            return;
-        if (end.status == 401)
-            forceRefresh = true;
-        backoffMs = backoffMs == 0 ? 100 : std::min(backoffMs * 2, 3000);
-        restart(backoffMs);
-    }
-
-    void restart(int delayMs)
-    {
-        closeStream();
-        ++generation;
-        ++reconnects;
-        retry.start(delayMs);
-    }
-
-    void closeStream()
-    {
-        if (stream)
-            delete stream.data();
-        stream.clear();
     }
 };
 
-ValueListener::ValueListener(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
-{
-    d->self = this;
-    d->retry.setSingleShot(true);
-    QObject::connect(&d->retry, &QTimer::timeout, this, [this] { d->connect(); });
-}
+ValueListener::ValueListener(QObject* parent) : QObject(parent), d(std::make_unique<Impl>()) {}
 
 ValueListener::~ValueListener()
 {
-    d->stopped = true;
-    d->closeStream();
+    if (d->stream)
+        d->stream->unsubscribe(this);
 }
 
 bool ValueListener::isConnected() const
 {
-    return d->stream && d->haveNode;
+    return d->stream && d->stream->isConnected();
 }
 
 int ValueListener::reconnectCount() const
 {
-    return d->reconnects;
+    return d->stream ? d->stream->reconnectCount() : 0;
 }
 
 ValueListener* DatabaseReference::addValueListener(QObject* owner, std::function<void(const ValueChange&)> onChange) const
 {
     auto* l = new ValueListener(owner);
-    l->d->path = m_path;
+    l->d->key = key();
     l->d->onChange = std::move(onChange);
-    l->d->connect();
+    if (!g_configured) {
+        QTimer::singleShot(0, l, [l] {
+            ValueChange change;
+            change.error = QStringLiteral("database is not configured");
+            l->d->onChange(change);
+        });
+        return l;
+    }
+    const QString path = m_path;
+    l->d->stream = NodeStream::forPath(path, [path](const QString& token) { return nodeUrl(path, {}, token); });
+    ValueListener::Impl* impl = l->d.get();
+    l->d->stream->subscribe({l, [impl](const QJsonValue& node) { impl->offer(node); },
+                             [impl](const QString& error) {
+                                 ValueChange change;
+                                 change.error = error;
+                                 impl->onChange(change);
+                             }});
     return l;
 }
 

@@ -28,7 +28,7 @@ public:
     bool isPaused() const override;
     qint64 currentMs() const override;
     qint64 durationMs() const override;
-    void seekFast(qint64 ms) override;
+    void seekTo(qint64 ms) override;
 
 private:
     void drainEvents();

@@ -51,10 +51,16 @@ YtDlpResolver::~YtDlpResolver()
 QStringList YtDlpResolver::arguments(const QString& watchUrl)
 {
     // -f b: one file holding both picture and sound, the only kind our players open from one address.
-    return {QStringLiteral("--ignore-config"), QStringLiteral("--no-cache-dir"), QStringLiteral("--no-playlist"),
-            QStringLiteral("--no-warnings"),   QStringLiteral("--no-progress"),  QStringLiteral("-f"),
-            QStringLiteral("b"),               QStringLiteral("-j"),             QStringLiteral("--"),
-            watchUrl};
+    QStringList args{QStringLiteral("--ignore-config"), QStringLiteral("--no-cache-dir"),
+                     QStringLiteral("--no-playlist"),   QStringLiteral("--no-warnings"),
+                     QStringLiteral("--no-progress"),   QStringLiteral("-f"),
+                     QStringLiteral("b"),               QStringLiteral("-j")};
+    // A watch page that is not YouTube's (the local web service's) is read for its og:video; skipping the
+    // search through every site-specific extractor saves about half a second per clip.
+    if (!watchUrl.contains(QLatin1String("youtu")))
+        args.append(QStringLiteral("--force-generic-extractor"));
+    args << QStringLiteral("--") << watchUrl;
+    return args;
 }
 
 Task<ResolvedVideo> YtDlpResolver::getVideo(const QString& watchUrl)

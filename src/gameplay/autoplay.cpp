@@ -1,0 +1,194 @@
+#include "gameplay/autoplay.h"
+
+#include <QDir>
+
+#include "gameplay/gamecontroller.h"
+#include "gameplay/gamemodel.h"
+#include "platform/files.h"
+#include "platform/gameloop.h"
+#include "platform/images.h"
+#include "platform/json.h"
+#include "ui/gameplayscreen.h"
+#include "ui/uicontroller.h"
+#include "video/videopollingcontroller.h"
+
+namespace orb {
+
+namespace {
+// No answer, round end or new question for this long (real seconds) means the game is stuck.
+constexpr double kStuckAfter = 90.0;
+} // namespace
+
+Autoplay::Autoplay(const AutoplayOptions& options, UIController* ui, GameController* game, VideoPollingController* pool,
+                   std::function<QImage()> grab, QObject* parent)
+    : QObject(parent), options_(options), ui_(ui), game_(game), pool_(pool), grab_(std::move(grab)), rng_(options.seed),
+      out_(stdout)
+{
+    connect(game_, &GameController::questionShown, this, &Autoplay::onQuestionShown);
+    connect(game_, &GameController::questionAnswered, this, &Autoplay::onAnswered);
+    connect(game_, &GameController::roundEnded, this, &Autoplay::onRoundEnded);
+    connect(game_, &GameController::gameAborted, this, [this](const QString& reason) {
+        fail(QStringLiteral("the game stopped: ") + QString(reason).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+    });
+}
+
+void Autoplay::line(const QString& text)
+{
+    out_ << text << '\n';
+    out_.flush();
+}
+
+void Autoplay::begin()
+{
+    // Pick a genre and a span of years on the genre menu, as a player would.
+    const QList<ScreenItem*> toggles = ui_->genreToggles();
+    ScreenItem* genre = toggles.at(int(rng_.bounded(quint32(toggles.size()))));
+    ui_->OnClick_Genre(genre->index(), true);
+    const int first = int(rng_.bounded(5u));
+    const int last = first + 1 + int(rng_.bounded(quint32(5 - first)));
+    ui_->moveYearSlider(first, last);
+
+    const auto years = GameTypeManager::CovertMusicYearRangeEnumToYears(ui_->selectedMusicYearStart, ui_->selectedMusicYearEnd);
+    const GameTypeListClass& survival = GameTypeManager::Instance()->GameTypeList[0];
+    line(QStringLiteral("autoplay genre=%1 years=%2-%3 pct=%4 seed=%5")
+             .arg(enumName(ui_->selectedGameGenre))
+             .arg(years[0])
+             .arg(years[1])
+             .arg(survival.ScorePercentage)
+             .arg(options_.seed));
+    lastProgress_ = GameLoop::instance().realTime();
+    calls_.every(1.0, [this] { watchdog(); }, Clock::Real);
+    startGame();
+}
+
+void Autoplay::startGame() { ui_->OnClick_ShowGamePlayPanel(int(GameTypeEnum::Survival)); }
+
+void Autoplay::watchdog()
+{
+    if (!done_ && GameLoop::instance().realTime() - lastProgress_ > kStuckAfter)
+        fail(QStringLiteral("no progress for %1 s").arg(kStuckAfter));
+}
+
+void Autoplay::onQuestionShown(int slot)
+{
+    lastProgress_ = GameLoop::instance().realTime();
+    pendingQuestion_ = slot;
+    const CurrentGameStat& g = game_->currentGameStat();
+    if (!options_.screenshots.isEmpty() && grab_) {
+        const QString path = QDir(options_.screenshots)
+                                 .filePath(QStringLiteral("question-r%1-n%2.png").arg(g.Round).arg(g.QuestionAnsweredInLevel + 1));
+        calls_.after(0.6, [this, path] { Files::writeAll(path, encodePng(grab_())); }, Clock::Game);
+    }
+    // Now and then the clock is left to run out; otherwise the answer comes after a short think.
+    const float limit = game_->timerNewLimit();
+    double delay;
+    if (rng_.generateDouble() < 0.05)
+        delay = limit + 1.0;
+    else
+        delay = 0.7 + rng_.generateDouble() * std::max(0.5, std::min(6.0, limit - 2.0));
+    if (rng_.generateDouble() < 0.2) {
+        const int powerUp = int(rng_.bounded(4u));
+        calls_.after(delay / 2, [this, powerUp] {
+            ScreenItem* button = ui_->GamePlay()->powerUps().at(powerUp);
+            const int count = GamePlayScreen::powerUpCount(game_->currentGameStat().PowerUpsAddon, powerUp);
+            if (game_->isTimerActive() && ui_->GamePlay()->powerUpsClickable() && button->clickable() && count > 0)
+                game_->OnClick_PowerUpHandler(powerUp);
+        });
+    }
+    calls_.after(delay, [this] { answer(); });
+}
+
+void Autoplay::answer()
+{
+    if (pendingQuestion_ < 0 || !game_->isTimerActive())
+        return; // the clock ran out first
+    pendingQuestion_ = -1;
+    const int right = pool_->CorrectVideoAnswer();
+    int choice = right;
+    if (rng_.generateDouble() >= options_.accuracy) {
+        do
+            choice = 1 + int(rng_.bounded(4u));
+        while (choice == right);
+    }
+    game_->OnClick_PlayerClickedAnswer(choice);
+}
+
+void Autoplay::onAnswered(int answer, bool correct, int score)
+{
+    lastProgress_ = GameLoop::instance().realTime();
+    pendingQuestion_ = -1;
+    const CurrentGameStat& g = game_->currentGameStat();
+    const float timeLeft = game_->timer();
+    const QString result = answer <= 0 ? QStringLiteral("timeout") : correct ? QStringLiteral("right") : QStringLiteral("wrong");
+    ++questions_;
+    (correct ? right_ : wrong_) += 1;
+    line(QStringLiteral("Q round=%1 n=%2 answer=%3 correct=%4 result=%5 time_left=%6 score=%7 round_score=%8 lives=%9")
+             .arg(g.Round)
+             .arg(g.QuestionAnsweredInLevel)
+             .arg(answer)
+             .arg(pool_->CorrectVideoAnswer())
+             .arg(result)
+             .arg(double(timeLeft), 0, 'f', 2)
+             .arg(score)
+             .arg(g.Score)
+             .arg(g.LifesLeft));
+    const int expected = correct ? int(timeLeft * float(g.Round) * (float(g.ScorePercentage) / 100.0f)) : 0;
+    if (score != expected)
+        fail(QStringLiteral("question scored %1, the rule gives %2").arg(score).arg(expected));
+}
+
+void Autoplay::onRoundEnded()
+{
+    lastProgress_ = GameLoop::instance().realTime();
+    const CurrentGameStat& g = game_->currentGameStat();
+    const VideoDisplayStat& s = pool_->VideoStat;
+    const bool livesOut = g.LifesLeft <= 0;
+    const bool complete = s.Played == g.TotalQuestions;
+    const bool exhausted = s.Played + s.ErrorsPlayer + s.ErrorsParser >= s.Total;
+    if (!livesOut && !complete && !exhausted)
+        return fail(QStringLiteral("round %1 ended with lives left and questions to play").arg(g.Round));
+    if ((g.GameStatus == GameStatusEnum::Finished) != livesOut)
+        return fail(QStringLiteral("round %1 ended with the wrong game status").arg(g.Round));
+    ++roundsDone_;
+    totalScore_ += g.Score;
+    line(QStringLiteral("round %1 ended: %2 played=%3 errors=%4 round_score=%5 total=%6 lives=%7")
+             .arg(g.Round)
+             .arg(livesOut ? QStringLiteral("game over") : QStringLiteral("complete"))
+             .arg(s.Played)
+             .arg(s.ErrorsPlayer + s.ErrorsParser)
+             .arg(g.Score)
+             .arg(g.TotalGameScore)
+             .arg(g.LifesLeft));
+    if (roundsDone_ >= options_.rounds) {
+        done_ = true;
+        line(QStringLiteral("summary rounds=%1 questions=%2 right=%3 wrong=%4 total=%5")
+                 .arg(roundsDone_)
+                 .arg(questions_)
+                 .arg(right_)
+                 .arg(wrong_)
+                 .arg(totalScore_));
+        calls_.cancelAll();
+        emit finished(0);
+        return;
+    }
+    // After the way back to the menu has finished, go on: the next round while lives remain, else a new game.
+    const bool gameOver = livesOut;
+    calls_.after(1.5, [this, gameOver] {
+        if (gameOver)
+            startGame();
+        else
+            game_->OnClick_ContinueSurivialGame();
+    });
+}
+
+void Autoplay::fail(const QString& reason)
+{
+    if (done_)
+        return;
+    done_ = true;
+    calls_.cancelAll();
+    line(QStringLiteral("autoplay failed: ") + reason);
+    emit finished(1);
+}
+
+} // namespace orb

@@ -1,0 +1,64 @@
+#pragma once
+// A player that plays survival rounds by itself through the same handlers a player's taps reach: it picks a
+// genre and a span of years, presses play, answers each question after a random moment (right with a given
+// probability), sometimes spends a power-up, continues while lives remain and starts a new game after a game
+// over. It prints one line per answer and checks that every score and every round end follows the rules.
+// It is the game's smoke and soak test.
+#include <QImage>
+#include <QObject>
+#include <QRandomGenerator>
+#include <QTextStream>
+#include <functional>
+
+#include "platform/timedcalls.h"
+
+namespace orb {
+
+class GameController;
+class UIController;
+class VideoPollingController;
+
+struct AutoplayOptions {
+    int rounds = 1;
+    quint32 seed = 1;
+    double accuracy = 0.7;
+    QString screenshots; // folder for a picture of each question, empty for none
+};
+
+class Autoplay : public QObject {
+    Q_OBJECT
+public:
+    Autoplay(const AutoplayOptions& options, UIController* ui, GameController* game, VideoPollingController* pool,
+             std::function<QImage()> grab, QObject* parent = nullptr);
+    void begin();
+
+signals:
+    // Every round it started ended; code 0 when all followed the rules, otherwise the reason is printed.
+    void finished(int exitCode);
+
+private:
+    void startGame();
+    void onQuestionShown(int slot);
+    void answer();
+    void onAnswered(int answer, bool correct, int score);
+    void onRoundEnded();
+    void fail(const QString& reason);
+    void watchdog();
+    void line(const QString& text);
+
+    AutoplayOptions options_;
+    UIController* ui_;
+    GameController* game_;
+    VideoPollingController* pool_;
+    std::function<QImage()> grab_;
+    QRandomGenerator rng_;
+    TimedCalls calls_;
+    QTextStream out_;
+    int roundsDone_ = 0, questions_ = 0, right_ = 0, wrong_ = 0, totalScore_ = 0;
+    int pendingQuestion_ = -1;
+    float timeLeftAtAnswer_ = 0;
+    double lastProgress_ = 0;
+    bool done_ = false;
+};
+
+} // namespace orb
