@@ -1,0 +1,192 @@
+#include "cloudfixture.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include "accounts/authmodel.h"
+#include "accounts/databasemodel.h"
+#include "core/datacontroller.h"
+#include "core/scene.h"
+#include "platform/cloudauth.h"
+#include "platform/clouddatabase.h"
+#include "platform/http.h"
+#include "platform/internal/cloud_tree.h"
+#include "platform/prefs.h"
+#include "platform/settings.h"
+
+namespace accountstest {
+
+namespace {
+#ifdef ORBITUNE_CLOUD_BIN
+const QString kServer = QStringLiteral(ORBITUNE_CLOUD_BIN);
+#else
+const QString kServer;
+#endif
+} // namespace
+
+QString CloudServer::binary()
+{
+    return kServer;
+}
+
+CloudServer::CloudServer(QStringList extraArgs) : m_extra(std::move(extraArgs))
+{
+    for (int i = 0; i < 4; ++i)
+        m_adminKey += QString::number(QRandomGenerator::system()->generate64(), 16);
+    start(0);
+}
+
+CloudServer::~CloudServer()
+{
+    stop();
+}
+
+QString CloudServer::url() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+bool CloudServer::start(int port)
+{
+    if (kServer.isEmpty()) {
+        m_failure = QStringLiteral("the hosted-backend stand-in is not part of this build");
+        return false;
+    }
+    m_process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORBITUNE_CLOUD_ADMIN_KEY"), m_adminKey);
+    m_process->setProcessEnvironment(env);
+    m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    m_process->start(kServer, QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+                                          QStringLiteral("--data"), dataDir()} + m_extra);
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray out;
+    while (!out.contains('\n') && timer.elapsed() < 10000 && m_process->state() != QProcess::NotRunning) {
+        m_process->waitForReadyRead(100);
+        out += m_process->readAllStandardOutput();
+    }
+    const QByteArray line = out.left(out.indexOf('\n')).trimmed();
+    const QByteArray prefix = "listening on http://127.0.0.1:";
+    if (!line.startsWith(prefix)) {
+        m_failure = QStringLiteral("the server did not start: ") + QString::fromUtf8(m_process->readAllStandardError());
+        m_port = 0;
+        return false;
+    }
+    m_port = line.mid(prefix.size()).toInt();
+    return true;
+}
+
+void CloudServer::stop()
+{
+    // Killed rather than asked: a polite stop waits for the idle keep-alive connections of the game's
+    // network manager to time out, and every acknowledged write is durable anyway.
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+    m_process.reset();
+}
+
+bool CloudServer::restart()
+{
+    const int port = m_port;
+    stop();
+    // The port was just ours; a moment may pass before it can be bound again.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (start(port))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+bool stepUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        orb::GameLoop::instance().step();
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+void stepFrames(int frames)
+{
+    for (int i = 0; i < frames; ++i) {
+        orb::GameLoop::instance().step();
+        QThread::usleep(500);
+    }
+}
+
+bool adminPut(const CloudServer& server, const QString& path, const QByteArray& json)
+{
+    const QUrl url(server.url() + u'/' + path + QStringLiteral(".json?auth=") + server.adminKey());
+    const orb::HttpResponse r = await(orb::HttpClient::instance().send("PUT", url, json, {qMakePair(QByteArray("Content-Type"), QByteArray("application/json"))}));
+    return r.isOk();
+}
+
+QJsonValue adminGet(const CloudServer& server, const QString& path)
+{
+    const QUrl url(server.url() + u'/' + path + QStringLiteral(".json?auth=") + server.adminKey());
+    const orb::HttpResponse r = await(orb::HttpClient::instance().get(url));
+    QJsonValue v;
+    if (!r.isOk() || !orb::internal::parseAnyJson(r.body, v))
+        return QJsonValue::Undefined;
+    return v;
+}
+
+void AccountsTest::SetUp()
+{
+    server = std::make_unique<CloudServer>(serverArgs());
+    if (!server->ok())
+        GTEST_SKIP() << server->failure().toStdString();
+    orb::Settings::instance().loadFromJson(QJsonObject{
+        {QStringLiteral("Services"), QJsonObject{{QStringLiteral("CloudUrl"), server->url()}, {QStringLiteral("DataDir"), gameData.path()}}}});
+    orb::PreferenceStore::instance().open(gameData.filePath(QStringLiteral("prefs.json")));
+    scene = std::make_unique<orb::Scene>(QStringLiteral("Game"));
+    data = scene->addNode(QStringLiteral("DataController"))->add<orb::DataController>();
+    auth = scene->addNode(QStringLiteral("AuthModel"))->add<orb::AuthModel>();
+    db = scene->addNode(QStringLiteral("DataBaseModel"))->add<orb::DataBaseModel>();
+    scene->startAll();
+    orb::DataBaseModelSettings s;
+    s.LeaderBoardMaxScoreRows = 3;
+    s.XPMaxScoreRows = 5;
+    db->configure(s);
+    db->InitializeDatabase(true);
+    auth->InitializeAuth(true);
+    stepFrames(3);   // the service's first state notice
+}
+
+void AccountsTest::TearDown()
+{
+    scene.reset();
+    orb::AuthClient::instance().release();
+    orb::DatabaseClient::release();
+    stepFrames(2);
+    server.reset();
+}
+
+QString AccountsTest::signUp(const QString& email, const QString& password)
+{
+    orb::AuthClient::instance().signOut();
+    const orb::AuthResult r = await(orb::AuthClient::instance().createUserWithEmailAndPassword(email, password));
+    EXPECT_TRUE(r.ok()) << (r.errors.isEmpty() ? std::string() : r.errors.first().message.toStdString());
+    stepFrames(2);
+    return r.user.uid;
+}
+
+void AccountsTest::setDetails(const QString& name, const QString& country, const QString& photoUrl)
+{
+    auth->UserLoginDetails.name = name;
+    auth->UserLoginDetails.country = country;
+    auth->UserLoginDetails.photoUrl = photoUrl;
+}
+
+} // namespace accountstest

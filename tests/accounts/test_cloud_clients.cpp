@@ -1,0 +1,311 @@
+// The engine layer's hosted-service clients against the real stand-in: database reads, writes and ordered
+// queries, event-stream listeners, the auth client's session and error codes, and the analytics events.
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include "accounts/analyticsmodel.h"
+#include "accounts/authmodel.h"
+#include "accounts/firebasemanager.h"
+#include "cloudfixture.h"
+#include "core/datacontroller.h"
+#include "core/scene.h"
+#include "platform/cloudapp.h"
+#include "platform/cloudauth.h"
+#include "platform/clouddatabase.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+
+using namespace orb;
+
+namespace accountstest {
+
+using CloudDatabase = AccountsTest;
+
+TEST_F(CloudDatabase, WritesReadsUpdatesAndRemovesAPlayersNode)
+{
+    const QString uid = signUp(QStringLiteral("rw@example.com"));
+    const DatabaseReference stat = DatabaseClient::root().child(QStringLiteral("users/") + uid + QStringLiteral("/stat"));
+    ASSERT_TRUE(await(stat.setRawJson(R"({"Level":2,"LevelKP":50,"TotalKP":1250})")).ok);
+
+    DatabaseResult read = await(stat.get());
+    ASSERT_TRUE(read.ok) << read.error.toStdString();
+    EXPECT_EQ(read.snapshot.key(), QStringLiteral("stat"));
+    EXPECT_EQ(read.snapshot.childrenCount(), 3);
+    EXPECT_EQ(read.snapshot.child(QStringLiteral("TotalKP")).toInteger(), 1250);
+
+    ASSERT_TRUE(await(stat.updateChildren({{QStringLiteral("Level"), 3}})).ok);
+    ASSERT_TRUE(await(stat.child(QStringLiteral("LevelKP")).setValue(7)).ok);
+    read = await(stat.get());
+    EXPECT_EQ(read.snapshot.child(QStringLiteral("Level")).toInteger(), 3);
+    EXPECT_EQ(read.snapshot.child(QStringLiteral("LevelKP")).toInteger(), 7);
+    EXPECT_EQ(read.snapshot.child(QStringLiteral("TotalKP")).toInteger(), 1250);   // left as it was
+
+    ASSERT_TRUE(await(stat.remove()).ok);
+    read = await(stat.get());
+    ASSERT_TRUE(read.ok);
+    EXPECT_FALSE(read.snapshot.exists());
+    EXPECT_TRUE(read.snapshot.rawJson().isEmpty());
+}
+
+TEST_F(CloudDatabase, RefusedWriteReportsTheServiceError)
+{
+    signUp(QStringLiteral("me@example.com"));
+    const DatabaseResult r = await(DatabaseClient::root().child(QStringLiteral("users/someone-else/stat")).setValue(1));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.status, 403);
+    EXPECT_FALSE(r.error.isEmpty());
+}
+
+TEST_F(CloudDatabase, OrderedQueriesComeInAscendingOrderWithTiesByKey)
+{
+    ASSERT_TRUE(adminPut(*server, QStringLiteral("Leaders/rock"),
+                         R"({"e":{"name":"E","score":50},"a":{"name":"A","score":10},"c":{"name":"C","score":30},
+                             "b":{"name":"B","score":30},"d":{"name":"D","score":40}})"));
+    const DatabaseReference board = DatabaseClient::root().child(QStringLiteral("Leaders/rock"));
+
+    const DatabaseResult lowest = await(board.orderByChild(QStringLiteral("score")).limitToFirst(1).get());
+    ASSERT_TRUE(lowest.ok) << lowest.error.toStdString();
+    ASSERT_EQ(lowest.snapshot.childrenCount(), 1);
+    EXPECT_EQ(lowest.snapshot.children().first().key(), QStringLiteral("a"));
+
+    const DatabaseResult top = await(board.orderByChild(QStringLiteral("score")).limitToLast(4).get());
+    QStringList keys;
+    for (const DataSnapshot& c : top.snapshot.children())
+        keys.append(c.key());
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e")}));
+}
+
+using CloudStream = AccountsTest;
+
+TEST_F(CloudStream, ListenerSeesAnotherClientsWrite)
+{
+    QList<ValueChange> changes;
+    QObject owner;
+    DatabaseClient::root().child(QStringLiteral("Leaders/pop")).addValueListener(&owner, [&](const ValueChange& c) { changes.append(c); });
+    ASSERT_TRUE(stepUntil([&] { return changes.size() == 1; }));
+    EXPECT_FALSE(changes.first().snapshot.exists());   // the first notice carries the node as it is: empty
+
+    ASSERT_TRUE(adminPut(*server, QStringLiteral("Leaders/pop/p1"), R"({"name":"P","score":12})"));
+    ASSERT_TRUE(stepUntil([&] { return changes.size() == 2; }));
+    EXPECT_EQ(changes.last().snapshot.child(QStringLiteral("p1/score")).toInteger(), 12);
+    EXPECT_EQ(changes.last().snapshot.key(), QStringLiteral("pop"));
+}
+
+TEST_F(CloudStream, ListenerReconnectsByItselfAfterTheServerRestarts)
+{
+    QList<ValueChange> changes;
+    QObject owner;
+    ValueListener* listener = DatabaseClient::root().child(QStringLiteral("Leaders/dance"))
+                                  .addValueListener(&owner, [&](const ValueChange& c) { changes.append(c); });
+    ASSERT_TRUE(stepUntil([&] { return changes.size() == 1; }));
+
+    ASSERT_TRUE(server->restart()) << server->failure().toStdString();
+    ASSERT_TRUE(stepUntil([&] { return listener->reconnectCount() > 0 && listener->isConnected(); }, 15000));
+    EXPECT_EQ(changes.size(), 1);   // the same empty node again is no change
+
+    ASSERT_TRUE(adminPut(*server, QStringLiteral("Leaders/dance/d1"), R"({"name":"D","score":5})"));
+    ASSERT_TRUE(stepUntil([&] { return changes.size() == 2; }));
+    EXPECT_EQ(changes.last().snapshot.child(QStringLiteral("d1/name")).toText(), QStringLiteral("D"));
+}
+
+TEST_F(CloudStream, FiveHundredListenersOnOneBoardEachSeeAWrite)
+{
+    constexpr int kListeners = 500;
+    QObject owner;
+    std::vector<int> seen(kListeners, 0);
+    for (int i = 0; i < kListeners; ++i)
+        DatabaseClient::root().child(QStringLiteral("Leaders/latin")).addValueListener(&owner, [&seen, i](const ValueChange& c) {
+            if (c.snapshot.hasChild(QStringLiteral("l1")))
+                ++seen[i];
+        });
+    stepFrames(5);
+    ASSERT_TRUE(adminPut(*server, QStringLiteral("Leaders/latin/l1"), R"({"name":"L","score":9})"));
+    ASSERT_TRUE(stepUntil([&] { return std::all_of(seen.begin(), seen.end(), [](int n) { return n == 1; }); }));
+}
+
+// --- auth ---
+
+using Auth = AccountsTest;
+
+struct AuthErrorCase {
+    const char* name;
+    const char* email;
+    const char* password;
+    bool signUpFirst;   // the address exists already, with password "s3cret-pass"
+    bool createAccount; // the step that fails is a sign-up (else a sign-in)
+    int code;
+};
+
+class AuthErrors : public AccountsTest, public ::testing::WithParamInterface<AuthErrorCase> {};
+
+TEST_P(AuthErrors, FailuresMapToTheGamesCodes)
+{
+    const AuthErrorCase& c = GetParam();
+    if (c.signUpFirst) {
+        signUp(QString::fromLatin1(c.email));
+        AuthClient::instance().signOut();
+    }
+    const AuthResult r = c.createAccount
+                             ? await(AuthClient::instance().createUserWithEmailAndPassword(QString::fromLatin1(c.email), QString::fromLatin1(c.password)))
+                             : await(AuthClient::instance().signInWithCredential(AuthCredential::fromEmail(QString::fromLatin1(c.email), QString::fromLatin1(c.password))));
+    ASSERT_FALSE(r.ok());
+    log::Capture capture;
+    EXPECT_EQ(auth->LogTaskCompletion(r, QStringLiteral("Sign-in")), c.code);
+    EXPECT_TRUE(capture.contains(QStringLiteral("Sign-in encounted an error.")));
+    EXPECT_FALSE(AuthClient::instance().currentUser().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, AuthErrors,
+                         ::testing::Values(AuthErrorCase{"EmailExists", "taken@example.com", "another-pass", true, true, 8},
+                                           AuthErrorCase{"WeakPassword", "weak@example.com", "123", false, true, 23},
+                                           AuthErrorCase{"InvalidEmail", "not-an-address", "s3cret-pass", false, true, 11},
+                                           AuthErrorCase{"MissingPassword", "nopass@example.com", "", false, false, 38},
+                                           AuthErrorCase{"WrongPassword", "known@example.com", "wrong-pass", true, false, 12},
+                                           AuthErrorCase{"UnknownEmail", "nobody@example.com", "s3cret-pass", false, false, 14}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AuthTexts, DialogTextFollowsTheInterfaceLanguage)
+{
+    EXPECT_EQ(AuthModel::ErrorText(12, QStringLiteral("Spanish")), QStringLiteral("El password es incorrecto"));
+    EXPECT_EQ(AuthModel::ErrorText(12, QStringLiteral("Arabic")), QStringLiteral("The password is incorrect"));
+    EXPECT_EQ(AuthModel::ErrorText(4, QStringLiteral("Spanish")), QStringLiteral("The supplied auth credential is malformed or has expired."));
+    EXPECT_EQ(AuthModel::ErrorText(99, QStringLiteral("English")), QStringLiteral("A bizzare error occurred"));
+    EXPECT_EQ(AuthModel::ErrorText(99, QStringLiteral("Spanish")), QStringLiteral("Se produjo un error bizzare"));
+    EXPECT_EQ(authErrorCodeFor(QStringLiteral("WEAK_PASSWORD : Password should be at least 6 characters")), AuthErrorCode::WeakPassword);
+}
+
+TEST_F(Auth, UnnumberedAccountExistsFailureCountsAsCodeSix)
+{
+    AuthResult r;
+    r.errors.append({AuthErrorCode::Unimplemented, QStringLiteral("An account already exists with the same email address")});
+    EXPECT_EQ(auth->LogTaskCompletion(r, QStringLiteral("Sign-in")), 6);
+}
+
+TEST_F(Auth, EmailSignUpSignsInWithTheTypedName)
+{
+    UserLoginDetails form;
+    form.email = QStringLiteral("new@example.com");
+    form.password = QStringLiteral("s3cret-pass");
+    form.name = QStringLiteral("Nova");
+    Task<void> t = auth->CreateUserWithEmailAsync(form);
+    ASSERT_TRUE(stepUntil([&] { return t.isReady(); }));
+    EXPECT_TRUE(auth->IsLoggedIn());
+    EXPECT_FALSE(auth->UserLoginDetails.userId.isEmpty());
+    EXPECT_EQ(auth->UserLoginDetails.name, QStringLiteral("Nova"));
+    EXPECT_EQ(data->LoginProvider(), QStringLiteral("email"));
+    const AuthResult reloaded = await(AuthClient::instance().reload());
+    EXPECT_EQ(reloaded.user.displayName, QStringLiteral("Nova"));
+    ASSERT_FALSE(reloaded.user.providerData.isEmpty());
+    EXPECT_EQ(reloaded.user.providerData.first().providerId, QStringLiteral("password"));
+}
+
+TEST_F(Auth, EmailSignInSetsTheProvider)
+{
+    signUp(QStringLiteral("back@example.com"));
+    AuthClient::instance().signOut();
+    stepFrames(2);
+    Task<void> t = auth->SigninWithEmailCredentialAsync(QStringLiteral("back@example.com"), QStringLiteral("s3cret-pass"));
+    ASSERT_TRUE(stepUntil([&] { return t.isReady(); }));
+    stepFrames(2);
+    EXPECT_TRUE(auth->IsLoggedIn());
+    EXPECT_EQ(data->LoginProvider(), QStringLiteral("email"));
+}
+
+TEST_F(Auth, SessionSurvivesARestartInAPrivateFileAndNoTokenIsLogged)
+{
+    log::Capture capture;
+    const QString uid = signUp(QStringLiteral("keep@example.com"));
+    const QString idToken = await(AuthClient::instance().idToken()).idToken;
+    ASSERT_FALSE(idToken.isEmpty());
+
+    const QString session = Paths::dataDir() + QStringLiteral("/cloud-session.json");
+    ASSERT_TRUE(QFile::exists(session));
+    EXPECT_EQ(QFile::permissions(session) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString refresh = QJsonDocument::fromJson([&] {
+                                QFile f(session);
+                                f.open(QIODevice::ReadOnly);
+                                return f.readAll();
+                            }())
+                                .object()
+                                .value(QStringLiteral("refreshToken"))
+                                .toString();
+    ASSERT_FALSE(refresh.isEmpty());
+
+    // A new run: the client reads the session and tells its listeners the player is back.
+    scene.reset();
+    AuthClient::instance().release();
+    scene = std::make_unique<Scene>(QStringLiteral("Game"));
+    data = scene->addNode(QStringLiteral("DataController"))->add<DataController>();
+    auth = scene->addNode(QStringLiteral("AuthModel"))->add<AuthModel>();
+    scene->startAll();
+    auth->InitializeAuth(true);
+    ASSERT_TRUE(stepUntil([&] { return auth->IsLoggedIn(); }));
+    EXPECT_EQ(auth->UserLoginDetails.userId, uid);
+    const AuthResult renewed = await(AuthClient::instance().idToken());
+    ASSERT_TRUE(renewed.ok());   // the kept session holds no id token: this one was renewed with the refresh token
+    EXPECT_FALSE(renewed.idToken.isEmpty());
+
+    for (const QString& line : capture.lines()) {
+        EXPECT_FALSE(line.contains(idToken)) << line.toStdString();
+        EXPECT_FALSE(line.contains(refresh)) << line.toStdString();
+        EXPECT_FALSE(line.contains(renewed.idToken)) << line.toStdString();
+    }
+}
+
+TEST_F(Auth, SignOutForgetsTheSession)
+{
+    signUp(QStringLiteral("bye@example.com"));
+    AuthClient::instance().signOut();
+    EXPECT_FALSE(QFile::exists(Paths::dataDir() + QStringLiteral("/cloud-session.json")));
+    EXPECT_FALSE(AuthClient::instance().currentUser().has_value());
+    EXPECT_EQ(await(AuthClient::instance().tokenForRequest()), QString());
+}
+
+// --- analytics ---
+
+using Analytics = AccountsTest;
+
+TEST_F(Analytics, EventsCarryTheirParametersAndReachTheService)
+{
+    ASSERT_EQ(await(CloudApp::checkDependencies({QUrl(server->url()), QStringLiteral("orbitune-test"), {}})), DependencyStatus::Available);
+    auto* analytics = scene->addNode(QStringLiteral("AnalyticsModel"))->add<AnalyticsModel>();
+    analytics->InitializeAnalytics(true);
+    log::Capture capture;
+    analytics->SetGamePlayStart(GameTypeEnum::Survival, GameGenreEnum::hip_hop, EnumGameMusicYears::_1980, EnumGameMusicYears::_Today, 3);
+    analytics->SetGamePlayEnd(GameTypeEnum::Survival, QStringLiteral("rock"), 4, 7, 3, 900, 2);
+    analytics->SetArtistChallengeStart(QStringLiteral("Artist"), 999, 2);
+    EXPECT_TRUE(capture.contains(QStringLiteral("Analytics event game_play_start: game_type=Survival, genre=hip_hop, year_range=1980-Today, user_level=3")));
+    EXPECT_TRUE(capture.contains(QStringLiteral("total_answers=10, correct_answers=7, score=900, round=2")));
+    EXPECT_TRUE(capture.contains(QStringLiteral("artist=Artist, genre=999, challenge_level=2")));
+    stepFrames(30);
+
+    QProcess events;
+    events.start(CloudServer::binary(), {QStringLiteral("events"), QStringLiteral("--data"), server->dataDir()});
+    ASSERT_TRUE(events.waitForFinished(10000));
+    const QByteArray out = events.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("game_play_start")) << out.toStdString();
+    EXPECT_TRUE(out.contains("1980-Today")) << out.toStdString();
+    CloudApp::release();
+}
+
+TEST_F(Analytics, OneDeviceCanBeLeftOut)
+{
+    auto* manager = scene->addNode(QStringLiteral("FireBaseManager"))->add<FireBaseManager>();
+    auto* analytics = scene->addNode(QStringLiteral("AnalyticsModel"))->add<AnalyticsModel>();
+    manager->settings.IsRemoveDeviceIdFromAnalytics = true;
+    manager->settings.DevicIdToIgnore = AnalyticsClient::deviceUniqueId();
+    analytics->InitializeAnalytics(true);
+    EXPECT_FALSE(AnalyticsClient::instance().isCollectionEnabled());
+    EXPECT_EQ(analytics->activeDeviceId.size(), 32);
+
+    manager->settings.DevicIdToIgnore = QStringLiteral("0123456789abcdef0123456789abcdef");
+    analytics->InitializeAnalytics(true);
+    EXPECT_TRUE(AnalyticsClient::instance().isCollectionEnabled());
+    EXPECT_EQ(AnalyticsClient::instance().sessionTimeout(), 1800);
+}
+
+} // namespace accountstest
