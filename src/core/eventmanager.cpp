@@ -55,11 +55,7 @@ void EventManager::awake()
         n->dontDestroyOnLoad();
 }
 
-EventManager* EventManager::Instance()
-{
-    EventManager* bus = SingleInstance<EventManager>::Instance();
-    return bus && !bus->isDestroyed() ? bus : nullptr;
-}
+EventManager* EventManager::Instance() { return SingleInstance<EventManager>::Instance(); }
 
 void EventManager::addHandler(const QString& eventName, EventManaged::Handler h)
 {
