@@ -13,6 +13,7 @@
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "poolfixture.h"
+#include "webservice.h"
 #include "video/checkvideo.h"
 #include "video/youtubeplayernew.h"
 
@@ -21,54 +22,6 @@ using namespace orb::testing;
 using Player = VideoStatBase::EnumVidepPlayer;
 
 namespace {
-
-// One web service for the whole run, with a copy of the build's demo catalogue.
-class WebService {
-public:
-    static WebService& instance()
-    {
-        static WebService s;
-        return s;
-    }
-    bool ok() const { return !url.isEmpty(); }
-    QString url;
-    QString clipId;
-
-private:
-    WebService()
-    {
-        QFile bank(QStringLiteral(ORBITUNE_DEMOCLIPS_DIR "/demo-bank.json"));
-        if (!bank.open(QIODevice::ReadOnly))
-            return;
-        const QJsonObject clip = QJsonDocument::fromJson(bank.readAll()).object().value("clips").toArray().first().toObject();
-        clipId = clip.value("youtube_id").toString();
-        QFile cred(dir.filePath("credentials"));
-        cred.open(QIODevice::WriteOnly);
-        cred.write("tester:secret-for-tests\n");
-        cred.close();
-        process.setProgram(QStringLiteral(ORBITUNE_WEB_BIN));
-        process.setArguments({"--listen", "127.0.0.1:0", "--data", dir.filePath("data"), "--demo-source",
-                              ORBITUNE_DEMOCLIPS_DIR, "--credentials-file", cred.fileName()});
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start();
-        if (!process.waitForStarted(10000))
-            return;
-        QElapsedTimer t;
-        t.start();
-        while (!process.canReadLine() && t.elapsed() < 60000)
-            process.waitForReadyRead(500);
-        const QString line = QString::fromUtf8(process.readLine()).trimmed();
-        if (line.startsWith("listening on "))
-            url = line.mid(13);
-    }
-    ~WebService()
-    {
-        process.terminate();
-        process.waitForFinished(3000);
-    }
-    QTemporaryDir dir;
-    QProcess process;
-};
 
 QJsonObject settingsFor(const QString& resolver)
 {
@@ -96,7 +49,7 @@ struct RealPool {
     {
         QJsonObject scene{
             {"Services", QJsonObject{{"WebUrl", WebService::instance().url},
-                                     {"WebCredentials", "tester:secret-for-tests"},
+                                     {"WebCredentials", WebService::instance().credentials},
                                      {"WatchUrl", WebService::instance().url + "/watch?v="}}},
         };
         QJsonObject section = settingsFor(resolver);

@@ -51,7 +51,7 @@ MpvMediaPlayer::MpvMediaPlayer(QObject* parent) : MediaPlayer(parent)
         {"input-default-bindings", "no"}, {"input-vo-keyboard", "no"}, {"terminal", "no"},
         {"audio-display", "no"}, {"sub-auto", "no"},
         // Several clips are prepared at once; keep each one's read-ahead small.
-        {"demuxer-max-bytes", "16MiB"}, {"demuxer-max-back-bytes", "2MiB"},
+        {"demuxer-max-bytes", "16MiB"}, {"demuxer-max-back-bytes", "2MiB"}, {"vd-lavc-threads", "2"},
     };
     for (const auto& [name, value] : options)
         mpv_set_option_string(m_mpv, name, value);
