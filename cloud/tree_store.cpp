@@ -301,8 +301,17 @@ void TreeWriter::reindex(const TreePath& path)
                 .run();
         };
         if (path.size() > m) {
-            if (matchesPattern(path, ix.parent, m))
-                refresh(path.prefix(m), path[m]);
+            if (!matchesPattern(path, ix.parent, m))
+                continue;
+            // A write beside the ordering field can only make the child appear or vanish.
+            const TreePath below = path.relativeTo(path.prefix(m + 1));
+            if (!below.contains(field) && !field.contains(below)) {
+                auto row = m_sql.prepare("SELECT 1 FROM child_order WHERE index_id = ?1 AND parent = ?2 AND key = ?3");
+                row.bind(1, int64_t(s)).bind(2, path.prefix(m).storageKey()).bind(3, path[m]);
+                if (row.step() == exists(path.prefix(m + 1)))
+                    continue;
+            }
+            refresh(path.prefix(m), path[m]);
             continue;
         }
         if (!matchesPattern(path, ix.parent, path.size()))
@@ -450,10 +459,18 @@ void TreeStore::write(std::function<void(TreeWriter&)> op)
 void TreeStore::writerLoop()
 {
     std::unique_lock lk(m_jobsMutex);
+    size_t lastBatch = 0;
     for (;;) {
         m_jobsReady.wait(lk, [&] { return m_stopping || !m_jobs.empty(); });
         if (m_jobs.empty())
             return;
+        // Writers answered by the last commit are usually about to send their next write: a short wait
+        // for them makes the next commit carry many writes for the price of one disk flush.
+        const size_t expected = lastBatch / 2;
+        if (m_jobs.size() < expected)
+            m_jobsReady.wait_for(lk, std::chrono::microseconds(700),
+                                 [&] { return m_stopping || m_jobs.size() >= expected; });
+        lastBatch = m_jobs.size();
         std::deque<Job> batch;
         batch.swap(m_jobs);
         lk.unlock();

@@ -163,7 +163,7 @@ int main(int argc, char** argv)
         const std::string id = p["localId"], tok = p["idToken"];
         const std::string q = "auth=" + tok;
         auto s = Clock::now();
-        auto count = c.Get("/Leaders/rock.json?shallow=true&" + q);
+        auto count = c.Get("/Leaders/rock.json?" + q);
         auto lowest = c.Get("/Leaders/rock.json?orderBy=%22score%22&limitToFirst=1&" + q);
         auto own = c.Get("/Leaders/rock/" + id + ".json?" + q);
         const std::string lowestKey = Json::parse(lowest->body).begin().key();

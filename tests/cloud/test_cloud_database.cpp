@@ -169,6 +169,14 @@ TEST_F(CloudDatabase, OrderIndexFollowsWritesAboveTheBoards)
               (std::vector<std::string>{"c", "a", "b"}));
     ASSERT_EQ(client.del("Leaders", kAdmin).status, 200);
     EXPECT_TRUE(client.get("Leaders/pop", {}, "orderBy=%22score%22").body.is_null());
+
+    // Writes beside the ordering field still add and remove the child.
+    const std::string byTotal = "orderBy=%22stat/TotalKP%22";
+    ASSERT_EQ(client.put("users/p1/stat/TotalKP", 10, kAdmin).status, 200);
+    ASSERT_EQ(client.put("users/p2/info/Name", "No stat", kAdmin).status, 200);
+    EXPECT_EQ(keysInOrder(client.get("users", kAdmin, byTotal)), (std::vector<std::string>{"p2", "p1"}));
+    ASSERT_EQ(client.del("users/p2/info/Name", kAdmin).status, 200);
+    EXPECT_EQ(keysInOrder(client.get("users", kAdmin, byTotal)), std::vector<std::string>{"p1"});
 }
 
 TEST_F(CloudDatabase, ShallowReadListsChildren)
