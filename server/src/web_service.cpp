@@ -58,12 +58,6 @@ const char *statusText(int status) {
     }
 }
 
-// Media and the country lookup are opened by browsers and players that carry no credentials.
-bool isOpenPath(const std::string &path) {
-    return path.starts_with("/api/question/getyoutubeurl/") || path.starts_with("/api/stream/") ||
-           path == "/watch" || path.starts_with("/vi/") || path == "/geo/json";
-}
-
 bool isValidHost(std::string_view host) {
     if (host.empty() || host.size() > 255) return false;
     for (char c : host)
@@ -201,15 +195,17 @@ struct WebService::Impl {
     }
 
     void routes() {
-        server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
-            if (isOpenPath(req.path) || auth.accepts(req.get_header_value("AUTHORIZATION")))
-                return httplib::Server::HandlerResponse::Unhandled;
-            res.set_header("WWW-Authenticate", "Basic realm=\"orbitune-web\", charset=\"UTF-8\"");
-            sendError(res, 401, statusText(401));
-            return httplib::Server::HandlerResponse::Handled;
-        });
-        server.set_error_handler([](const httplib::Request &, httplib::Response &res) {
+        server.set_error_handler([](const httplib::Request &req, httplib::Response &res) {
+            // httplib refuses some requests (unreadable, too long, too large, bad range) before
+            // reading all of them, as it does the body of a request no route takes; what is left
+            // unread would be taken for the next request, so such a connection ends here.
+            const bool refusedByLibrary = res.body.empty() && res.status != 404;
+            const bool bodyUnread = req.body.empty() && (req.has_header("Transfer-Encoding") ||
+                                                         req.get_header_value<uint64_t>("Content-Length") > 0);
+            if (refusedByLibrary || bodyUnread) res.set_header("Connection", "close");
             if (res.body.empty()) sendError(res, res.status, statusText(res.status));
+            // An error answer is never cut to the byte ranges the request asked for.
+            const_cast<httplib::Ranges &>(req.ranges).clear();
         });
         server.set_exception_handler([](const httplib::Request &req, httplib::Response &res, std::exception_ptr ep) {
             std::string what = "unknown";
@@ -228,7 +224,7 @@ struct WebService::Impl {
             const std::string id = req.matches[1];
             if (!mediaFile(id, false, res)) return;
             sendJson(res, 200, json(baseUrl(req) + streamPath(id)));
-        });
+        }, Access::Open);
         get(R"(/api/question/([^/]*)/([^/]*)/([^/]*)/([^/]*)/([^/]*)/([^/]*))",
             [this](const httplib::Request &req, httplib::Response &res) { questions(req, res); });
         get(R"(/api/challenge/([^/]*))",
@@ -237,18 +233,31 @@ struct WebService::Impl {
             [this](const httplib::Request &req, httplib::Response &res) { tournaments(req, res); });
         post("/api/email", [this](const httplib::Request &req, httplib::Response &res) { email(req, res); });
         post("/api/error", [this](const httplib::Request &req, httplib::Response &res) { videoError(req, res); });
-        get(R"(/api/stream/([^/]+))", [this](const httplib::Request &req, httplib::Response &res) { stream(req, res); });
-        get("/watch", [this](const httplib::Request &req, httplib::Response &res) { watch(req, res); });
+        get(R"(/api/stream/([^/]+))", [this](const httplib::Request &req, httplib::Response &res) { stream(req, res); },
+            Access::OpenRanges);
+        get("/watch", [this](const httplib::Request &req, httplib::Response &res) { watch(req, res); }, Access::Open);
         get(R"(/vi/([^/]+)/mqdefault\.jpg)",
-            [this](const httplib::Request &req, httplib::Response &res) { thumbnail(req, res); });
+            [this](const httplib::Request &req, httplib::Response &res) { thumbnail(req, res); }, Access::OpenRanges);
         get("/geo/json", [this](const httplib::Request &, httplib::Response &res) {
             sendJson(res, 200, json{{"country", config.country}});
-        });
+        }, Access::Open);
     }
 
+    // Media and the country lookup are opened by browsers and players that carry no credentials;
+    // only media files are served in byte ranges.
+    enum class Access { Service, Open, OpenRanges };
+
+    // Credentials are checked here rather than before routing: by now httplib has read the
+    // request body, so a refused request never leaves bytes behind on a kept-alive connection.
     template <typename F>
-    static httplib::Server::Handler guarded(F handler) {
-        return [handler](const httplib::Request &req, httplib::Response &res) {
+    httplib::Server::Handler guarded(Access access, F handler) {
+        return [this, access, handler](const httplib::Request &req, httplib::Response &res) {
+            if (access != Access::OpenRanges) const_cast<httplib::Ranges &>(req.ranges).clear();
+            if (access == Access::Service && !auth.accepts(req.get_header_value("AUTHORIZATION"))) {
+                res.set_header("WWW-Authenticate", "Basic realm=\"orbitune-web\", charset=\"UTF-8\"");
+                sendError(res, 401, statusText(401));
+                return;
+            }
             try {
                 handler(req, res);
             } catch (const BadRequest &bad) {
@@ -257,12 +266,12 @@ struct WebService::Impl {
         };
     }
     template <typename F>
-    void get(const char *pattern, F handler) {
-        server.Get(pattern, guarded(handler));
+    void get(const char *pattern, F handler, Access access = Access::Service) {
+        server.Get(pattern, guarded(access, handler));
     }
     template <typename F>
     void post(const char *pattern, F handler) {
-        server.Post(pattern, guarded(handler));
+        server.Post(pattern, guarded(Access::Service, handler));
     }
 
     void questions(const httplib::Request &req, httplib::Response &res) {
@@ -370,23 +379,37 @@ struct WebService::Impl {
     }
 
     void stream(const httplib::Request &req, httplib::Response &res) {
-        if (auto media = mediaFile(req.matches[1], false, res)) sendFile(res, media->file, "video/mp4");
+        if (auto media = mediaFile(req.matches[1], false, res)) sendFile(req, res, media->file, "video/mp4");
     }
 
     void thumbnail(const httplib::Request &req, httplib::Response &res) {
-        if (auto media = mediaFile(req.matches[1], true, res)) sendFile(res, media->file, "image/jpeg");
+        if (auto media = mediaFile(req.matches[1], true, res)) sendFile(req, res, media->file, "image/jpeg");
     }
 
-    // httplib cuts the byte ranges a request asks for out of the provided content (206).
-    static void sendFile(httplib::Response &res, const fs::path &file, const char *contentType) {
+    // httplib cuts the asked-for byte ranges out of the provided content and answers 206, but
+    // (0.11) it neither refuses ranges that start past the end nor clamps those that run over
+    // it; both are settled here first, on the request object httplib owns.
+    static void sendFile(const httplib::Request &req, httplib::Response &res, const fs::path &file,
+                         const char *contentType) {
         auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
         std::error_code ec;
-        const auto size = fs::file_size(file, ec);
+        const auto size = static_cast<ssize_t>(fs::file_size(file, ec));
         if (!*in || ec) {
             sendError(res, 404, "no such clip");
             return;
         }
         res.set_header("Accept-Ranges", "bytes");
+        auto &ranges = const_cast<httplib::Ranges &>(req.ranges);
+        for (auto &[first, last] : ranges) {
+            const bool satisfiable = first < 0 ? last > 0 : first < size;
+            if (!satisfiable) {
+                ranges.clear();
+                res.set_header("Content-Range", "bytes */" + std::to_string(size));
+                sendError(res, 416, statusText(416));
+                return;
+            }
+            if (first >= 0 && (last < 0 || last >= size)) last = size - 1;
+        }
         res.set_content_provider(static_cast<size_t>(size), contentType,
                                  [in](size_t offset, size_t length, httplib::DataSink &sink) {
                                      char buffer[64 * 1024];

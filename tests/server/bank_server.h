@@ -1,0 +1,47 @@
+#pragma once
+// A server started on a fresh data folder holding the test bank (or the shared demo catalogue).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "server_process.h"
+#include "store.h"
+#include "test_bank.h"
+
+namespace orbitune::web::testing {
+
+struct BankServer {
+    enum class Content { TestBank, DemoCatalogue };
+
+    explicit BankServer(Content content = Content::TestBank, std::vector<std::string> extraArgs = {}) {
+        data = dir.path() / "data";
+        credentials = dir.path() / "credentials";
+        std::ofstream(credentials) << kCredentials << '\n';
+        if (content == Content::TestBank) {
+            const RunResult imported = runWeb({"import", writeTestBank(dir.path()).string(), "--data", data.string()});
+            EXPECT_EQ(imported.exitCode, 0) << imported.err;
+        } else {
+            extraArgs.insert(extraArgs.end(), {"--demo-source", ORBITUNE_DEMOCLIPS_DIR});
+        }
+        extraArgs.insert(extraArgs.end(), {"--data", data.string(), "--credentials-file", credentials.string()});
+        server = std::make_unique<ServerProcess>(extraArgs);
+        EXPECT_TRUE(server->started()) << server->firstLine();
+    }
+
+    StoreStats stats() const { return openSqliteStore(data / "orbitune-web.sqlite")->stats(); }
+
+    TempDir dir;
+    std::filesystem::path data, credentials;
+    std::unique_ptr<ServerProcess> server;
+};
+
+inline bool operator==(const StoreStats &a, const StoreStats &b) {
+    return a.questionsPerGenre == b.questionsPerGenre && a.clips == b.clips && a.artists == b.artists &&
+           a.tournaments == b.tournaments && a.errorReports == b.errorReports && a.feedback == b.feedback;
+}
+
+inline nlohmann::json parsed(const Reply &r) { return nlohmann::json::parse(r.body, nullptr, false); }
+
+}  // namespace orbitune::web::testing

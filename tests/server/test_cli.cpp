@@ -1,0 +1,126 @@
+// The command line: credentials, the first line, clean stops, and the import and stats sub-commands.
+#include <signal.h>
+
+#include <fstream>
+
+#include "bank_server.h"
+
+namespace orbitune::web::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ServerCli, RefusesToStartWithoutCredentials) {
+    TempDir dir;
+    const RunResult r = runWeb({"--listen", "127.0.0.1:0", "--data", (dir.path() / "data").string(), "--demo-source",
+                                ORBITUNE_DEMOCLIPS_DIR});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_NE(r.err.find("no Basic credentials"), std::string::npos) << r.err;
+}
+
+TEST(ServerCli, RefusesAMalformedCredentialsFile) {
+    TempDir dir;
+    for (const char *content : {"", "nocolon\n", ":password\n", "user:\n"}) {
+        std::ofstream(dir.path() / "cred") << content;
+        const RunResult r = runWeb({"--listen", "127.0.0.1:0", "--data", (dir.path() / "data").string(),
+                                    "--credentials-file", (dir.path() / "cred").string()});
+        EXPECT_EQ(r.exitCode, 1) << content;
+        EXPECT_NE(r.err.find("user:password"), std::string::npos) << r.err;
+    }
+}
+
+TEST(ServerCli, TakesCredentialsFromTheEnvironment) {
+    TempDir dir;
+    const fs::path data = dir.path() / "data";
+    ASSERT_EQ(runWeb({"import", writeTestBank(dir.path()).string(), "--data", data.string()}).exitCode, 0);
+    ServerProcess server({"--data", data.string()}, {{"ORBITUNE_WEB_CREDENTIALS", kCredentials}});
+    ASSERT_TRUE(server.started()) << server.firstLine();
+    EXPECT_EQ(server.get("/api/question/genre/1/rock/1960/2025/normal").status, 200);
+    EXPECT_EQ(server.get("/api/question/genre/1/rock/1960/2025/normal", false).status, 401);
+}
+
+TEST(ServerCli, FirstLineNamesTheBoundAddress) {
+    BankServer bank;
+    EXPECT_EQ(bank.server->firstLine(), "listening on http://127.0.0.1:" + std::to_string(bank.server->port()));
+    EXPECT_GT(bank.server->port(), 0);
+}
+
+class ServerStop : public ::testing::TestWithParam<int> {};
+
+TEST_P(ServerStop, EndsCleanlyOnTheSignal) {
+    BankServer bank;
+    ASSERT_EQ(bank.server->get("/geo/json", false).status, 200);
+    EXPECT_EQ(bank.server->stop(GetParam()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ServerStop, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto &info) { return info.param == SIGINT ? "SIGINT" : "SIGTERM"; });
+
+TEST(ServerCli, ImportAndStatsReportTheBank) {
+    TempDir dir;
+    const fs::path data = dir.path() / "data";
+    const RunResult imported = runWeb({"import", writeTestBank(dir.path()).string(), "--data", data.string()});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(imported.out, "imported 10 clips, 13 questions, 5 artists, 4 tournaments\n");
+    const RunResult stats = runWeb({"stats", "--data", data.string()});
+    ASSERT_EQ(stats.exitCode, 0) << stats.err;
+    EXPECT_NE(stats.out.find("  rock: 8\n"), std::string::npos) << stats.out;
+    EXPECT_NE(stats.out.find("  pop: 4\n"), std::string::npos) << stats.out;
+    EXPECT_NE(stats.out.find("  latin: 0\n"), std::string::npos) << stats.out;
+    EXPECT_NE(stats.out.find("artists: 5\n"), std::string::npos) << stats.out;
+    EXPECT_NE(stats.out.find("error reports: 0\n"), std::string::npos) << stats.out;
+    EXPECT_NE(stats.out.find("feedback: 0\n"), std::string::npos) << stats.out;
+}
+
+TEST(ServerCli, ImportOfABadBankWritesNothing) {
+    TempDir dir;
+    const fs::path data = dir.path() / "data";
+    ASSERT_EQ(runWeb({"import", writeTestBank(dir.path()).string(), "--data", data.string()}).exitCode, 0);
+    const StoreStats before = openSqliteStore(data / "orbitune-web.sqlite")->stats();
+    const char *bad[] = {
+        // the first clip is fine, the second has its right answer out of range
+        R"({"clips":[{"youtube_id":"newOne","title":"t","genre":"pop","year":2001,"questions":[{"title":"q","answers":["a","b"],"correct_answer":1,"difficulty":1}]},
+           {"youtube_id":"newTwo","title":"t","genre":"pop","year":2001,"questions":[{"title":"q","answers":["a","b"],"correct_answer":3,"difficulty":1}]}]})",
+        R"({"clips":[{"youtube_id":"bad id","title":"t","genre":"pop","year":2001,"questions":[]}]})",
+        R"({"artists":[{"mbid":"x1","name":"n","genre_tag_id":3,"artist_rank":1}]})",
+        R"({"tournaments":{"chess":[{}]}})",
+        R"({"clips":[{"youtube_id":"newThree","title":"t","genre":"pop","year":2001,"media":"missing.mp4","questions":[{"title":"q","answers":["a","b"],"correct_answer":1,"difficulty":1}]}]})",
+        "not json"};
+    for (const char *content : bad) {
+        std::ofstream(dir.path() / "bad.json") << content;
+        const RunResult r = runWeb({"import", (dir.path() / "bad.json").string(), "--data", data.string()});
+        EXPECT_EQ(r.exitCode, 1) << content;
+        EXPECT_FALSE(r.err.empty());
+        EXPECT_TRUE(openSqliteStore(data / "orbitune-web.sqlite")->stats() == before) << content;
+    }
+}
+
+TEST(ServerCli, ReimportReplacesAClipsQuestionsAndKeepsItsReports) {
+    BankServer bank;
+    ASSERT_EQ(bank.server->post("/api/error", R"({"youtube_id":"rockB","error":"e","question":"q"})").status, 200);
+    ASSERT_EQ(runWeb({"import", writeTestBank(bank.dir.path()).string(), "--data", bank.data.string()}).exitCode, 0);
+    const StoreStats stats = bank.stats();
+    EXPECT_EQ(stats.questionsPerGenre.at("rock"), 8);
+    EXPECT_EQ(stats.tournaments, 4);
+    EXPECT_EQ(openSqliteStore(bank.data / "orbitune-web.sqlite")->errorCount("rockB"), 1);
+}
+
+TEST(ServerCli, RejectsBadArguments) {
+    TempDir dir;
+    const std::string data = (dir.path() / "data").string();
+    for (const auto &args : std::vector<std::vector<std::string>>{
+             {"--listen", "127.0.0.1:0", "--data", data, "--retire-after", "0"},
+             {"--listen", "127.0.0.1:99999", "--data", data},
+             {"--listen", "127.0.0.1", "--data", data},
+             {"--data", data},
+             {"--listen", "127.0.0.1:0"},
+             {"--listen", "127.0.0.1:0", "--data", data, "--bogus"}}) {
+        const RunResult r = runWeb(args);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find("usage:"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace orbitune::web::testing
