@@ -162,11 +162,11 @@ TEST_P(VideoPoolBothBackends, RevealsEachQuestionOnceEvenAfterASkipForward)
 TEST_P(VideoPoolBothBackends, ResetDropsLateThumbnailsAndZeroesTheCounters)
 {
     PoolFixture f(GetParam());
+    log::Capture capture;
     f.pool->PopulateVideoSlots(f.questions(2), 2);
     f.pool->routines().start(f.pool->PrepareVideos());
-    // The thumbnail download starts once the address is resolved; empty the pool before it answers.
-    ASSERT_TRUE(f.stepUntil([&] { return !ScriptedResolver::requests.isEmpty(); }));
-    f.stepUntil([] { return false; }, 1);
+    // The thumbnail download starts right after the address is logged; empty the pool before it answers.
+    ASSERT_TRUE(f.stepUntil([&] { return capture.contains(QStringLiteral("youtube url!!!=")); }));
     f.pool->ResetVideoPooling();
     EXPECT_TRUE(f.pool->VideoPoolingSlots.isEmpty());
     EXPECT_EQ(f.pool->VideoStat.Preparing, 0);
@@ -174,7 +174,9 @@ TEST_P(VideoPoolBothBackends, ResetDropsLateThumbnailsAndZeroesTheCounters)
     EXPECT_EQ(f.pool->currentActiveVideo, 0);
 
     f.pool->PopulateVideoSlots(f.questions(2), 2);
-    f.stepUntil([] { return false; }, 120);
+    ASSERT_TRUE(f.stepUntilReal([&] { return capture.contains(QStringLiteral("mqdefault.jpg failed")); }));
+    f.stepUntil([] { return false; }, 2);
+    EXPECT_FALSE(capture.contains(QStringLiteral("Download video image failed")));
     for (const VideoPolling& s : f.pool->VideoPoolingSlots)
         EXPECT_TRUE(s.VideoSprite.isNull());
 }
@@ -185,7 +187,7 @@ TEST_P(VideoPoolBothBackends, UsesTheBlankThumbnailWhenTheDownloadFails)
     log::Capture capture;
     f.pool->PopulateVideoSlots(f.questions(1), 1);
     f.pool->routines().start(f.pool->PrepareVideos());
-    ASSERT_TRUE(f.stepUntil([&] { return !f.pool->VideoPoolingSlots[0].VideoSprite.isNull(); }, 600));
+    ASSERT_TRUE(f.stepUntilReal([&] { return !f.pool->VideoPoolingSlots[0].VideoSprite.isNull(); }));
     EXPECT_EQ(f.pool->VideoPoolingSlots[0].VideoSprite.texture, f.pool->BlankYouTubeSprite.texture);
     EXPECT_TRUE(capture.contains(QStringLiteral("Download video image failed slot [0]")));
 }

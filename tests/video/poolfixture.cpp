@@ -1,5 +1,7 @@
 #include "poolfixture.h"
 
+#include <QElapsedTimer>
+
 #include "platform/settings.h"
 #include "services/apierrorcontroller.h"
 
@@ -81,6 +83,19 @@ bool PoolFixture::stepUntil(const std::function<bool()>& done, int maxFrames)
         GameLoop::instance().step();
     }
     return done();
+}
+
+bool PoolFixture::stepUntilReal(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 2);
+        GameLoop::instance().step();
+    }
+    return true;
 }
 
 int PoolFixture::requestClip()

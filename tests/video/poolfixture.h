@@ -34,6 +34,8 @@ public:
     QList<QuizQuestion> questions(int count) const;   // ids "clip00", "clip01", ...
     // Steps until done() holds, at most maxFrames; true when it held.
     bool stepUntil(const std::function<bool()>& done, int maxFrames = 600);
+    // Steps while real time passes (network replies), until done() holds or timeoutMs ran out.
+    bool stepUntilReal(const std::function<bool()>& done, int timeoutMs = 10000);
     // Asks for the next clip and waits for the answer; returns the slot or -1.
     int requestClip();
     // Requests, plays and finishes one question the way the game controller does.
