@@ -4,13 +4,13 @@
 #include <QPointer>
 
 #include "core/eventmanager.h"
-#include "core/scene.h"
 #include "platform/gameloop.h"
 #include "platform/http.h"
 #include "platform/ids.h"
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "services/apierrorcontroller.h"
+#include "video/internal/scenelookup.h"
 #include "video/youtubeplayernew.h"
 
 namespace orb {
@@ -90,17 +90,17 @@ void VideoPollingController::start()
                                  static_cast<void (VideoPollingController::*)(const QVariant&)>(
                                      &VideoPollingController::EventVideoErrorUpdate));
     m_listening = true;
-    if (SceneNode* n = node())
-        for (Component* c : n->scene()->components())
-            if (auto* reporter = qobject_cast<APIErrorController*>(c))
-                apiErrorController = reporter;
-    if (!apiErrorController)
-        apiErrorController = SceneManager::instance().findObjectOfType<APIErrorController>();
+    apiErrorController = internal::findComponent<APIErrorController>(this);
     MediaDisplayArea->setVisible(EnumSelectedVideoPlayer == EnumVidepPlayer::MediaComponent);
     VideoTexture->setVisible(EnumSelectedVideoPlayer == EnumVidepPlayer::BuiltIn);
 }
 
 void VideoPollingController::onQuit() { ResetVideoPooling(); }
+
+VideoSurface* VideoPollingController::displaySurface() const
+{
+    return EnumSelectedVideoPlayer == EnumVidepPlayer::MediaComponent ? MediaDisplayArea : VideoTexture;
+}
 
 void VideoPollingController::PopulateVideoSlots(const QList<QuizQuestion>& questions, int questionsNeeded)
 {

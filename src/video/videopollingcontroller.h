@@ -21,6 +21,8 @@ class APIErrorController;
 
 class VideoPollingController : public VideoPlayersBase {
     Q_OBJECT
+    // What the gameplay screen's VideoFrame shows: the surface of the selected back-end.
+    Q_PROPERTY(orb::VideoSurface* displaySurface READ displaySurface CONSTANT)
 public:
     explicit VideoPollingController(QObject* parent = nullptr);
     ~VideoPollingController() override;
@@ -28,6 +30,7 @@ public:
     void awake() override;
     void start() override;
     void onQuit() override;
+    VideoSurface* displaySurface() const;
 
     // Settings (scene values).
     double WaitTimeAfterPlayerClicked = 1.5;

@@ -1,14 +1,14 @@
 #include "video/webglcustomplayer.h"
 
-#include "core/scene.h"
 #include "platform/log.h"
 #include "services/apiquestioncontroller.h"
+#include "video/internal/scenelookup.h"
 
 namespace orb {
 
 void WebGLCustomPlayer::awake()
 {
-    apiQuestionController = SceneManager::instance().findObjectOfType<APIQuestionController>();
+    apiQuestionController = internal::findComponent<APIQuestionController>(this);
 }
 
 void WebGLCustomPlayer::PrepearYouTubeVideo(const QString& videoId, int slot)

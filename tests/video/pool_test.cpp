@@ -4,6 +4,8 @@
 
 #include "platform/log.h"
 #include "poolfixture.h"
+#include "services/apiquestioncontroller.h"
+#include "video/webglcustomplayer.h"
 #include "video/youtubeplayernew.h"
 
 using namespace orb;
@@ -372,3 +374,24 @@ INSTANTIATE_TEST_SUITE_P(Ids, VideoResolutionFailure,
                          ::testing::Values(RefusedCase{"gone", 1},              // the resolver's answer
                                            RefusedCase{"--exec=rm", 0},          // refused before any resolver
                                            RefusedCase{"../../etc", 0}));
+
+TEST(VideoWebPlayer, PreparesTheServicesOwnStreamForAnId)
+{
+    PoolFixture f(Player::BuiltIn);
+    f.scene->addNode(QStringLiteral("APIQuestionController"))->add<APIQuestionController>();
+    auto* web = f.scene->addNode(QStringLiteral("WebGLCustomPlayer"))->add<WebGLCustomPlayer>();
+    ASSERT_TRUE(web->apiQuestionController);
+    log::Capture capture;
+    web->PrepearYouTubeVideo(QStringLiteral("clip07"), 3);
+    EXPECT_TRUE(capture.contains(QStringLiteral("no video player")));
+
+    auto* player = new ScriptedBuiltInPlayer(f.script, web);
+    web->videoPlayer = player;
+    bool prepared = false;
+    QObject::connect(player, &BuiltInPlayer::prepareCompleted, [&] { prepared = true; });
+    web->PrepearYouTubeVideo(QStringLiteral("clip07"), 3);
+    EXPECT_TRUE(capture.contains(QStringLiteral("Prepareing began [clip07] for VideoSlot [3]")));
+    EXPECT_EQ(player->url(), QUrl(web->apiQuestionController->APIStringBuilder(QStringLiteral("clip07"))));
+    EXPECT_TRUE(player->url().toString().endsWith(QStringLiteral("/api/stream/clip07")));
+    EXPECT_TRUE(f.stepUntil([&] { return prepared; }, 30));
+}

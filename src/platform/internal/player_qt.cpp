@@ -160,12 +160,12 @@ void QtBuiltInPlayer::onFrame(const QVideoFrame& frame)
         return;
     m_frame = frame;
     m_imageStale = true;
+    emit frameChanged();
     if (m_seekTargetMs >= 0 && frame.isValid() && frame.startTime() >= 0
         && frame.startTime() / 1000 + kSeekToleranceMs >= m_seekTargetMs) {
         m_seekTargetMs = -1;
         emit seekCompleted();
     }
-    emit frameChanged();
 }
 
 void QtBuiltInPlayer::onError(QMediaPlayer::Error error, const QString& text)
