@@ -290,26 +290,24 @@ void CloudServer::routes()
     });
 }
 
-Json CloudServer::readNode(TreeView& view, const TreePath& path, const TreeQuery& query, const Viewer& viewer,
-                           std::string& text)
+std::string CloudServer::readNode(TreeView& view, const TreePath& path, const TreeQuery& query,
+                                  const Viewer& viewer)
 {
-    if (query.shallow) {
-        Json v = view.shallow(path);
-        m_rules.redact(viewer, path, v);
-        text = v.dump();
-        return v;
-    }
     if (query.ordered()) {
         Children children = view.query(path, query);
-        for (auto& [key, child] : children)
-            m_rules.redact(viewer, path.child(key), child);
-        text = children.empty() ? "null" : dumpChildren(children);
-        return nullptr;
+        for (auto& [key, child] : children) {
+            const TreePath at = path.child(key);
+            if (m_rules.mayRead(viewer, at))
+                m_rules.redact(viewer, at, child);
+            else
+                child = nullptr;
+        }
+        std::erase_if(children, [](const auto& c) { return c.second.is_null(); });
+        return children.empty() ? "null" : dumpChildren(children);
     }
-    Json v = view.get(path);
+    Json v = query.shallow ? view.shallow(path) : view.get(path);
     m_rules.redact(viewer, path, v);
-    text = v.dump();
-    return v;
+    return v.dump();
 }
 
 void CloudServer::write(const Viewer& viewer, const std::vector<std::pair<TreePath, Json>>& parts, Change change)
@@ -351,7 +349,7 @@ void CloudServer::database(const httplib::Request& req, httplib::Response& res)
         if (req.get_header_value("Accept").find("text/event-stream") != std::string::npos)
             return stream(path, query, caller, idTokenOf(req), res);
         std::string text;
-        m_store.read([&](TreeView& view) { readNode(view, path, query, viewer, text); });
+        m_store.read([&](TreeView& view) { text = readNode(view, path, query, viewer); });
         return answer(text);
     }
     if (req.method == "DELETE") {
@@ -366,15 +364,8 @@ void CloudServer::database(const httplib::Request& req, httplib::Response& res)
     }
     if (req.method == "POST") {
         const Json value = normalized(body);
-        std::string key;
-        m_store.write([&](TreeWriter& w) {
-            key = w.pushKey();
-            const TreePath at = path.child(key);
-            const auto check = m_rules.beforeWrite(viewer, {{at, value}}, w);
-            w.set(at, value);
-            check.afterApplied(w);
-            w.announce({at, value, false});
-        });
+        const std::string key = m_store.newPushKey();
+        write(viewer, {{path.child(key), value}}, {path.child(key), value, false});
         return answer(Json{{"name", key}}.dump());
     }
     // PATCH: each key names a child path; all of them change in one transaction.
@@ -410,7 +401,7 @@ void CloudServer::stream(const TreePath& path, const TreeQuery& query, const Cal
     state->listener = m_hub.subscribe(path, caller.viewer, query.ordered());
     std::string text;
     try {
-        m_store.read([&](TreeView& view) { readNode(view, path, query, caller.viewer, text); });
+        m_store.read([&](TreeView& view) { text = readNode(view, path, query, caller.viewer); });
     } catch (...) {
         m_hub.unsubscribe(state->listener);
         throw;
@@ -422,7 +413,10 @@ void CloudServer::stream(const TreePath& path, const TreeQuery& query, const Cal
     res.set_chunked_content_provider(
         "text/event-stream",
         [this, state, path, query, caller, idToken](size_t, httplib::DataSink& sink) {
-            auto send = [&](const StreamEvent& e) { return sink.write(sseEvent(e).data(), sseEvent(e).size()); };
+            auto send = [&](const StreamEvent& e) {
+                const std::string text = sseEvent(e);
+                return sink.write(text.data(), text.size());
+            };
             auto finish = [&](const std::optional<StreamEvent>& last) {
                 if (last && !last->name.empty())
                     send(*last);
@@ -448,7 +442,7 @@ void CloudServer::stream(const TreePath& path, const TreeQuery& query, const Cal
                 return finish(batch.end);
             if (batch.changed) {
                 std::string text;
-                m_store.read([&](TreeView& view) { readNode(view, path, query, caller.viewer, text); });
+                m_store.read([&](TreeView& view) { text = readNode(view, path, query, caller.viewer); });
                 if (!send({"put", eventData(TreePath(), text)}))
                     return false;
             }

@@ -55,8 +55,8 @@ private:
     void database(const httplib::Request& req, httplib::Response& res);
     void stream(const TreePath& path, const TreeQuery& query, const Caller& caller, const std::string& idToken,
                 httplib::Response& res);
-    Json readNode(TreeView& view, const TreePath& path, const TreeQuery& query, const Viewer& viewer,
-                  std::string& text);
+    // The node or query result as JSON text, with what the viewer may not read left out.
+    std::string readNode(TreeView& view, const TreePath& path, const TreeQuery& query, const Viewer& viewer);
     void write(const Viewer& viewer, const std::vector<std::pair<TreePath, Json>>& parts, Change change);
 
     ServerOptions m_options;

@@ -111,8 +111,8 @@ Json navigate(const Json& data, const TreePath& rest)
 void EventHub::deliver(Listener& l, const Change& c) const
 {
     const TreePath& at = l.path();
-    const bool related = at.contains(c.path) || c.path.contains(at);
-    if (!related && !c.patch)
+    // A patch's parts lie below its path, so an unrelated path means unrelated parts.
+    if (!at.contains(c.path) && !c.path.contains(at))
         return;
     const Viewer& viewer = l.viewer();
 
@@ -124,10 +124,7 @@ void EventHub::deliver(Listener& l, const Change& c) const
     } else {
         parts.emplace_back(c.path, &c.data);
     }
-    bool touches = false;
-    for (const auto& [p, _] : parts)
-        touches = touches || at.contains(p) || p.contains(at);
-    if (!touches)
+    if (std::none_of(parts.begin(), parts.end(), [&](const auto& p) { return at.contains(p.first) || p.first.contains(at); }))
         return;
     if (l.queried()) {
         l.markChanged();

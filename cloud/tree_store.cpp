@@ -357,7 +357,7 @@ TreeStore::TreeStore(const std::string& file) : m_file(file)
     {
         if (stored != orderIndexSignature()) {
             m_writer->exec("BEGIN IMMEDIATE");
-            TreeWriter(*m_writer, &TreeStore::nextPushKey, this).rebuildOrderIndexes();
+            TreeWriter(*m_writer).rebuildOrderIndexes();
             m_writer->prepare("INSERT OR REPLACE INTO meta(name, value) VALUES('order_indexes', ?1)")
                 .bind(1, orderIndexSignature()).run();
             m_writer->exec("COMMIT");
@@ -487,7 +487,7 @@ void TreeStore::runBatch(std::deque<Job>& batch)
         m_writer->exec("BEGIN IMMEDIATE");
         for (size_t i = 0; i < batch.size(); ++i) {
             m_writer->exec("SAVEPOINT op");
-            TreeWriter w(*m_writer, &TreeStore::nextPushKey, this);
+            TreeWriter w(*m_writer);
             try {
                 batch[i].op(w);
                 m_writer->exec("RELEASE op");
@@ -527,26 +527,26 @@ void TreeStore::runBatch(std::deque<Job>& batch)
     }
 }
 
-std::string TreeStore::nextPushKey(void* selfPtr)
+std::string TreeStore::newPushKey()
 {
     // The realtime database's push ids: 8 characters of milliseconds, then 12 random characters that
     // count up within one millisecond, so keys sort by creation time.
     static const char alphabet[] = "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
-    auto* self = static_cast<TreeStore*>(selfPtr);
+    std::lock_guard lk(m_pushMutex);
     int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::system_clock::now().time_since_epoch()).count();
-    if (now <= self->m_lastPushMs) {
-        now = self->m_lastPushMs;
+    if (now <= m_lastPushMs) {
+        now = m_lastPushMs;
         int i = 11;
-        while (i >= 0 && self->m_lastRandom[i] == 63)
-            self->m_lastRandom[i--] = 0;
+        while (i >= 0 && m_lastRandom[i] == 63)
+            m_lastRandom[i--] = 0;
         if (i >= 0)
-            ++self->m_lastRandom[i];
+            ++m_lastRandom[i];
     } else {
-        for (auto& r : self->m_lastRandom)
+        for (auto& r : m_lastRandom)
             r = static_cast<unsigned char>(randombytes_uniform(64));
     }
-    self->m_lastPushMs = now;
+    m_lastPushMs = now;
     std::string key(20, ' ');
     int64_t t = now;
     for (int i = 7; i >= 0; --i) {
@@ -554,7 +554,7 @@ std::string TreeStore::nextPushKey(void* selfPtr)
         t /= 64;
     }
     for (int i = 0; i < 12; ++i)
-        key[8 + i] = alphabet[self->m_lastRandom[i]];
+        key[8 + i] = alphabet[m_lastRandom[i]];
     return key;
 }
 

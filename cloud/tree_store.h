@@ -47,19 +47,15 @@ protected:
 
 class TreeWriter : public TreeView {
 public:
-    TreeWriter(Sql& sql, std::string (*makeKey)(void*), void* keyState)
-        : TreeView(sql), m_makeKey(makeKey), m_keyState(keyState) {}
+    using TreeView::TreeView;
     void set(const TreePath& path, const Json& value);   // replaces the node; null removes it
     void announce(Change change) { m_changes.push_back(std::move(change)); }
-    std::string pushKey() { return m_makeKey(m_keyState); }   // time-ordered, unique
     std::vector<Change> takeChanges() { return std::move(m_changes); }
     void rebuildOrderIndexes() { reindex(TreePath()); }
 
 private:
     void reindex(const TreePath& path);
     std::vector<Change> m_changes;
-    std::string (*m_makeKey)(void*);
-    void* m_keyState;
 };
 
 class TreeStore {
@@ -73,6 +69,8 @@ public:
     void write(std::function<void(TreeWriter&)> op);
     // Called on the writer thread after each commit with the announced changes, before the callers return.
     void setCommitListener(std::function<void(const std::vector<Change>&)> listener);
+    // A new push key: 20 characters that sort by creation time, unique within this store.
+    std::string newPushKey();
 
 private:
     struct Job {
@@ -83,7 +81,6 @@ private:
     void writerLoop();
     void checkpointLoop();
     void runBatch(std::deque<Job>& batch);
-    static std::string nextPushKey(void* self);
 
     std::string m_file;
     std::unique_ptr<Sql> m_writer;
@@ -96,6 +93,7 @@ private:
     std::deque<Job> m_jobs;
     bool m_stopping = false;
     std::function<void(const std::vector<Change>&)> m_commitListener;
+    std::mutex m_pushMutex;
     int64_t m_lastPushMs = 0;
     unsigned char m_lastRandom[12] = {};
     std::thread m_thread;

@@ -47,7 +47,10 @@ TEST_F(CloudSecurity, AnotherPlayerCannotTouchYourRecords)
     ASSERT_EQ(client.put("multiplayer/" + alice.uid, {{"q", 1}}, alice.idToken).status, 200);
     EXPECT_EQ(client.get("multiplayer/" + alice.uid, bob.idToken).status, 403);
     EXPECT_EQ(client.put("multiplayer/" + alice.uid, {{"q", 2}}, bob.idToken).status, 403);
-    EXPECT_FALSE(client.get("multiplayer", bob.idToken).body.is_object());
+    ASSERT_EQ(client.put("multiplayer/" + bob.uid, "plain text", bob.idToken).status, 200);
+    EXPECT_EQ(client.get("multiplayer", alice.idToken).body, (Json{{alice.uid, {{"q", 1}}}}));
+    EXPECT_EQ(client.get("multiplayer", alice.idToken, "orderBy=%22$key%22").body, (Json{{alice.uid, {{"q", 1}}}}));
+    EXPECT_TRUE(client.get("multiplayer", {}, "orderBy=%22$value%22").body.is_null());
 }
 
 TEST_F(CloudSecurity, InvitedPlayerWritesOnlyTheirOwnReward)
