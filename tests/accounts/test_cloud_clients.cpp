@@ -281,14 +281,18 @@ TEST_F(Analytics, EventsCarryTheirParametersAndReachTheService)
     EXPECT_TRUE(capture.contains(QStringLiteral("Analytics event game_play_start: game_type=Survival, genre=hip_hop, year_range=1980-Today, user_level=3")));
     EXPECT_TRUE(capture.contains(QStringLiteral("total_answers=10, correct_answers=7, score=900, round=2")));
     EXPECT_TRUE(capture.contains(QStringLiteral("artist=Artist, genre=999, challenge_level=2")));
-    stepFrames(30);
-
-    QProcess events;
-    events.start(CloudServer::binary(), {QStringLiteral("events"), QStringLiteral("--data"), server->dataDir()});
-    ASSERT_TRUE(events.waitForFinished(10000));
-    const QByteArray out = events.readAllStandardOutput();
-    EXPECT_TRUE(out.contains("game_play_start")) << out.toStdString();
-    EXPECT_TRUE(out.contains("1980-Today")) << out.toStdString();
+    // The reports are not awaited by the game: the service's inbox is asked until they are in.
+    QByteArray out;
+    auto stored = [&] {
+        QProcess events;
+        events.start(CloudServer::binary(), {QStringLiteral("events"), QStringLiteral("--data"), server->dataDir()});
+        events.waitForFinished(10000);
+        out = events.readAllStandardOutput();
+        return out.contains("game_play_end");
+    };
+    ASSERT_TRUE(stepUntil(stored, 15000)) << out.toStdString();
+    EXPECT_TRUE(out.contains("game_play_start"));
+    EXPECT_TRUE(out.contains("1980-Today"));
     CloudApp::release();
 }
 
