@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <iostream>
 #include <sys/socket.h>
 
@@ -377,12 +378,17 @@ void CloudServer::database(const httplib::Request& req, httplib::Response& res)
         auto rel = TreePath::parse(it.key());
         if (!rel || rel->isRoot())
             throw ApiError(400, "Invalid data; couldn't parse key beginning at \"" + it.key().substr(0, 40) + "\"");
-        for (const auto& [other, _] : parts)
-            if (other.contains(path.joined(*rel)) || path.joined(*rel).contains(other))
-                throw ApiError(400, "Invalid data; a path in the update is an ancestor of another");
         parts.emplace_back(path.joined(*rel), normalized(it.value()));
         patch[it.key()] = parts.back().second;
     }
+    // In segment order a path that lies below another comes right after it or after another of its kind.
+    std::vector<const TreePath*> sorted;
+    for (const auto& part : parts)
+        sorted.push_back(&part.first);
+    std::sort(sorted.begin(), sorted.end(), [](const TreePath* a, const TreePath* b) { return a->segments() < b->segments(); });
+    for (size_t i = 1; i < sorted.size(); ++i)
+        if (sorted[i - 1]->contains(*sorted[i]))
+            throw ApiError(400, "Invalid data; a path in the update is an ancestor of another");
     if (!parts.empty())
         write(viewer, parts, {path, patch, true});
     answer(body.dump());
