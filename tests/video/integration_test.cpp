@@ -120,6 +120,18 @@ TEST_P(VideoRealBackend, PreparesSeeksPlaysSkipsAndCleansADemoClip)
     EXPECT_FALSE(pool->IsPlaying(0));
     ASSERT_TRUE(runUntil([&] { return !pool->VideoPoolingSlots[0].VideoSprite.isNull(); }, 5000));
     EXPECT_NE(pool->VideoPoolingSlots[0].VideoSprite.texture, pool->BlankYouTubeSprite.texture);
+
+    // The next question gets the clip prepared meanwhile, and its own reveal.
+    slot = -2;
+    pool->routines().start(pool->PrepareVideos());
+    pool->routines().start(pool->GetOnePreparedVideo([&](int s) { slot = s; }));
+    ASSERT_TRUE(runUntil([&] { return slot != -2; }, 25000));
+    ASSERT_EQ(slot, 1);
+    pool->PlayVideo(slot);
+    ASSERT_TRUE(runUntil([&] { return r.f.spy->shown.size() == 2; }, 10000));
+    runUntil([] { return false; }, 500);
+    EXPECT_EQ(r.f.spy->shown, (QList<int>{0, 1}));
+    EXPECT_EQ(pool->VideoStat.Played, 2);
     pool->ResetVideoPooling();
     EXPECT_TRUE(pool->VideoPoolingSlots.isEmpty());
 }
