@@ -150,7 +150,7 @@ int main(int argc, char* argv[])
                                                   SceneManager::instance().findObjectOfType<VideoPollingController>(),
                                                   [window] { return grabWindow(window); });
             QObject::connect(autoplay.get(), &Autoplay::finished, &app, [](int code) { QCoreApplication::exit(code); });
-            appCalls.after(1.5, [&autoplay] { autoplay->begin(); }, Clock::Real);
+            appCalls.after(2.5, [&autoplay] { autoplay->begin(); }, Clock::Real); // after the menu picture
         });
     }
     if (cli.isSet(quitOpt))
