@@ -71,7 +71,7 @@ Task<QString> YouTubePlayerNew::PrepearVideoLibAsync(const QString& videoId, int
         }
     }
     if (!failure.isEmpty()) {
-        log::info(QStringLiteral("Video getting URL errro=") + failure);
+        log::error(QStringLiteral("Video getting URL errro=") + failure);
         ErrorData e;
         e.Error = failure;
         e.VideoSlot = slot;
