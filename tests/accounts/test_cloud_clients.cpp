@@ -8,7 +8,9 @@
 
 #include "accounts/analyticsmodel.h"
 #include "accounts/authmodel.h"
+#include "accounts/crashlyticsmanager.h"
 #include "accounts/firebasemanager.h"
+#include "accounts/pushmessagesmodel.h"
 #include "cloudfixture.h"
 #include "core/datacontroller.h"
 #include "core/scene.h"
@@ -17,6 +19,7 @@
 #include "platform/clouddatabase.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/settings.h"
 
 using namespace orb;
 
@@ -310,6 +313,79 @@ TEST_F(Analytics, OneDeviceCanBeLeftOut)
     analytics->InitializeAnalytics(true);
     EXPECT_TRUE(AnalyticsClient::instance().isCollectionEnabled());
     EXPECT_EQ(AnalyticsClient::instance().sessionTimeout(), 1800);
+}
+
+// --- start-up ---
+
+using CloudServices = AccountsTest;
+
+TEST_F(CloudServices, StartInOrderAfterTheCheckAndReportToTheService)
+{
+    scene.reset();
+    AuthClient::instance().release();
+    DatabaseClient::release();
+    scene = std::make_unique<Scene>(QStringLiteral("Game"));
+    data = scene->addNode(QStringLiteral("DataController"))->add<DataController>();
+    auto* analytics = scene->addNode(QStringLiteral("AnalyticsModel"))->add<AnalyticsModel>();
+    db = scene->addNode(QStringLiteral("DataBaseModel"))->add<DataBaseModel>();
+    auth = scene->addNode(QStringLiteral("AuthModel"))->add<AuthModel>();
+    auto* push = scene->addNode(QStringLiteral("PushMessagesModel"))->add<PushMessagesModel>();
+    auto* crash = scene->addNode(QStringLiteral("CrashlyticsManager"))->add<CrashlyticsManager>();
+    auto* manager = scene->addNode(QStringLiteral("FireBaseManager"))->add<FireBaseManager>();
+    // The scene's references, as the composition root places them.
+    manager->AnalyticsModelBase = analytics;
+    manager->DataBaseModel = db;
+    manager->AuthModelBase = auth;
+    manager->PushMessagesModel = push;
+    log::Capture capture;
+    scene->startAll();
+    ASSERT_TRUE(stepUntil([&] { return manager->dependencyStatus == DependencyStatus::Available && manager->app; }));
+    EXPECT_TRUE(db->reference.has_value());
+    EXPECT_EQ(auth->auth, &AuthClient::instance());
+    const QStringList lines = capture.lines();
+    auto at = [&](const QString& text) {
+        return std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); }) - lines.begin();
+    };
+    EXPECT_LT(at(QStringLiteral("Analytics Enabled collection.")), at(QStringLiteral("Enabling the database")));
+    EXPECT_LT(at(QStringLiteral("Enabling the database")), at(QStringLiteral("Auth service is enabled")));
+    EXPECT_LT(at(QStringLiteral("Auth service is enabled")), at(QStringLiteral("Push messaging initialised")));
+    ASSERT_TRUE(stepUntil([&] { return capture.contains(QStringLiteral("RequestPermissionAsync completed")); }));
+
+    signUp(QStringLiteral("crash@example.com"));
+    crash->LogCaughtException();
+    QByteArray out;
+    auto stored = [&] {
+        QProcess events;
+        events.start(CloudServer::binary(), {QStringLiteral("events"), QStringLiteral("--data"), server->dataDir()});
+        events.waitForFinished(10000);
+        out = events.readAllStandardOutput();
+        return out.contains("This exception should be caught");
+    };
+    EXPECT_TRUE(stepUntil(stored, 15000)) << out.toStdString();
+    for (const QString& line : capture.lines())
+        EXPECT_FALSE(line.contains(QStringLiteral("cloud-messaging-token"))) << line.toStdString();
+    manager->ClearnFirebase();
+    EXPECT_FALSE(db->reference.has_value());
+    EXPECT_EQ(auth->auth, nullptr);
+    EXPECT_FALSE(CloudApp::isCreated());
+}
+
+TEST_F(CloudServices, AnUnusableAddressStartsNothing)
+{
+    scene.reset();
+    AuthClient::instance().release();
+    DatabaseClient::release();
+    Settings::instance().loadFromJson(QJsonObject{
+        {QStringLiteral("Services"), QJsonObject{{QStringLiteral("CloudUrl"), QStringLiteral("ftp://nowhere")}, {QStringLiteral("DataDir"), gameData.path()}}}});
+    scene = std::make_unique<Scene>(QStringLiteral("Game"));
+    db = scene->addNode(QStringLiteral("DataBaseModel"))->add<DataBaseModel>();
+    auto* manager = scene->addNode(QStringLiteral("FireBaseManager"))->add<FireBaseManager>();
+    manager->DataBaseModel = db;
+    scene->startAll();
+    ASSERT_TRUE(stepUntil([&] { return manager->dependencyStatus == DependencyStatus::UnavailableInvalid; }));
+    stepFrames(3);
+    EXPECT_FALSE(manager->app);
+    EXPECT_FALSE(db->reference.has_value());
 }
 
 } // namespace accountstest
