@@ -6,36 +6,36 @@
 
 namespace orbitune::web {
 
-std::vector<QuestionRecord> drawQuestions(std::vector<QuestionRecord> candidates, int difficulty, int amount,
-                                          Rng &rng) {
+std::vector<const ServedQuestion *> drawQuestions(std::vector<const ServedQuestion *> candidates, int difficulty,
+                                                 int amount, Rng &rng) {
     std::shuffle(candidates.begin(), candidates.end(), rng);
     // Stable, so the shuffled order survives inside each distance.
-    std::stable_sort(candidates.begin(), candidates.end(), [&](const QuestionRecord &a, const QuestionRecord &b) {
-        return std::abs(a.difficulty - difficulty) < std::abs(b.difficulty - difficulty);
+    std::stable_sort(candidates.begin(), candidates.end(), [&](const ServedQuestion *a, const ServedQuestion *b) {
+        return std::abs(a->difficulty - difficulty) < std::abs(b->difficulty - difficulty);
     });
-    std::vector<QuestionRecord> picked;
-    std::set<std::string> usedClips;
-    for (QuestionRecord &q : candidates) {
+    std::vector<const ServedQuestion *> picked;
+    std::set<std::string_view> usedClips;
+    for (const ServedQuestion *q : candidates) {
         if (static_cast<int>(picked.size()) >= amount) break;
-        if (usedClips.insert(q.youtubeId).second) picked.push_back(std::move(q));
+        if (usedClips.insert(q->youtubeId).second) picked.push_back(q);
     }
     return picked;
 }
 
-std::vector<QuestionRecord> questionsForClips(const std::vector<QuestionRecord> &candidates,
-                                              const std::vector<std::string> &youtubeIds, int difficulty, int amount,
-                                              Rng &rng) {
-    std::map<std::string, std::vector<const QuestionRecord *>> byClip;
-    for (const QuestionRecord &q : candidates) byClip[q.youtubeId].push_back(&q);
-    std::vector<QuestionRecord> picked;
+std::vector<const ServedQuestion *> questionsForClips(const std::vector<const ServedQuestion *> &candidates,
+                                                     const std::vector<std::string> &youtubeIds, int difficulty,
+                                                     int amount, Rng &rng) {
+    std::map<std::string_view, std::vector<const ServedQuestion *>> byClip;
+    for (const ServedQuestion *q : candidates) byClip[q->youtubeId].push_back(q);
+    std::vector<const ServedQuestion *> picked;
     std::set<std::string> done;
     for (const std::string &id : youtubeIds) {
         if (static_cast<int>(picked.size()) >= amount) break;
         auto it = byClip.find(id);
         if (it == byClip.end() || !done.insert(id).second) continue;
-        std::vector<const QuestionRecord *> nearest;
+        std::vector<const ServedQuestion *> nearest;
         int best = 1 << 30;
-        for (const QuestionRecord *q : it->second) {
+        for (const ServedQuestion *q : it->second) {
             const int distance = std::abs(q->difficulty - difficulty);
             if (distance < best) {
                 best = distance;
@@ -44,7 +44,7 @@ std::vector<QuestionRecord> questionsForClips(const std::vector<QuestionRecord> 
             if (distance == best) nearest.push_back(q);
         }
         std::uniform_int_distribution<size_t> pick(0, nearest.size() - 1);
-        picked.push_back(*nearest[pick(rng)]);
+        picked.push_back(nearest[pick(rng)]);
     }
     return picked;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "question_index.h"
 #include "store.h"
 
 namespace orbitune::web {
@@ -13,13 +14,14 @@ using Rng = std::mt19937_64;
 
 // At most `amount` questions drawn at random, never two of the same clip: first from the
 // wanted difficulty, then from the nearest ones (both sides of a distance alike).
-std::vector<QuestionRecord> drawQuestions(std::vector<QuestionRecord> candidates, int difficulty, int amount, Rng &rng);
+std::vector<const ServedQuestion *> drawQuestions(std::vector<const ServedQuestion *> candidates, int difficulty,
+                                                 int amount, Rng &rng);
 
 // One question per listed clip, in the order of the list (each clip once), the one nearest
 // the wanted difficulty (ties at random); at most `amount`.
-std::vector<QuestionRecord> questionsForClips(const std::vector<QuestionRecord> &candidates,
-                                              const std::vector<std::string> &youtubeIds, int difficulty, int amount,
-                                              Rng &rng);
+std::vector<const ServedQuestion *> questionsForClips(const std::vector<const ServedQuestion *> &candidates,
+                                                     const std::vector<std::string> &youtubeIds, int difficulty,
+                                                     int amount, Rng &rng);
 
 struct ArtistQuery {
     std::set<std::string> ignored;  // mbids left out

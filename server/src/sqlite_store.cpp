@@ -56,11 +56,15 @@ CREATE TABLE IF NOT EXISTS video_errors(
   question TEXT NOT NULL,
   received_at INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS video_errors_by_clip ON video_errors(youtube_id);
+CREATE TABLE IF NOT EXISTS meta(
+  key TEXT PRIMARY KEY,
+  value INTEGER NOT NULL);
 )sql";
 
-constexpr const char *kQuestionColumns =
-    "SELECT c.youtube_id, q.title, q.answers, q.correct_answer, q.difficulty, c.year, c.license_id, c.ranked "
-    "FROM questions q JOIN clips c ON c.youtube_id = q.youtube_id ";
+constexpr const char *kBumpVersion =
+    "INSERT INTO meta(key, value) VALUES('bank_version', 1) "
+    "ON CONFLICT(key) DO UPDATE SET value = value + 1";
+
 
 class Statement {
 public:
@@ -207,32 +211,36 @@ public:
         idle_.push_back(std::move(first));
     }
 
-    std::vector<QuestionRecord> questionsByGenre(const std::string &genre, int firstYear, int lastYear,
-                                                 int retireAfter) override {
+    std::vector<BankQuestion> bankQuestions() override {
         Lease c(*this);
-        auto s = c->prepare(std::string(kQuestionColumns) +
-                            "WHERE c.genre = ?1 AND c.year BETWEEN ?2 AND ?3 AND c.error_count < ?4");
-        s.bind(1, genre).bind(2, firstYear).bind(3, lastYear).bind(4, retireAfter);
-        return readQuestions(s);
-    }
-
-    std::vector<QuestionRecord> questionsByArtist(const std::string &mbid, int retireAfter) override {
-        Lease c(*this);
-        auto s = c->prepare(std::string(kQuestionColumns) + "WHERE c.artist_mbid = ?1 AND c.error_count < ?2");
-        s.bind(1, mbid).bind(2, retireAfter);
-        return readQuestions(s);
-    }
-
-    std::vector<QuestionRecord> questionsByClips(const std::vector<std::string> &youtubeIds, int retireAfter) override {
-        Lease c(*this);
-        std::vector<QuestionRecord> all;
-        for (const std::string &id : youtubeIds) {
-            auto s = c->prepare(std::string(kQuestionColumns) + "WHERE c.youtube_id = ?1 AND c.error_count < ?2");
-            s.bind(1, id).bind(2, retireAfter);
-            auto some = readQuestions(s);
-            all.insert(all.end(), std::make_move_iterator(some.begin()), std::make_move_iterator(some.end()));
+        auto s = c->prepare(
+            "SELECT c.youtube_id, q.title, q.answers, q.correct_answer, q.difficulty, c.year, c.license_id, c.ranked, "
+            "c.genre, c.artist_mbid, c.error_count FROM questions q JOIN clips c ON c.youtube_id = q.youtube_id "
+            "ORDER BY q.id");
+        std::vector<BankQuestion> out;
+        while (s.step()) {
+            BankQuestion b;
+            QuestionRecord &q = b.question;
+            q.youtubeId = s.text(0);
+            q.title = s.text(1);
+            q.answers = splitAnswers(s.text(2));
+            q.correctAnswer = s.integer(3);
+            q.difficulty = s.integer(4);
+            q.year = s.integer(5);
+            q.licenseId = s.integer(6);
+            q.ranked = s.integer(7);
+            b.genre = s.text(8);
+            b.artistMbid = s.text(9);
+            b.errorCount = s.integer(10);
+            out.push_back(std::move(b));
         }
-        return all;
+        return out;
+    }
+
+    std::int64_t bankVersion() override {
+        Lease c(*this);
+        auto s = c->prepare("SELECT value FROM meta WHERE key = 'bank_version'");
+        return s.step() ? s.integer(0) : 0;
     }
 
     std::vector<ArtistRecord> artists(const std::vector<int> &genreTagIds) override {
@@ -306,6 +314,7 @@ public:
             s.bind(1, r.youtubeId);
             s.run();
         }
+        c->prepare(kBumpVersion).run();
         int count = 0;
         {
             auto s = c->prepare("SELECT COUNT(*) FROM video_errors WHERE youtube_id = ?1");
@@ -364,6 +373,7 @@ public:
                 s.run();
             }
         }
+        c->prepare(kBumpVersion).run();
         t.commit();
     }
 
@@ -412,23 +422,6 @@ private:
         SqliteStore &store_;
         std::unique_ptr<Connection> connection_;
     };
-
-    static std::vector<QuestionRecord> readQuestions(Statement &s) {
-        std::vector<QuestionRecord> out;
-        while (s.step()) {
-            QuestionRecord q;
-            q.youtubeId = s.text(0);
-            q.title = s.text(1);
-            q.answers = splitAnswers(s.text(2));
-            q.correctAnswer = s.integer(3);
-            q.difficulty = s.integer(4);
-            q.year = s.integer(5);
-            q.licenseId = s.integer(6);
-            q.ranked = s.integer(7);
-            out.push_back(std::move(q));
-        }
-        return out;
-    }
 
     std::filesystem::path path_;
     std::mutex mutex_;

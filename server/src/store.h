@@ -23,6 +23,13 @@ struct QuestionRecord {
     int ranked = 0;
 };
 
+struct BankQuestion {
+    QuestionRecord question;
+    std::string genre;
+    std::string artistMbid;
+    int errorCount = 0;
+};
+
 struct ClipRecord {
     std::string youtubeId;
     std::string title;
@@ -77,12 +84,11 @@ class Store {
 public:
     virtual ~Store() = default;
 
-    // Question reads leave out clips reported at least retireAfter times.
-    virtual std::vector<QuestionRecord> questionsByGenre(const std::string &genre, int firstYear, int lastYear,
-                                                         int retireAfter) = 0;
-    virtual std::vector<QuestionRecord> questionsByArtist(const std::string &mbid, int retireAfter) = 0;
-    virtual std::vector<QuestionRecord> questionsByClips(const std::vector<std::string> &youtubeIds,
-                                                         int retireAfter) = 0;
+    // Every question with its clip's genre, artist and report count; the service serves them
+    // from memory and reads them again when bankVersion() changes.
+    virtual std::vector<BankQuestion> bankQuestions() = 0;
+    // Changes with every import and every video error report, from any process.
+    virtual std::int64_t bankVersion() = 0;
 
     // Artists of the given genre tags (all when empty), in no particular order.
     virtual std::vector<ArtistRecord> artists(const std::vector<int> &genreTagIds) = 0;

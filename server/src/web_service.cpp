@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -118,15 +120,6 @@ std::optional<long> optionalNumber(const httplib::Request &req, const char *key,
     return requireNumber(req.get_param_value(key), key, min, max);
 }
 
-json questionJson(const QuestionRecord &q) {
-    const std::string correct =
-        q.correctAnswer >= 1 && q.correctAnswer <= static_cast<int>(q.answers.size()) ? q.answers[q.correctAnswer - 1]
-                                                                                       : std::string();
-    return json{{"Title", q.title},       {"YouTubeVideoID", q.youtubeId}, {"CorrectAnswerTitle", correct},
-                {"Answers", q.answers},   {"CorrectAnswer", q.correctAnswer}, {"LicenseID", q.licenseId},
-                {"Ranked", q.ranked},     {"Year", q.year},              {"Difficulty", q.difficulty}};
-}
-
 json artistJson(const ArtistRecord &a) {
     const auto genre = genreByTag(a.genreTagId);
     return json{{"mbid", a.mbid},
@@ -155,16 +148,19 @@ std::string bodyString(const json &body, const char *key) {
 }  // namespace
 
 struct WebService::Impl {
-    Impl(ServiceConfig c, Store &s) : config(std::move(c)), store(s), auth(config.credentials) {}
+    Impl(ServiceConfig c, Store &s)
+        : config(std::move(c)), store(s), auth(config.credentials), questionCache(s, config.retireAfter) {}
 
     ServiceConfig config;
     Store &store;
     BasicAuth auth;
+    QuestionCache questionCache;
     httplib::Server server;
     std::string boundAuthority;  // host:port the service was bound to
     std::atomic<bool> stopping{false};
     std::atomic<bool> runEntered{false};
     std::atomic<bool> runFinished{false};
+    int listenSocket = -1;  // the socket httplib bound last
 
     // Absolute base for addresses handed to players: the host the client used when it is a
     // plain host name, otherwise the bound address.
@@ -219,14 +215,14 @@ struct WebService::Impl {
             sendError(res, 500, statusText(500));
         });
 
-        // Registered before the general question route, which would match it too.
+        // The busiest route first: httplib tries the patterns in order.
+        get(R"(/api/question/([^/]*)/([^/]*)/([^/]*)/([^/]*)/([^/]*)/([^/]*))",
+            [this](const httplib::Request &req, httplib::Response &res) { questions(req, res); });
         get(R"(/api/question/getyoutubeurl/([^/]+))", [this](const httplib::Request &req, httplib::Response &res) {
             const std::string id = req.matches[1];
             if (!mediaFile(id, false, res)) return;
             sendJson(res, 200, json(baseUrl(req) + streamPath(id)));
         }, Access::Open);
-        get(R"(/api/question/([^/]*)/([^/]*)/([^/]*)/([^/]*)/([^/]*)/([^/]*))",
-            [this](const httplib::Request &req, httplib::Response &res) { questions(req, res); });
         get(R"(/api/challenge/([^/]*))",
             [this](const httplib::Request &req, httplib::Response &res) { challenges(req, res); });
         get(R"(/api/tournament/([^/]*)/([^/]*)/([^/]*)/?)",
@@ -287,32 +283,37 @@ struct WebService::Impl {
         const auto difficulty = difficultyByWord(difficultyWord);
         if (!difficulty) throw BadRequest{"unknown difficulty \"" + difficultyWord + "\""};
 
-        std::vector<QuestionRecord> picked;
+        const auto index = questionCache.current();
+        std::vector<const ServedQuestion *> picked;
         switch (*source) {
         case QuestionSource::Genre: {
             const auto genre = genreByWord(key);
             if (!genre) throw BadRequest{"unknown genre \"" + key + "\""};
-            picked = drawQuestions(store.questionsByGenre(std::string(genre->word), firstYear, lastYear,
-                                                          config.retireAfter),
-                                   *difficulty, amount, threadRng());
+            picked = drawQuestions(index->byGenre(std::string(genre->word), firstYear, lastYear), *difficulty, amount,
+                                   threadRng());
             break;
         }
         case QuestionSource::Artist:
             if (!isValidArtistId(key)) throw BadRequest{"malformed artist id"};
-            picked = drawQuestions(store.questionsByArtist(key, config.retireAfter), *difficulty, amount, threadRng());
+            picked = drawQuestions(index->byArtist(key), *difficulty, amount, threadRng());
             break;
         case QuestionSource::YouTube: {
             std::vector<std::string> ids = splitList(key);
             for (const std::string &id : ids)
                 if (!isValidClipId(id)) throw BadRequest{"malformed YouTube id list"};
-            picked = questionsForClips(store.questionsByClips(ids, config.retireAfter), ids, *difficulty, amount,
-                                       threadRng());
+            picked = questionsForClips(index->byClips(ids), ids, *difficulty, amount, threadRng());
             break;
         }
         }
-        json out = json::array();
-        for (const QuestionRecord &q : picked) out.push_back(questionJson(q));
-        sendJson(res, 200, out);
+        // The question objects are kept as reply text; the reply only joins them.
+        std::string body = "[";
+        for (size_t i = 0; i < picked.size(); ++i) {
+            if (i) body += ',';
+            body += picked[i]->json;
+        }
+        body += ']';
+        res.status = 200;
+        res.set_content(body, kJson);
     }
 
     void challenges(const httplib::Request &req, httplib::Response &res) {
@@ -375,6 +376,7 @@ struct WebService::Impl {
             return;
         }
         const int reports = store.addVideoError(r);
+        questionCache.invalidate();
         sendJson(res, 200, json{{"stored", true}, {"reports", reports}, {"retired", reports >= config.retireAfter}});
     }
 
@@ -453,6 +455,14 @@ WebService::WebService(ServiceConfig config, Store &store) : impl_(std::make_uni
     server.set_payload_max_length(kMaxBodyBytes);
     server.set_keep_alive_max_count(1000000);
     server.set_tcp_nodelay(true);
+    // Between requests on a kept-alive connection httplib by default checks for the next one and
+    // then sleeps a millisecond; waiting in poll instead answers the next request at once.
+    server.set_idle_interval(0, 100000);
+    server.set_socket_options([impl = impl_.get()](int sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        impl->listenSocket = sock;
+    });
     impl_->routes();
 }
 
@@ -466,6 +476,9 @@ int WebService::bind(const std::string &host, int port) {
     } else if (!impl_->server.bind_to_port(host, port)) {
         throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
     }
+    // httplib listens with a backlog of 5, which drops the connections of a busy start (each
+    // dropped one waits a second for its retry); listening again only widens the queue.
+    if (impl_->listenSocket >= 0) ::listen(impl_->listenSocket, SOMAXCONN);
     const bool v6 = host.find(':') != std::string::npos;
     std::string shown = host == "0.0.0.0" ? "127.0.0.1" : host == "::" ? "::1" : host;
     impl_->boundAuthority = (v6 ? "[" + shown + "]" : shown) + ":" + std::to_string(bound);
