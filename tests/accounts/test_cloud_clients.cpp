@@ -95,6 +95,18 @@ TEST_F(CloudStream, ListenerSeesAnotherClientsWrite)
     ASSERT_TRUE(stepUntil([&] { return changes.size() == 2; }));
     EXPECT_EQ(changes.last().snapshot.child(QStringLiteral("p1/score")).toInteger(), 12);
     EXPECT_EQ(changes.last().snapshot.key(), QStringLiteral("pop"));
+
+    // A multi-path update arrives as one patch: a changed leaf, a new child and a removal.
+    ASSERT_TRUE(adminPut(*server, QStringLiteral("Leaders/pop/p2"), R"({"name":"Q","score":3})"));
+    ASSERT_TRUE(stepUntil([&] { return changes.size() == 3; }));
+    ASSERT_TRUE(adminSend(*server, "PATCH", QStringLiteral("Leaders/pop"), R"({"p1/score":20,"p2":null,"p3":{"name":"R","score":1}})"));
+    ASSERT_TRUE(stepUntil([&] { return changes.size() == 4; }));
+    const DataSnapshot node = changes.last().snapshot;
+    EXPECT_EQ(node.child(QStringLiteral("p1/score")).toInteger(), 20);
+    EXPECT_EQ(node.child(QStringLiteral("p1/name")).toText(), QStringLiteral("P"));
+    EXPECT_FALSE(node.hasChild(QStringLiteral("p2")));
+    EXPECT_EQ(node.child(QStringLiteral("p3/name")).toText(), QStringLiteral("R"));
+    EXPECT_EQ(node.childrenCount(), 2);
 }
 
 TEST_F(CloudStream, ListenerReconnectsByItselfAfterTheServerRestarts)
@@ -257,6 +269,27 @@ TEST_F(Auth, SessionSurvivesARestartInAPrivateFileAndNoTokenIsLogged)
         EXPECT_FALSE(line.contains(refresh)) << line.toStdString();
         EXPECT_FALSE(line.contains(renewed.idToken)) << line.toStdString();
     }
+}
+
+class AuthShortTokens : public AccountsTest {
+protected:
+    QStringList serverArgs() const override { return {QStringLiteral("--token-lifetime"), QStringLiteral("1")}; }
+};
+
+TEST_F(AuthShortTokens, ExpiredTokenIsRenewedBeforeARequestAndListenersCarryOn)
+{
+    const QString uid = signUp(QStringLiteral("short@example.com"));
+    const DatabaseReference stat = DatabaseClient::root().child(QStringLiteral("users/") + uid + QStringLiteral("/stat"));
+    QList<ValueChange> changes;
+    QObject owner;
+    stat.addValueListener(&owner, [&](const ValueChange& c) { changes.append(c); });
+    ASSERT_TRUE(stepUntil([&] { return changes.size() == 1; }));
+    stepUntil([] { return false; }, 1500);   // the token runs out meanwhile
+    const DatabaseResult write = await(stat.setRawJson(R"({"TotalKP":1})"));
+    EXPECT_TRUE(write.ok) << write.error.toStdString();
+    ASSERT_TRUE(stepUntil([&] { return !changes.isEmpty() && changes.last().snapshot.child(QStringLiteral("TotalKP")).toInteger() == 1; }));
+    for (const ValueChange& c : changes)
+        EXPECT_TRUE(c.error.isEmpty()) << c.error.toStdString();
 }
 
 TEST_F(Auth, SignOutForgetsTheSession)
