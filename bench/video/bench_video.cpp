@@ -143,6 +143,29 @@ int main(int argc, char** argv)
         runUntil([] { return false; }, 1.0);
         std::printf("  %-14s %7.1f MiB  (%.1f -> %.1f)\n", nameOf(player), residentMiB() - before, before, residentMiB());
     }
+
+    std::printf("Resident memory after rounds of three prepared slots (service resolver, freed memory handed back):\n");
+    for (Player player : {Player::BuiltIn, Player::MediaComponent}) {
+        pool->EnumSelectedVideoPlayer = player;
+        QStringList figures;
+        for (int round = 1; round <= 24; ++round) {
+            pool->ResetVideoPooling();
+            pool->PopulateVideoSlots({question(web.clipIds[3]), question(web.clipIds[4]), question(web.clipIds[5])}, 3);
+            for (int i = 0; i < 3; ++i)
+                pool->StartVideoPreparationAsync(i);
+            runUntil([&] {
+                return std::all_of(pool->VideoPoolingSlots.begin(), pool->VideoPoolingSlots.end(),
+                                   [](const VideoPolling& s) { return s.IsPrepared || s.IsError; });
+            }, 20);
+            pool->ResetVideoPooling();
+            runUntil([] { return false; }, 0.2);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            malloc_trim(0);
+            if (round % 4 == 0)
+                figures.append(QStringLiteral("%1: %2").arg(round).arg(residentMiB(), 0, 'f', 0));
+        }
+        std::printf("  %-14s MiB after round %s\n", nameOf(player), qPrintable(figures.join(QStringLiteral(", "))));
+    }
     pool->ResetVideoPooling();
     return 0;
 }
