@@ -232,6 +232,9 @@ void GameController::restoreWheelRewards()
 
 Routine GameController::PlaySingleQuestion()
 {
+    // The built-in player reveals the question when its seek to the start point ends, which may come a frame
+    // before the pool hands the slot over; the clock must not start from the last question's time left then.
+    resetClock();
     pool_->StopAndCleanActivePlayingVideo();
     if (ui_->loadingVisible() && topBar_)
         topBar_->UpdateLoadingProccessBar(0.75f, QStringLiteral("Preparing Video"));
@@ -260,6 +263,11 @@ void GameController::onPreparedVideo(int slot)
     screen_->ShowHideVideoLicenceImage(pool_->GetCurrentVideoLicense());
     DisplayQuestionAndPlayVideo(slot);
     pool_->AddToTotalStreamTime(CurrentGameType.TimeLimit);
+    resetClock();
+}
+
+void GameController::resetClock()
+{
     timer_ = float(CurrentGameType.TimeLimit);
     timerNewLimit_ = float(CurrentGameType.TimeLimit);
     isTimer_endingSoundActive = false;

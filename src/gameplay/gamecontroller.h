@@ -122,6 +122,7 @@ private:
     void endOfRound();
     void abortGame(const QString& dialog, int type);
     void clockStep(double dt);
+    void resetClock();
     void setTimerActive(bool on);
     void restoreWheelRewards();
 

@@ -1,0 +1,211 @@
+#include "gameflow.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <QThread>
+
+#include "app/composition.h"
+#include "core/scene.h"
+#include "platform/gameloop.h"
+#include "platform/settings.h"
+#include "platform/tween.h"
+#include "rewards/fortunewheelmanager.h"
+#include "ui/dialogpopup.h"
+#include "ui/gameplayscreen.h"
+#include "video/videopollingcontroller.h"
+
+namespace orb::testing {
+
+namespace {
+
+QJsonObject question(int i, int correct)
+{
+    return {{QStringLiteral("title"), QStringLiteral("Which tune plays in clip %1?").arg(i)},
+            {QStringLiteral("answers"), QJsonArray{QStringLiteral("First"), QStringLiteral("Second"),
+                                                   QStringLiteral("Third"), QStringLiteral("Fourth")}},
+            {QStringLiteral("correct_answer"), correct},
+            {QStringLiteral("difficulty"), 1 + i % 5}};
+}
+
+QJsonObject clip(const QString& id, const QString& genre, int i, const QString& artist = {})
+{
+    QJsonObject c{{QStringLiteral("youtube_id"), id},
+                  {QStringLiteral("title"), QStringLiteral("Clip ") + id},
+                  {QStringLiteral("genre"), genre},
+                  {QStringLiteral("year"), 1985 + i},
+                  {QStringLiteral("license_id"), 1 + i % 3},
+                  {QStringLiteral("questions"), QJsonArray{question(i, 1 + i % 4)}}};
+    if (!artist.isEmpty())
+        c.insert(QStringLiteral("artist_mbid"), artist);
+    return c;
+}
+
+QJsonObject sceneFile()
+{
+    QFile f(Settings::defaultScenePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+// Members of `patch` replace those of `base`, objects merged member by member.
+void merge(QJsonObject& base, const QJsonObject& patch)
+{
+    for (auto it = patch.begin(); it != patch.end(); ++it) {
+        if (it->isObject() && base.value(it.key()).isObject()) {
+            QJsonObject inner = base.value(it.key()).toObject();
+            merge(inner, it->toObject());
+            base.insert(it.key(), inner);
+        } else {
+            base.insert(it.key(), *it);
+        }
+    }
+}
+
+} // namespace
+
+QString rockClip(int i) { return QStringLiteral("rockclip%1").arg(i, 2, 10, QLatin1Char('0')); }
+
+QByteArray GameFlow::bank()
+{
+    QJsonArray clips;
+    for (int i = 0; i < kRockClips; ++i)
+        clips.append(clip(rockClip(i), QStringLiteral("rock"), i));
+    for (int i = 0; i < 8; ++i)
+        clips.append(clip(QStringLiteral("popclip%1").arg(i), QStringLiteral("pop"), i, QLatin1String(kArtist)));
+    const QJsonArray artists{QJsonObject{{QStringLiteral("mbid"), QLatin1String(kArtist)},
+                                         {QStringLiteral("name"), QStringLiteral("Artist One")},
+                                         {QStringLiteral("genre_tag_id"), 2},
+                                         {QStringLiteral("artist_rank"), 1}}};
+    return QJsonDocument(QJsonObject{{QStringLiteral("clips"), clips}, {QStringLiteral("artists"), artists}}).toJson();
+}
+
+orbtest::WebService& GameFlow::service()
+{
+    static orbtest::WebService s(bank());
+    return s;
+}
+
+GameFlow::GameFlow(const std::function<void(QJsonObject&)>& adjust)
+{
+    GameLoop::instance().resetForTest();
+    ScriptedResolver::requests.clear();
+    const orbtest::WebService& web = service();
+    QJsonObject scene = sceneFile();
+    merge(scene, QJsonObject{
+                     {QStringLiteral("Services"),
+                      QJsonObject{{QStringLiteral("WebUrl"), web.url()},
+                                  {QStringLiteral("WebCredentials"), QStringLiteral("%1:%2").arg(
+                                                                         QLatin1String(orbtest::WebService::kUser),
+                                                                         QLatin1String(orbtest::WebService::kPassword))},
+                                  {QStringLiteral("WatchUrl"), QStringLiteral("http://watch.test/watch?v=")}}},
+                     // Thumbnails from a port nobody listens on: every download fails at once.
+                     {QStringLiteral("VideoPollingController"),
+                      QJsonObject{{QStringLiteral("EnumSelectedVideoPlayer"), QStringLiteral("BuiltIn")},
+                                  {QStringLiteral("VideoThumbnailURL"), QStringLiteral("http://127.0.0.1:9/vi/")}}},
+                 });
+    if (adjust)
+        adjust(scene);
+    Settings::instance().loadFromJson(scene);
+
+    registerScenes(&model);
+    SceneManager::instance().load(QStringLiteral("Game"));
+    pool = SceneManager::instance().findObjectOfType<VideoPollingController>();
+    wheel = SceneManager::instance().findObjectOfType<FortuneWheelManager>();
+    pool->SimplePlaybackPlayer = [this](QObject* parent) { return new ScriptedBuiltInPlayer(script, parent); };
+    pool->SimplePlaybackPlayerMedia = [this](QObject* parent) { return new ScriptedMediaPlayer(script, parent); };
+    pool->ResolverTemplate = [this](QObject* parent) { return new ScriptedResolver(script, parent); };
+
+    QObject::connect(game(), &GameController::questionShown, [this](int slot) {
+        shown.append(slot);
+        clockAtShow.append(game()->timer());
+    });
+    QObject::connect(game(), &GameController::questionAnswered,
+                     [this](int a, bool c, int s) { answers.append(Answer{a, c, s}); });
+    QObject::connect(game(), &GameController::roundEnded, [this] {
+        ++roundsEnded;
+        poolAtRoundEnd = pool->VideoStat;
+    });
+    QObject::connect(game(), &GameController::gameAborted, [this](const QString& why) { aborted.append(why); });
+    advance(1.0); // the main menu settles
+}
+
+GameFlow::~GameFlow()
+{
+    tweens::killAll();
+    SceneManager::instance().unloadAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+GamePlayScreen* GameFlow::screen() const { return ui()->GamePlay(); }
+
+bool GameFlow::stepUntil(const std::function<bool()>& done, int maxFrames)
+{
+    // Dialog cards get their text right after they are listed, so they are read between frames.
+    static QSet<const DialogPopup*> seen;
+    for (int i = 0; i < maxFrames; ++i) {
+        if (done())
+            return true;
+        GameLoop::instance().step();
+        for (const DialogPopup* d : ui()->dialogs())
+            if (!seen.contains(d)) {
+                seen.insert(d);
+                dialogs.append({d->rawText(), int(d->type())});
+            }
+        // Replies of the service come on the real clock; a short sleep lets them in between frames.
+        QThread::usleep(300);
+    }
+    return done();
+}
+
+void GameFlow::advance(double seconds)
+{
+    const int frames = int(seconds / GameLoop::kFixedStep + 0.999);
+    stepUntil([] { return false; }, frames);
+}
+
+void GameFlow::pressPlay(int gameKind) { ui()->OnClick_ShowGamePlayPanel(gameKind); }
+
+bool GameFlow::waitQuestion(int maxFrames)
+{
+    const qsizetype before = shown.size();
+    if (!stepUntil([&] { return shown.size() > before; }, maxFrames))
+        return false;
+    // The built-in player reveals the answers as its seek ends, a frame before the pool hands the slot over
+    // and the clip plays; no player taps within those frames.
+    GameLoop::instance().step(2);
+    return true;
+}
+
+bool GameFlow::waitRoundEnd(int maxFrames)
+{
+    const int before = roundsEnded;
+    return stepUntil([&] { return roundsEnded > before; }, maxFrames);
+}
+
+int GameFlow::rightAnswer() const { return pool->CorrectVideoAnswer(); }
+
+void GameFlow::answer(bool right)
+{
+    const int r = rightAnswer();
+    game()->OnClick_PlayerClickedAnswer(right ? r : r % 4 + 1);
+}
+
+bool GameFlow::playRound(const std::function<bool(int)>& right)
+{
+    const int before = roundsEnded;
+    for (int n = 1; roundsEnded == before; ++n) {
+        if (!stepUntil([&] { return roundsEnded > before || shown.size() > answers.size(); }, 60 * 30))
+            return false;
+        if (roundsEnded > before)
+            break;
+        GameLoop::instance().step(2); // as in waitQuestion
+        answer(right(n));
+    }
+    return true;
+}
+
+} // namespace orb::testing

@@ -1,0 +1,75 @@
+#pragma once
+// The main scene as the composition root builds it, on the stepped loop: the real question client talks to
+// the real web service on loopback (a small bank imported for the run), while the slot pool plays clips on
+// the scripted players and resolver. Records what the game tells the outside: questions shown, answers
+// judged, round ends, aborts and dialogs.
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "../services/webservice.h"
+#include "../video/scripted.h"
+#include "app/appmodel.h"
+#include "video/videodisplaystat.h"
+
+namespace orb {
+class VideoPollingController;
+class FortuneWheelManager;
+} // namespace orb
+
+namespace orb::testing {
+
+// Clip ids of the bank: rock clips for survival rounds, pop clips of one artist for artist levels.
+QString rockClip(int i);
+inline constexpr int kRockClips = 12;
+inline constexpr const char* kArtist = "artist-one";
+
+class GameFlow {
+public:
+    struct Answer {
+        int answer;
+        bool correct;
+        int score;
+    };
+
+    // `adjust` may change the scene settings (the main scene's JSON) before the scene is built.
+    explicit GameFlow(const std::function<void(QJsonObject&)>& adjust = {});
+    ~GameFlow();
+
+    static QByteArray bank();
+    static orbtest::WebService& service();   // one per test process
+
+    // Presses play on the gameplay panel for a game kind, as the play buttons do.
+    void pressPlay(int gameKind = 0);
+    // Steps until the next question's answers show; false when none came within the frame budget.
+    bool waitQuestion(int maxFrames = 60 * 30);
+    bool waitRoundEnd(int maxFrames = 60 * 10);
+    void answer(bool right);
+    // Plays questions until the round ends, answering right or wrong as `right(n)` says for question n (1-based).
+    bool playRound(const std::function<bool(int)>& right);
+    // Steps frames (and lets network replies in) for a span of game time.
+    void advance(double seconds);
+    bool stepUntil(const std::function<bool()>& done, int maxFrames);
+
+    int rightAnswer() const;
+    GameController* game() const { return model.game(); }
+    UIController* ui() const { return model.ui(); }
+    GamePlayScreen* screen() const;
+    VideoPollingController* pool = nullptr;
+    FortuneWheelManager* wheel = nullptr;
+
+    ClipScript script;
+    AppModel model;
+    QList<int> shown;
+    QList<float> clockAtShow;   // the time left when each question's answers showed
+    QList<Answer> answers;
+    int roundsEnded = 0;
+    VideoDisplayStat poolAtRoundEnd;   // the pool's counters as the last round ended
+    QStringList aborted;
+    QList<QPair<QString, int>> dialogs;   // text and type of every dialog raised
+};
+
+} // namespace orb::testing

@@ -1,0 +1,28 @@
+// Runs the gameplay tests on the stepped clock with a throw-away data folder.
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "platform/audio.h"
+#include "platform/gameloop.h"
+#include "platform/prefs.h"
+#include "platform/videoframe.h"
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QSG_RENDER_LOOP", "basic");
+    // Qt Multimedia's ffmpeg back-end crashes without an audio device; GStreamer plays the demo clips well.
+    qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    orb::audio::selectBackend();
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    orb::GameLoop::instance().installAnimationDriver();
+    orb::registerVideoTypes();
+    QTemporaryDir data;
+    qputenv("ORBITUNE_DATA_DIR", data.path().toUtf8());
+    orb::PreferenceStore::instance().open(data.filePath(QStringLiteral("prefs.json")));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
