@@ -1,7 +1,9 @@
 // The command line: credentials, the first line, clean stops, and the import and stats sub-commands.
 #include <signal.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "bank_server.h"
 
@@ -120,6 +122,27 @@ TEST(ServerCli, RejectsBadArguments) {
         EXPECT_EQ(r.exitCode, 2) << r.err;
         EXPECT_NE(r.err.find("usage:"), std::string::npos);
     }
+}
+
+}  // namespace
+}  // namespace orbitune::web::testing
+
+namespace orbitune::web::testing {
+namespace {
+
+TEST(ServerCliRunning, AnImportByAnotherProcessIsServedSoon) {
+    BankServer bank;
+    const std::string query = "/api/question/youtube/5/rockNew/1960/2025/normal";
+    ASSERT_TRUE(parsed(bank.server->get(query)).empty());
+    std::ofstream(bank.dir.path() / "more.json")
+        << R"({"clips":[{"youtube_id":"rockNew","title":"t","genre":"rock","year":2001,"questions":[{"title":"q","answers":["a","b"],"correct_answer":2,"difficulty":3}]}]})";
+    ASSERT_EQ(runWeb({"import", (bank.dir.path() / "more.json").string(), "--data", bank.data.string()}).exitCode, 0);
+    bool served = false;
+    for (int i = 0; i < 40 && !served; ++i) {
+        served = parsed(bank.server->get(query)).size() == 1;
+        if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(served);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // orbitune-democlips: makes the demo catalogue (clips, thumbnails and a question bank) so that
 // the game can be played with no internet. Usage: orbitune-democlips --out DIR [--jobs N] | --list
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -212,6 +213,13 @@ json bankJson() {
     return json{{"clips", clips}, {"artists", artists}, {"tournaments", tournaments}};
 }
 
+// The cores this process may run on (a container or taskset may allow fewer than the machine has).
+unsigned usableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 void listTunes() {
     std::cout << "| Tune | Composer or origin | Written | Genre | Clip id |\n|---|---|---|---|---|\n";
     for (const Tune &t : tunes())
@@ -223,7 +231,7 @@ void listTunes() {
 
 int main(int argc, char **argv) {
     fs::path out;
-    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+    unsigned jobs = usableCores();
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--out" && i + 1 < argc) out = argv[++i];
