@@ -153,6 +153,20 @@ TEST_P(VideoRealBackend, DrawsFramesOfThePlayingClip)
     EXPECT_EQ(surface->image().height(), 180);
 }
 
+TEST_P(VideoRealBackend, AStreamThatCannotBeOpenedMarksTheSlotAsAPlaybackFailure)
+{
+    RealPool r(GetParam(), "service");
+    VideoPollingController* pool = r.f.pool;
+    pool->PopulateVideoSlots({r.question("noSuchClip1")}, 1);
+    pool->VideoPoolingSlots[0].SimplePlayer->setActive(true);
+    pool->PrepearVideoBeforePlay(0, WebService::instance().url + "/api/stream/noSuchClip1");
+    ASSERT_TRUE(runUntil([&] { return pool->VideoPoolingSlots[0].IsError; }, 10000));
+    EXPECT_FALSE(pool->VideoPoolingSlots[0].Error.isEmpty());
+    EXPECT_FALSE(pool->VideoPoolingSlots[0].IsPrepared);
+    EXPECT_EQ(pool->VideoStat.ErrorsPlayer, 1);
+    EXPECT_EQ(pool->VideoStat.ErrorsParser, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, VideoRealBackend, ::testing::Values(Player::BuiltIn, Player::MediaComponent),
                          [](const auto& info) { return info.param == Player::BuiltIn ? "BuiltIn" : "MediaComponent"; });
 

@@ -52,6 +52,7 @@ QImage QtBuiltInPlayer::latestFrame() const
 void QtBuiltInPlayer::setUrl(const QUrl& url)
 {
     m_url = url;
+    m_failed = false;
     if (url.isEmpty()) {
         m_preparing = false;
         m_player.setSource(QUrl());
@@ -63,6 +64,7 @@ void QtBuiltInPlayer::prepare()
     if (!m_enabled)
         return;
     m_preparing = true;
+    m_failed = false;
     if (m_player.source() == m_url && m_player.mediaStatus() == QMediaPlayer::LoadedMedia) {
         onStatus(QMediaPlayer::LoadedMedia);
         return;
@@ -170,8 +172,11 @@ void QtBuiltInPlayer::onFrame(const QVideoFrame& frame)
 
 void QtBuiltInPlayer::onError(QMediaPlayer::Error error, const QString& text)
 {
-    if (!m_enabled || error == QMediaPlayer::NoError)
+    // GStreamer reports one failure as a burst of errors (not found, stream error, not enough data): the clip
+    // failed once.
+    if (!m_enabled || error == QMediaPlayer::NoError || m_failed)
         return;
+    m_failed = true;
     m_preparing = false;
     emit errorReceived(text.isEmpty() ? QStringLiteral("media error %1").arg(int(error)) : text);
 }

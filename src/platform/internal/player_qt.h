@@ -55,6 +55,7 @@ private:
     bool m_enabled = true;
     bool m_preparing = false;
     bool m_startPending = false;
+    bool m_failed = false;      // this source already reported its failure
     qint64 m_seekTargetMs = -1;
 };
 
