@@ -203,8 +203,9 @@ TEST_P(LeaderSubmission, FollowsTheSubmissionTable)
     setDetails(QStringLiteral("Me"), QStringLiteral("Norway"), QStringLiteral("https://pictures.example/me.png"));
     for (int i = 0; i < c.others.size(); ++i)
         ASSERT_TRUE(adminPut(*server, QStringLiteral("Leaders/rock/other%1").arg(i), entry(QStringLiteral("O%1").arg(i), c.others[i])));
-    if (c.own >= 0)
+    if (c.own >= 0) {
         ASSERT_TRUE(adminPut(*server, QStringLiteral("Leaders/rock/") + uid, entry(QStringLiteral("Old name"), c.own)));
+    }
 
     const std::optional<bool> answer = submit(c.score, 4);
     ASSERT_TRUE(answer.has_value());
