@@ -153,6 +153,34 @@ TEST_P(VideoRealBackend, DrawsFramesOfThePlayingClip)
     EXPECT_EQ(surface->image().height(), 180);
 }
 
+TEST_P(VideoRealBackend, PausesAndResumesTheActiveClip)
+{
+    RealPool r(GetParam(), "service");
+    VideoPollingController* pool = r.f.pool;
+    pool->PopulateVideoSlots({r.question(WebService::instance().clipId)}, 1);
+    pool->routines().start(pool->PrepareVideos());
+    int slot = -2;
+    pool->routines().start(pool->GetOnePreparedVideo([&](int s) { slot = s; }));
+    ASSERT_TRUE(runUntil([&] { return slot != -2; }, 25000));
+    ASSERT_EQ(slot, 0);
+    pool->PlayVideo(0);
+    ASSERT_TRUE(runUntil([&] { return !r.f.spy->shown.isEmpty() && pool->IsPlaying(0); }, 10000));
+
+    pool->PlayOrPauseActiveVideo(false);
+    ASSERT_TRUE(runUntil([&] { return pool->IsActiveVideoPaused(); }, 3000));
+    const int pausedAt = pool->GetCurrentTimeFromVideo();
+    runUntil([] { return false; }, 1200);
+    EXPECT_EQ(pool->GetCurrentTimeFromVideo(), pausedAt);
+
+    pool->PlayOrPauseActiveVideo(true);
+    ASSERT_TRUE(runUntil([&] { return pool->GetCurrentTimeFromVideo() > pausedAt; }, 5000));
+    EXPECT_FALSE(pool->IsActiveVideoPaused());
+    // The media player's "started" comes again on resume and reveals the question again; the built-in one
+    // reveals it only at its start-point seek.
+    runUntil([] { return false; }, 300);
+    EXPECT_EQ(r.f.spy->shown.size(), GetParam() == Player::MediaComponent ? 2 : 1);
+}
+
 TEST_P(VideoRealBackend, AStreamThatCannotBeOpenedMarksTheSlotAsAPlaybackFailure)
 {
     RealPool r(GetParam(), "service");

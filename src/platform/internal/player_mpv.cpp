@@ -128,6 +128,7 @@ void MpvMediaPlayer::closeMedia()
     mpv_command(m_mpv, cmd);
     m_frame = QImage();
     emit frameChanged();
+    emit event(Event::Closed, ErrorCode::None);
 }
 
 void MpvMediaPlayer::play()
@@ -140,8 +141,12 @@ void MpvMediaPlayer::play()
 
 void MpvMediaPlayer::pause()
 {
-    if (m_mpv)
-        setFlag("pause", true);
+    if (!m_mpv || isPaused())
+        return;
+    m_startPending = false;
+    setFlag("pause", true);
+    if (m_loaded)
+        emit event(Event::Paused, ErrorCode::None);
 }
 
 bool MpvMediaPlayer::isPlaying() const { return m_loaded && !flag("pause") && !flag("core-idle"); }
