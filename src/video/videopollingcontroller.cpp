@@ -95,8 +95,6 @@ void VideoPollingController::start()
     VideoTexture->setVisible(EnumSelectedVideoPlayer == EnumVidepPlayer::BuiltIn);
 }
 
-void VideoPollingController::onQuit() { ResetVideoPooling(); }
-
 VideoSurface* VideoPollingController::displaySurface() const
 {
     return EnumSelectedVideoPlayer == EnumVidepPlayer::MediaComponent ? MediaDisplayArea : VideoTexture;

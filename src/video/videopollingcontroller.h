@@ -29,7 +29,6 @@ public:
 
     void awake() override;
     void start() override;
-    void onQuit() override;
     VideoSurface* displaySurface() const;
 
     // Settings (scene values).
