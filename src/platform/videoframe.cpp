@@ -1,6 +1,8 @@
 #include "platform/videoframe.h"
 
-#include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGRectangleNode>
 #include <QQmlEngine>
 
 namespace orb {
@@ -28,11 +30,7 @@ void VideoSurface::setVisible(bool on)
     emit visibleChanged();
 }
 
-VideoFrame::VideoFrame(QQuickItem* parent) : QQuickPaintedItem(parent)
-{
-    setFillColor(Qt::black);
-    setOpaquePainting(true);
-}
+VideoFrame::VideoFrame(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
 
 void VideoFrame::setSurface(VideoSurface* surface)
 {
@@ -46,18 +44,35 @@ void VideoFrame::setSurface(VideoSurface* surface)
     update();
 }
 
-void VideoFrame::paint(QPainter* painter)
+// A black backdrop with the latest picture letterboxed on it, as scene-graph nodes: each new picture becomes a
+// texture of the window, which every renderer (the software one of offscreen runs included) can draw.
+QSGNode* VideoFrame::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
-    if (!m_surface)
-        return;
-    const QImage image = m_surface->image();
-    if (image.isNull())
-        return;
+    auto* backdrop = static_cast<QSGRectangleNode*>(old);
+    if (!backdrop) {
+        backdrop = window()->createRectangleNode();
+        backdrop->setColor(Qt::black);
+    }
+    backdrop->setRect(boundingRect());
+
+    const QImage image = m_surface ? m_surface->image() : QImage();
+    auto* picture = backdrop->childCount() ? static_cast<QSGImageNode*>(backdrop->firstChild()) : nullptr;
+    if (image.isNull()) {
+        delete picture;
+        return backdrop;
+    }
+    if (!picture) {
+        picture = window()->createImageNode();
+        picture->setOwnsTexture(true);
+        picture->setFiltering(QSGTexture::Linear);
+        backdrop->appendChildNode(picture);
+    }
+    // A copy of the picture: the texture must not share memory with a decoder buffer that moves on.
+    picture->setTexture(window()->createTextureFromImage(image.copy()));
     QSizeF size = image.size();
     size.scale(boundingRect().size(), Qt::KeepAspectRatio);
-    const QRectF target((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(target, image);
+    picture->setRect(QRectF((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height()));
+    return backdrop;
 }
 
 void registerVideoTypes()

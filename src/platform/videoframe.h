@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 
 #include "platform/player.h"
 
@@ -37,7 +37,7 @@ private:
     bool m_visible = true;
 };
 
-class VideoFrame : public QQuickPaintedItem {
+class VideoFrame : public QQuickItem {
     Q_OBJECT
     Q_PROPERTY(orb::VideoSurface* surface READ surface WRITE setSurface NOTIFY surfaceChanged)
 public:
@@ -45,7 +45,10 @@ public:
 
     VideoSurface* surface() const { return m_surface; }
     void setSurface(VideoSurface* surface);
-    void paint(QPainter* painter) override;
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+
+public:
 
 signals:
     void surfaceChanged();

@@ -59,6 +59,30 @@ TEST(QmlScene, StartUpThenMainMenuWithoutWarningsAndPicturesOfEachDialog)
         GameLoop::instance().advance(0.4);
         grabWindow(window).save(dir + "/dialog-" + types.key(i) + ".png");
     }
+    // The gameplay screen's own effects, drawn frame by frame: answer marks, pop-ups, lives, progress.
+    ui->SlideMenus("GamePlayPanel");
+    GameLoop::instance().advance(1.0);
+    GamePlayScreen* screen = ui->GamePlay();
+    screen->UpdateQuestionText("Which tune is this?");
+    screen->UpdateAnswersText({"Greensleeves", "Scarborough Fair", "Danny Boy", "Ode to Joy"});
+    screen->AddLifes(3, 0, 3);
+    screen->UpdateRoundText(1, "Round");
+    for (int i = 0; i < 3; ++i) {
+        screen->UpdateAnswerButtonColorAndSubmitNotification(1, i == 0 ? 1 : 2, i == 0 ? 7 : 0);
+        screen->UpdateProgressBar(i, 10, i == 0);
+        if (i)
+            screen->DestoryLife(3 - i);
+        for (int f = 0; f < 40; ++f) {
+            GameLoop::instance().step();
+            grabWindow(window);
+        }
+    }
+    screen->TimeOutNotification();
+    GameLoop::instance().advance(0.3);
+    grabWindow(window).save(dir + "/gameplay-effects.png");
+    ui->ShowMainMenu();
+    GameLoop::instance().advance(1.0);
+
     ui->OnClick_QuitGamePanel();
     GameLoop::instance().advance(1.0);
     grabWindow(window).save(dir + "/quit-prompt.png");

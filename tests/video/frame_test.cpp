@@ -1,7 +1,7 @@
-// The QML item that shows a clip: it paints its surface's latest picture, letterboxed, and QML can create it.
-#include <QPainter>
+// The QML item that shows a clip: it draws its surface's latest picture, letterboxed on black, and QML can create it.
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <gtest/gtest.h>
 
 #include "platform/videoframe.h"
@@ -30,12 +30,16 @@ QImage solid(QSize size, QColor color)
     return image;
 }
 
+// Draws the item the way the game does: in a window, through the scene graph's software renderer.
 QImage render(VideoFrame& frame)
 {
-    QImage out(int(frame.width()), int(frame.height()), QImage::Format_RGB32);
-    out.fill(Qt::white);
-    QPainter painter(&out);
-    frame.paint(&painter);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QQuickWindow window;
+    window.setColor(Qt::white);
+    window.resize(int(frame.width()), int(frame.height()));
+    frame.setParentItem(window.contentItem());
+    const QImage out = window.grabWindow();
+    frame.setParentItem(nullptr);
     return out;
 }
 } // namespace
@@ -51,14 +55,14 @@ TEST(VideoFrameItem, PaintsTheLatestPictureLetterboxedAndNothingOnceReleased)
 
     QImage out = render(frame);
     EXPECT_EQ(out.pixelColor(200, 200), QColor(Qt::red));
-    EXPECT_EQ(out.pixelColor(200, 10), QColor(Qt::white));   // above the 16:9 picture
+    EXPECT_EQ(out.pixelColor(200, 10), QColor(Qt::black));   // the backdrop above the 16:9 picture
 
     clip.replace(solid({320, 180}, Qt::blue));
     EXPECT_EQ(render(frame).pixelColor(200, 200), QColor(Qt::blue));
 
     surface.release();
     EXPECT_TRUE(surface.image().isNull());
-    EXPECT_EQ(render(frame).pixelColor(200, 200), QColor(Qt::white));
+    EXPECT_EQ(render(frame).pixelColor(200, 200), QColor(Qt::black));
 }
 
 TEST(VideoFrameItem, IsAvailableToQml)
