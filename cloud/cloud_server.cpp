@@ -119,6 +119,8 @@ CloudServer::CloudServer(const std::string& dataDir, ServerOptions options)
     m_store.setCommitListener([this](const std::vector<Change>& changes) { m_hub.publish(changes); });
     const size_t threads = options.threads;
     m_http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    // Replies on kept-alive connections must not wait for the client's delayed acknowledgement.
+    m_http->set_tcp_nodelay(true);
     m_http->set_payload_max_length(16 * 1024 * 1024);
     // Our own socket options: SO_REUSEADDR only (a second server must not share the port), and the
     // listening socket is remembered so its backlog can be raised for bursts of stream connections.
