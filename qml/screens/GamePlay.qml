@@ -67,7 +67,9 @@ Item {
                 color: "#33ffffff"
                 Rectangle {
                     anchors.fill: parent; radius: 17
-                    visible: modelData.visible; color: modelData.color; scale: modelData.scale
+                    // The grow-in starts at nothing and overshoots below it; the software renderer cannot draw a
+                    // rounded rectangle of no size, so the cell shows only once it has some.
+                    visible: modelData.visible && modelData.scale > 0.01; color: modelData.color; scale: modelData.scale
                 }
                 Text { anchors.centerIn: parent; visible: modelData.hasHeart; text: "♥"; color: "#ff4d6d"; font.pixelSize: 34 }
             }

@@ -6,7 +6,14 @@
 #include "core/scene.h"
 #include "core/soundcontroller.h"
 #include "core/startupmanager.h"
+#include "accounts/analyticsmodel.h"
+#include "accounts/authmodel.h"
+#include "accounts/crashlyticsmanager.h"
+#include "accounts/databasemodel.h"
+#include "accounts/firebasemanager.h"
+#include "accounts/pushmessagesmodel.h"
 #include "challenges/challengesmanager.h"
+#include "core/datacontroller.h"
 #include "gameplay/gamecontroller.h"
 #include "gameplay/gamemodel.h"
 #include "gameplay/powerupscontroller.h"
@@ -40,6 +47,27 @@ void buildGame(Scene& scene, AppModel* model)
     persistent->dontDestroyOnLoad();
 
     scene.addNode(QStringLiteral("DataController"))->add<DataController>();
+
+    // The hosted services: the manager checks the client set-up at start, then starts the four in order.
+    SceneNode* services = scene.addNode(QStringLiteral("Firebase"));
+    auto* firebase = services->add<FireBaseManager>();
+    auto* analytics = services->add<AnalyticsModel>();
+    auto* database = services->add<DataBaseModel>();
+    auto* auth = services->add<AuthModel>();
+    auto* push = services->add<PushMessagesModel>();
+    services->add<CrashlyticsManager>();
+    if (database)
+        database->configure(settings.section<DataBaseModelSettings>(QStringLiteral("DataBaseModel")));
+    if (push)
+        push->IsGenerateTestingToken =
+            settings.value(QStringLiteral("PushMessagesModel.IsGenerateTestingToken")).toBool();
+    if (firebase) {
+        firebase->configure(settings.section<FireBaseManagerSettings>(QStringLiteral("FireBaseManager")));
+        firebase->AnalyticsModelBase = analytics;
+        firebase->AuthModelBase = auth;
+        firebase->DataBaseModel = database;
+        firebase->PushMessagesModel = push;
+    }
     if (auto* sound = scene.addNode(QStringLiteral("SoundController"))->add<SoundController>())
         sound->configure(settings.section<SoundControllerSettings>(QStringLiteral("SoundController")));
     if (auto* powerUps = scene.addNode(QStringLiteral("PowerUpsController"))->add<PowerUpsController>())
@@ -62,6 +90,17 @@ void buildGame(Scene& scene, AppModel* model)
 
     auto* ui = scene.addNode(QStringLiteral("Canvas"))->add<UIController>();
     ui->configure(settings.section<UIControllerSettings>(QStringLiteral("UIController")));
+    if (analytics) {
+        QObject::connect(ui, &UIController::screenShown, analytics,
+                         [analytics](const QString& name) { analytics->SetCurrentScreen(name, name); });
+        QObject::connect(ui, &UIController::gameStarting, analytics, [ui, analytics](int kind) {
+            if (kind != int(GameTypeEnum::Survival))
+                return;
+            const GameTypeListClass& entry = GameTypeManager::Instance()->GameTypeList[kind];
+            analytics->SetGamePlayStart(entry.GameType, entry.MusicGenre, entry.MusicYearStart, entry.MusicYearEnd,
+                                        DataController::Instance()->UserLevel());
+        });
+    }
     ui->GamePlay()->configure(settings.section<GamePlayScreenSettings>(QStringLiteral("GamePlayScreen")));
 
     auto* dial = scene.addNode(QStringLiteral("MainSpinButton"))->add<ButtonRotation>();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "accounts/firebasemanager.h"
 #include "challenges/challengesmanager.h"
 #include "core/eventmanager.h"
 #include "core/scene.h"
@@ -636,6 +637,8 @@ void GameController::onQuit()
     routines().stopAll();
     if (pool_)
         pool_->ResetVideoPooling();
+    if (FireBaseManager* firebase = FireBaseManager::Instance())
+        firebase->ClearnFirebase();
     log::info(QStringLiteral("Application ending after %1 seconds").arg(GameLoop::instance().realTime(), 0, 'f', 1));
 }
 
