@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "internal/stoppable_server.h"
 #include "media_paths.h"
 #include "selection.h"
 #include "vocabulary.h"
@@ -155,7 +156,7 @@ struct WebService::Impl {
     Store &store;
     BasicAuth auth;
     QuestionCache questionCache;
-    httplib::Server server;
+    internal::StoppableServer server;
     std::string boundAuthority;  // host:port the service was bound to
     std::atomic<bool> stopping{false};
     std::atomic<bool> runEntered{false};
@@ -455,9 +456,6 @@ WebService::WebService(ServiceConfig config, Store &store) : impl_(std::make_uni
     server.set_payload_max_length(kMaxBodyBytes);
     server.set_keep_alive_max_count(1000000);
     server.set_tcp_nodelay(true);
-    // Between requests on a kept-alive connection httplib by default checks for the next one and
-    // then sleeps a millisecond; waiting in poll instead answers the next request at once.
-    server.set_idle_interval(0, 100000);
     server.set_socket_options([impl = impl_.get()](int sock) {
         const int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -494,6 +492,7 @@ bool WebService::run() {
 
 void WebService::stop() {
     impl_->stopping = true;
+    impl_->server.disconnectClients();
     // Until the accept loop runs, stopping the server is a no-op; run() sees the flag when it
     // has not started, otherwise wait the short window out so that a stop is never lost.
     for (int i = 0; i < 1000; ++i) {

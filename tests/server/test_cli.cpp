@@ -1,9 +1,15 @@
 // The command line: credentials, the first line, clean stops, and the import and stats sub-commands.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "bank_server.h"
 
@@ -54,6 +60,37 @@ TEST_P(ServerStop, EndsCleanlyOnTheSignal) {
     BankServer bank;
     ASSERT_EQ(bank.server->get("/geo/json", false).status, 200);
     EXPECT_EQ(bank.server->stop(GetParam()), 0);
+}
+
+// Idle kept-alive connections, one that never sent anything and one stuck halfway through its
+// request must not hold the stop up (the library alone would wait out their timeouts).
+TEST_P(ServerStop, EndsPromptlyWithClientConnectionsOpen) {
+    BankServer bank;
+    std::vector<std::unique_ptr<httplib::Client>> keptAlive;
+    for (int i = 0; i < 3; ++i) {
+        auto &cli = keptAlive.emplace_back(std::make_unique<httplib::Client>("127.0.0.1", bank.server->port()));
+        cli->set_keep_alive(true);
+        auto res = cli->Get("/api/question/genre/1/rock/1960/2025/normal",
+                            {{"AUTHORIZATION", basicHeader(kCredentials)}});
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 200);
+    }
+    auto connect = [&] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(bank.server->port()));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        return fd;
+    };
+    const int silent = connect(), halfway = connect();
+    const std::string partial = "GET /geo/json HTTP/1.1\r\nHost: x\r\n";
+    ASSERT_EQ(::send(halfway, partial.data(), partial.size(), 0), static_cast<ssize_t>(partial.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the service take them up
+
+    EXPECT_EQ(bank.server->stop(GetParam(), 3000), 0);
+    for (int fd : {silent, halfway}) ::close(fd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ServerStop, ::testing::Values(SIGINT, SIGTERM),
