@@ -15,7 +15,7 @@ Item {
         id: videoArea
         x: 0; y: 210; width: 1080; height: 608
         color: "#000000"
-        VideoFrame { anchors.fill: parent }
+        VideoFrame { anchors.fill: parent; surface: screen.video }
         Row {
             anchors.right: parent.right; anchors.top: parent.top; anchors.margins: 20
             spacing: 10

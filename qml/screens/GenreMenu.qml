@@ -74,8 +74,9 @@ Item {
         enabled: menu.ui.playButton.clickable
         onClicked: menu.ui.OnClick_ShowGamePlayPanel(0)
     }
+    // Below the top bar, whose level ring holds the same corner.
     GameButton {
-        x: 40; y: 40; width: 200; height: 100
+        x: 40; y: 225; width: 150; height: 100
         label: "◀"
         accent: "#4a3a66"
         onClicked: menu.ui.ShowMainMenu()
