@@ -3,6 +3,8 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "bank_server.h"
 
@@ -46,15 +48,25 @@ std::string ServerMedia::clip, ServerMedia::quoted;
 
 TEST_F(ServerMedia, DemoCatalogueCoversEveryGenreAndArtistLevel) {
     StoreStats stats = demo->stats();
-    EXPECT_GE(stats.clips, 40);
+    EXPECT_GE(stats.clips, 135);
+    // A survival round asks for 13 questions; each reply holds one question per clip at most.
+    auto distinctClips = [](const std::string &path) {
+        std::set<std::string> ids;
+        for (const json &q : parsed(demo->server->get(path))) ids.insert(q["YouTubeVideoID"].get<std::string>());
+        return ids.size();
+    };
     for (const char *genre : {"rock", "pop", "electronic", "hip-hop", "dance", "rap", "country", "french", "latin"}) {
         EXPECT_GT(stats.questionsPerGenre[genre], 0) << genre;
-        // Every span of the year slider finds something at every difficulty (nearest ones included).
-        for (const auto &[first, last] : std::vector<std::pair<int, int>>{
-                 {1960, 1990}, {1990, 2000}, {2000, 2010}, {2010, 2015}, {2015, 2026}}) {
-            const std::string path = "/api/question/genre/10/" + std::string(genre) + "/" + std::to_string(first) +
-                                     "/" + std::to_string(last) + "/normal";
-            EXPECT_FALSE(parsed(demo->server->get(path)).empty()) << path;
+        for (const char *difficulty : {"beginner", "normal", "master"}) {
+            const std::string question = "/api/question/genre/13/" + std::string(genre) + "/";
+            const std::string full = question + "1960/2026/" + difficulty;
+            EXPECT_EQ(distinctClips(full), 13u) << full;
+            // The game's narrowest choices, from one stop of the year slider to the next.
+            for (const auto &[first, last] : std::vector<std::pair<int, int>>{
+                     {1960, 1990}, {1990, 2000}, {2000, 2010}, {2010, 2015}, {2015, 2026}}) {
+                const std::string path = question + std::to_string(first) + "/" + std::to_string(last) + "/" + difficulty;
+                EXPECT_GE(distinctClips(path), 5u) << path;
+            }
         }
     }
     const json artists = parsed(demo->server->get("/api/challenge/GetTopArtistsByTags?amount=100"));
@@ -69,24 +81,35 @@ TEST_F(ServerMedia, DemoCatalogueCoversEveryGenreAndArtistLevel) {
 }
 
 TEST_F(ServerMedia, DemoClipsAreShortH264AacMp4sWithThumbnails) {
+    // One ffmpeg run describes every clip (a probe per clip would take far longer).
     const json bank = demoBank();
+    std::vector<std::string> ids;
+    std::string command = "ffmpeg -hide_banner -nostdin";
     for (const json &c : bank["clips"]) {
-        const std::string id = c["youtube_id"];
-        const std::string command = "ffprobe -v error -show_entries stream=codec_name:format=duration,format_name "
-                                    "-of default=nw=1 '" + video(id).string() + "'";
-        std::string probe;
-        if (FILE *p = popen(command.c_str(), "r")) {
-            char buf[256];
-            while (fgets(buf, sizeof buf, p)) probe += buf;
-            pclose(p);
-        }
-        EXPECT_NE(probe.find("codec_name=h264"), std::string::npos) << id << probe;
-        EXPECT_NE(probe.find("codec_name=aac"), std::string::npos) << id << probe;
+        ids.push_back(c["youtube_id"]);
+        command += " -i '" + video(ids.back()).string() + "'";
+    }
+    ASSERT_FALSE(ids.empty());
+    command += " 2>&1";
+    std::string described;
+    if (FILE *p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        while (size_t n = fread(buf, 1, sizeof buf, p)) described.append(buf, n);
+        pclose(p);
+    }
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const std::string &id = ids[i];
+        const size_t from = described.find("Input #" + std::to_string(i) + ",");
+        ASSERT_NE(from, std::string::npos) << id << described.substr(0, 2000);
+        const std::string probe = described.substr(from, described.find("Input #", from + 1) - from);
+        EXPECT_NE(probe.find("Video: h264"), std::string::npos) << id << probe;
+        EXPECT_NE(probe.find("Audio: aac"), std::string::npos) << id << probe;
         EXPECT_NE(probe.find("mp4"), std::string::npos) << id << probe;
         std::smatch m;
-        ASSERT_TRUE(std::regex_search(probe, m, std::regex("duration=([0-9.]+)"))) << probe;
-        EXPECT_GE(std::stod(m[1]), 20.0) << id;
-        EXPECT_LE(std::stod(m[1]), 40.0) << id;
+        ASSERT_TRUE(std::regex_search(probe, m, std::regex("Duration: ([0-9]+):([0-9]+):([0-9.]+)"))) << probe;
+        const double seconds = std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stod(m[3]);
+        EXPECT_GE(seconds, 20.0) << id;
+        EXPECT_LE(seconds, 40.0) << id;
         EXPECT_EQ(fileBytes(demo->data / "media" / (id + ".jpg")).substr(0, 2), "\xff\xd8") << id;
     }
 }

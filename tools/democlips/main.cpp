@@ -28,9 +28,6 @@ namespace {
 
 constexpr int kWidth = 320, kHeight = 180;  // the size of a medium thumbnail
 constexpr const char *kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-const std::map<std::string, int> kGenreTags{{"rock", 1},  {"pop", 2},      {"electronic", 4},
-                                            {"hip-hop", 16}, {"dance", 20}, {"rap", 34},
-                                            {"country", 61}, {"french", 74}, {"latin", 100}};
 const std::map<std::string, const char *> kGenreColours{
     {"rock", "0x3a1414"},  {"pop", "0x3a1838"},    {"electronic", "0x10243f"},
     {"hip-hop", "0x2b2b12"}, {"dance", "0x123828"}, {"rap", "0x242424"},
@@ -46,9 +43,9 @@ std::uint64_t fnv1a(const std::string &text, std::uint64_t seed = 0xcbf29ce48422
 }
 
 // 11 characters of the URL-safe alphabet, like the ids the game is used to.
-std::string clipId(const Tune &t) {
+std::string clipId(const std::string &key) {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::uint64_t a = fnv1a(std::string("orbitune-demo/") + t.key), b = fnv1a(t.key, a);
+    std::uint64_t a = fnv1a("orbitune-demo/" + key), b = fnv1a(key, a);
     std::string id;
     for (int i = 0; i < 11; ++i) {
         std::uint64_t &h = i < 8 ? a : b;
@@ -77,7 +74,8 @@ const std::vector<std::string> kEras{"Renaissance (1400–1600)", "Baroque (1600
                                      "Romantic (1820–1900)", "Early 20th century"};
 const std::vector<std::string> kExtraCountries{"Germany", "Ireland", "Italy", "Spain", "Russia", "Brazil"};
 
-double clipSeconds(const Tune &t) { return 22 + static_cast<double>(fnv1a(t.key) % 9); }
+// 21-26 s: long enough for a question, short enough to keep the catalogue quick to make.
+double clipSeconds(const Rendition &r) { return 21 + static_cast<double>(fnv1a(r.key) % 6); }
 
 struct Question {
     std::string title;
@@ -101,14 +99,16 @@ Question makeQuestion(std::string title, const std::string &right, std::vector<s
 std::string decadeOf(int year) { return std::to_string(year / 10 * 10) + "s"; }
 
 // Which tune, who or where from, which era, which decade: each a step harder than the last,
-// starting at 1 or 2 so that an artist's clips together cover all five levels.
-std::vector<Question> questionsFor(const Tune &t, int base) {
-    std::mt19937 rng(static_cast<std::uint32_t>(fnv1a(t.key)));
+// starting at the rendition's base level (1 or 2) so that an artist's clips cover all five.
+// The other titles offered are those of the same genre's clips.
+std::vector<Question> questionsFor(const Rendition &r, const std::vector<Rendition> &all) {
+    const Tune &t = *r.tune;
+    const int base = r.difficulty;
+    std::mt19937 rng(static_cast<std::uint32_t>(fnv1a(r.key)));
     std::vector<std::string> titles, composers, countries = kExtraCountries, decades;
-    for (const Tune &o : tunes()) {
-        if (std::string(o.genre) == t.genre) titles.push_back(o.title);
-        (o.traditional ? countries : composers).push_back(o.origin);
-    }
+    for (const Rendition &o : all)
+        if (std::string(o.genre) == r.genre) titles.push_back(o.tune->title);
+    for (const Tune &o : tunes()) (o.traditional ? countries : composers).push_back(o.origin);
     for (int d = -60; d <= 60; d += 20)
         if (d) decades.push_back(decadeOf(t.firstYear + d));
     std::vector<Question> q;
@@ -145,32 +145,34 @@ size_t codePoints(const std::string &s) {
 }
 
 // Title card with a waveform of the music, encoded for reliable seeking; plus its thumbnail.
-void makeClip(const Tune &t, const std::string &id, const fs::path &work, const fs::path &media) {
-    const double seconds = clipSeconds(t);
-    writeWav(work / (id + ".wav"), renderTune(t, seconds));
+// Ten frames a second is plenty for a waveform and keeps the whole catalogue quick to encode.
+void makeClip(const Rendition &r, const std::string &id, const fs::path &work, const fs::path &media) {
+    const Tune &t = *r.tune;
+    const double seconds = clipSeconds(r);
+    writeWav(work / (id + ".wav"), renderTune(r, seconds));
     std::ofstream(work / (id + ".title")) << t.title;
-    std::ofstream(work / (id + ".sub")) << t.origin << "  ·  " << t.genre;
+    std::ofstream(work / (id + ".sub")) << t.origin << "  ·  " << r.genre;
     const int titleSize = static_cast<int>(std::clamp<size_t>(300 * 10 / 6 / std::max<size_t>(codePoints(t.title), 1), 9, 20));
     const std::string font = fs::exists(kFont) ? std::string("fontfile=") + kFont + ":" : std::string();
     const std::string filter =
-        "color=c=" + std::string(kGenreColours.at(t.genre)) + ":s=" + std::to_string(kWidth) + "x" +
-        std::to_string(kHeight) + ":r=15[bg];[0:a]showwaves=s=" + std::to_string(kWidth) +
-        "x70:mode=cline:rate=15:colors=0x8fd8ff[w];[bg][w]overlay=0:100:shortest=1,"
+        "color=c=" + std::string(kGenreColours.at(r.genre)) + ":s=" + std::to_string(kWidth) + "x" +
+        std::to_string(kHeight) + ":r=10[bg];[0:a]showwaves=s=" + std::to_string(kWidth) +
+        "x70:mode=cline:rate=10:colors=0x8fd8ff[w];[bg][w]overlay=0:100:shortest=1,"
         "drawtext=" + font + "textfile=" + id + ".title:fontcolor=white:fontsize=" + std::to_string(titleSize) +
         ":x=(w-text_w)/2:y=24,drawtext=" + font + "textfile=" + id +
         ".sub:fontcolor=0xc8d4ff:fontsize=11:x=(w-text_w)/2:y=58,format=yuv420p,split[v][t];"
         "[t]select='gte(t\\,3)',scale=" + std::to_string(kWidth) + ":" + std::to_string(kHeight) + "[thumb]";
     const std::vector<std::string> args{
         "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", id + ".wav", "-filter_complex",
-        filter, "-map", "[v]", "-map", "0:a", "-c:v", "libx264", "-preset", "veryfast", "-crf", "30", "-g", "30",
-        "-c:a", "aac", "-b:a", "64k", "-movflags", "+faststart", "-threads", "1", "-shortest",
+        filter, "-map", "[v]", "-map", "0:a", "-c:v", "libx264", "-preset", "superfast", "-crf", "30", "-g", "20",
+        "-c:a", "aac", "-aac_coder", "fast", "-b:a", "64k", "-movflags", "+faststart", "-threads", "1", "-shortest",
         (media / (id + ".mp4")).string(), "-map", "[thumb]", "-frames:v", "1", "-q:v", "4", "-update", "1",
         (media / (id + ".jpg")).string()};
-    if (runProcess(args, work) != 0) throw std::runtime_error("ffmpeg failed for " + std::string(t.key));
+    if (runProcess(args, work) != 0) throw std::runtime_error("ffmpeg failed for " + r.key);
     for (const char *ext : {".wav", ".title", ".sub"}) fs::remove(work / (id + ext));
 }
 
-json bankJson() {
+json bankJson(const std::vector<Rendition> &all) {
     std::map<std::string, std::string> artistIds;
     json artists = json::array();
     for (const Artist &a : orbitune::democlips::artists()) {
@@ -178,23 +180,18 @@ json bankJson() {
         artists.push_back({{"mbid", artistId(a)}, {"name", a.name}, {"genre_tag_id", a.genreTagId},
                            {"artist_rank", a.artistRank}});
     }
-    // One clip per span of the game's year slider in each genre, so that every span plays.
-    static constexpr int kSlotYears[] = {1972, 1994, 2005, 2012, 2021};
-    std::map<std::string, int> perGenre, perArtist;
     json clips = json::array();
-    for (const Tune &t : tunes()) {
-        const std::string id = clipId(t);
-        const int slot = perGenre[t.genre]++;
-        const int year = kSlotYears[slot % 5] + static_cast<int>(kGenreTags.at(t.genre) % 3);
-        const int base = 1 + (t.artist ? perArtist[t.artist]++ : slot) % 2;
+    for (const Rendition &r : all) {
+        const Tune &t = *r.tune;
+        const std::string id = clipId(r.key);
         json questions = json::array();
-        for (const Question &q : questionsFor(t, base))
+        for (const Question &q : questionsFor(r, all))
             questions.push_back({{"title", q.title}, {"answers", q.answers}, {"correct_answer", q.correct},
                                  {"difficulty", q.difficulty}});
         json clip{{"youtube_id", id},
                   {"title", t.title},
-                  {"genre", t.genre},
-                  {"year", year},
+                  {"genre", r.genre},
+                  {"year", r.year},
                   {"origin", t.origin},
                   {"media", "media/" + id + ".mp4"},
                   {"thumbnail", "media/" + id + ".jpg"},
@@ -220,11 +217,19 @@ unsigned usableCores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-void listTunes() {
-    std::cout << "| Tune | Composer or origin | Written | Genre | Clip id |\n|---|---|---|---|---|\n";
-    for (const Tune &t : tunes())
-        std::cout << "| " << t.title << " | " << t.origin << (t.traditional ? " (traditional)" : "") << " | "
-                  << t.firstYear << " | " << t.genre << " | " << clipId(t) << " |\n";
+void listClips(const std::vector<Rendition> &all) {
+    std::cout << "| Tune | Composer or origin | Written | Genre | Year | Clip id |\n|---|---|---|---|---|---|\n";
+    for (const Rendition &r : all)
+        std::cout << "| " << r.tune->title << " | " << r.tune->origin << (r.tune->traditional ? " (traditional)" : "")
+                  << " | " << r.tune->firstYear << " | " << r.genre << " | " << r.year << " | " << clipId(r.key)
+                  << " |\n";
+}
+
+// Clip ids are short hashes: a clash would silently merge two clips in the bank.
+void checkIdsDistinct(const std::vector<Rendition> &all) {
+    std::set<std::string> ids;
+    for (const Rendition &r : all)
+        if (!ids.insert(clipId(r.key)).second) throw std::runtime_error("two clips share the id of " + r.key);
 }
 
 }  // namespace
@@ -232,12 +237,13 @@ void listTunes() {
 int main(int argc, char **argv) {
     fs::path out;
     unsigned jobs = usableCores();
+    const std::vector<Rendition> all = renditions();
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--out" && i + 1 < argc) out = argv[++i];
         else if (a == "--jobs" && i + 1 < argc) jobs = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
         else if (a == "--list") {
-            listTunes();
+            listClips(all);
             return 0;
         } else {
             std::cerr << "usage: orbitune-democlips --out DIR [--jobs N] | --list\n";
@@ -249,11 +255,11 @@ int main(int argc, char **argv) {
         return 2;
     }
     try {
+        checkIdsDistinct(all);
         const auto started = std::chrono::steady_clock::now();
         const fs::path media = fs::absolute(out) / "media", work = fs::absolute(out) / ".democlips-work";
         fs::create_directories(media);
         fs::create_directories(work);
-        const auto all = tunes();
         std::atomic<size_t> next{0};
         std::atomic<bool> failed{false};
         std::vector<std::thread> workers;
@@ -261,7 +267,7 @@ int main(int argc, char **argv) {
             workers.emplace_back([&] {
                 for (size_t i; !failed && (i = next++) < all.size();) {
                     try {
-                        makeClip(all[i], clipId(all[i]), work, media);
+                        makeClip(all[i], clipId(all[i].key), work, media);
                     } catch (const std::exception &e) {
                         std::cerr << "orbitune-democlips: " << e.what() << std::endl;
                         failed = true;
@@ -273,7 +279,7 @@ int main(int argc, char **argv) {
         if (failed) return 1;
         // Written last and renamed into place: its presence means the catalogue is complete.
         const fs::path bank = fs::absolute(out) / "demo-bank.json";
-        std::ofstream(fs::path(bank).concat(".tmp")) << bankJson().dump(1) << '\n';
+        std::ofstream(fs::path(bank).concat(".tmp")) << bankJson(all).dump(1) << '\n';
         fs::rename(fs::path(bank).concat(".tmp"), bank);
         const double took =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

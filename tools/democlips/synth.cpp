@@ -160,12 +160,12 @@ std::vector<Note> parseNotes(const std::string &text) {
     return notes;
 }
 
-std::vector<float> renderTune(const Tune &tune, double seconds) {
-    const std::vector<Note> notes = parseNotes(tune.notes);
-    const Style style = styleFor(tune.genre);
+std::vector<float> renderTune(const Rendition &rendition, double seconds) {
+    const std::vector<Note> notes = parseNotes(rendition.tune->notes);
+    const Style style = styleFor(rendition.genre);
     const auto lead = waveTable(style.harmonics);
     const auto bassTable = waveTable({1, .5, .2});
-    const double beat = 60.0 / tune.bpm;
+    const double beat = 60.0 / rendition.bpm;
     Mixer mix(static_cast<size_t>(seconds * kSampleRate));
 
     int tonic = 0;

@@ -19,8 +19,9 @@ std::vector<Note> parseNotes(const std::string &text);
 
 inline constexpr int kSampleRate = 32000;
 
-// `seconds` of audio: the melody repeated as often as it fits, fading out at the end.
-std::vector<float> renderTune(const Tune &tune, double seconds);
+// `seconds` of audio: the melody in the rendition's style and tempo, repeated as often as it fits,
+// fading out at the end.
+std::vector<float> renderTune(const Rendition &rendition, double seconds);
 
 void writeWav(const std::filesystem::path &file, const std::vector<float> &samples);
 

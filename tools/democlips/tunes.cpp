@@ -1,6 +1,10 @@
 #include "tunes.h"
 
 #include <array>
+#include <cmath>
+#include <iterator>
+#include <map>
+#include <string_view>
 
 namespace orbitune::democlips {
 namespace {
@@ -180,9 +184,64 @@ const std::array kArtists{
     Artist{"grieg", kGrieg, 4, 5},
 };
 
+constexpr int kGenres = 9, kTunesPerGenre = 5;
+constexpr std::array<const char *, kGenres> kGenreWords{"rock",  "pop", "electronic", "hip-hop", "dance",
+                                                        "rap",   "country", "french", "latin"};
+// How fast a genre plays a tune from elsewhere, against its written tempo.
+constexpr std::array<double, kGenres> kGenreTempo{1.1, 1.0, 1.1, 0.85, 1.15, 0.9, 1.0, 0.95, 1.05};
+
+// The n-th tune of a genre is also played by the genres this many places further on (wrapping
+// round): three different ones for each n, so every genre borrows 15 tunes, none of them twice.
+constexpr std::array<std::array<int, 3>, kTunesPerGenre> kBorrowedBy{
+    {{1, 4, 7}, {2, 5, 8}, {3, 6, 1}, {4, 7, 2}, {5, 8, 3}}};
+
+// Catalogue years of a genre's 20 clips. The game asks for a span between two adjacent stops of
+// its slider as [1960, 1990], [1990, 2000], [2000, 2010], [2010, 2015] and [2015, next year], both
+// ends included: clips on a stop's year count for both spans, so each span holds five.
+constexpr std::array kSlotYears{1966, 1973, 1979, 1985, 1990, 1993, 1997, 2000, 2000, 2004,
+                                2007, 2010, 2011, 2012, 2014, 2015, 2017, 2019, 2021, 2023};
+// Where a genre's own five tunes sit among those slots: one in each span.
+constexpr std::array kHomeSlots{1, 5, 9, 13, 17};
+
+int genreIndex(std::string_view word) {
+    for (int g = 0; g < kGenres; ++g)
+        if (word == kGenreWords[g]) return g;
+    return -1;
+}
+
 }  // namespace
 
 std::span<const Tune> tunes() { return kTunes; }
 std::span<const Artist> artists() { return kArtists; }
+
+std::vector<Rendition> renditions() {
+    static_assert(kTunes.size() == kGenres * kTunesPerGenre);
+    static_assert(kSlotYears.size() == kTunesPerGenre * (1 + std::tuple_size_v<decltype(kBorrowedBy)::value_type>));
+    // A genre's own tunes first, then the borrowed ones, each placed on its slot.
+    std::array<std::vector<const Tune *>, kGenres> own, borrowed;
+    for (size_t i = 0; i < kTunes.size(); ++i) {
+        const int home = genreIndex(kTunes[i].genre);
+        own[home].push_back(&kTunes[i]);
+        for (int step : kBorrowedBy[i % kTunesPerGenre]) borrowed[(home + step) % kGenres].push_back(&kTunes[i]);
+    }
+    std::vector<Rendition> out;
+    std::map<std::string, int> perArtist;
+    for (int g = 0; g < kGenres; ++g) {
+        std::array<const Tune *, kSlotYears.size()> slots{};
+        for (int n = 0; n < kTunesPerGenre; ++n) slots[kHomeSlots[n]] = own[g][n];
+        auto next = borrowed[g].begin();
+        for (const Tune *&slot : slots)
+            if (!slot) slot = *next++;
+        for (size_t s = 0; s < slots.size(); ++s) {
+            const Tune &t = *slots[s];
+            const bool home = t.genre == std::string_view(kGenreWords[g]);
+            // An artist's clips alternate their easiest level, so that together they cover 1 to 5.
+            const int base = 1 + (t.artist ? perArtist[t.artist]++ : static_cast<int>(s)) % 2;
+            out.push_back({&t, kGenreWords[g], home ? t.bpm : static_cast<int>(std::lround(t.bpm * kGenreTempo[g])),
+                           kSlotYears[s], base, home ? std::string(t.key) : std::string(t.key) + "@" + kGenreWords[g]});
+        }
+    }
+    return out;
+}
 
 }  // namespace orbitune::democlips
