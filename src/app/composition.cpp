@@ -110,11 +110,7 @@ void buildGame(Scene& scene, AppModel* model)
     auto* game = scene.addNode(QStringLiteral("GameController"))->add<GameController>();
     game->configure(settings.section<GameControllerSettings>(QStringLiteral("GameController")));
 
-    // The video area shows whichever surface the chosen player back-end draws into.
-    VideoSurface* video = pool->EnumSelectedVideoPlayer == VideoStatBase::EnumVidepPlayer::MediaComponent
-                              ? pool->MediaDisplayArea
-                              : pool->VideoTexture;
-    model->setMainScene(ui, game, top, video, dial);
+    model->setMainScene(ui, game, top, pool->displaySurface(), dial);
     QObject::connect(ui, &QObject::destroyed, model, [model] { model->setMainScene(nullptr, nullptr, nullptr, nullptr, nullptr); });
 }
 

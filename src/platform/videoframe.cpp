@@ -2,7 +2,6 @@
 
 #include <QQuickWindow>
 #include <QSGImageNode>
-#include <QSGRectangleNode>
 #include <QQmlEngine>
 
 namespace orb {
@@ -44,35 +43,33 @@ void VideoFrame::setSurface(VideoSurface* surface)
     update();
 }
 
-// A black backdrop with the latest picture letterboxed on it, as scene-graph nodes: each new picture becomes a
-// texture of the window, which every renderer (the software one of offscreen runs included) can draw.
+// The latest picture, letterboxed, as one image node: each picture becomes a texture of the window, which every
+// renderer (the software one of offscreen runs included) can draw. The item keeps the texture it replaces for one
+// more frame, because the software renderer still reads the old one while it takes in the new one.
 QSGNode* VideoFrame::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
-    auto* backdrop = static_cast<QSGRectangleNode*>(old);
-    if (!backdrop) {
-        backdrop = window()->createRectangleNode();
-        backdrop->setColor(Qt::black);
-    }
-    backdrop->setRect(boundingRect());
-
+    auto* picture = static_cast<QSGImageNode*>(old);
     const QImage image = m_surface ? m_surface->image() : QImage();
-    auto* picture = backdrop->childCount() ? static_cast<QSGImageNode*>(backdrop->firstChild()) : nullptr;
     if (image.isNull()) {
         delete picture;
-        return backdrop;
+        m_textures.clear();
+        return nullptr;
     }
     if (!picture) {
         picture = window()->createImageNode();
-        picture->setOwnsTexture(true);
+        picture->setOwnsTexture(false);
         picture->setFiltering(QSGTexture::Linear);
-        backdrop->appendChildNode(picture);
     }
     // A copy of the picture: the texture must not share memory with a decoder buffer that moves on.
-    picture->setTexture(window()->createTextureFromImage(image.copy()));
+    m_textures.emplace_back(window()->createTextureFromImage(image.copy()));
+    picture->setTexture(m_textures.back().get());
+    while (m_textures.size() > 2)
+        m_textures.erase(m_textures.begin());
+    picture->setSourceRect(QRectF(QPointF(0, 0), image.size()));
     QSizeF size = image.size();
     size.scale(boundingRect().size(), Qt::KeepAspectRatio);
     picture->setRect(QRectF((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height()));
-    return backdrop;
+    return picture;
 }
 
 void registerVideoTypes()

@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
+#include <QSGTexture>
+#include <memory>
+#include <vector>
 
 #include "platform/player.h"
 
@@ -56,6 +59,7 @@ signals:
 private:
     QPointer<VideoSurface> m_surface;
     QMetaObject::Connection m_link;
+    std::vector<std::unique_ptr<QSGTexture>> m_textures; // the shown picture and the one before it
 };
 
 // Registers VideoFrame as Orbitune.Video 1.0 for QML.

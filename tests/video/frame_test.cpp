@@ -1,4 +1,4 @@
-// The QML item that shows a clip: it draws its surface's latest picture, letterboxed on black, and QML can create it.
+// The QML item that shows a clip: it draws its surface's latest picture, letterboxed, and QML can create it.
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -55,14 +55,14 @@ TEST(VideoFrameItem, PaintsTheLatestPictureLetterboxedAndNothingOnceReleased)
 
     QImage out = render(frame);
     EXPECT_EQ(out.pixelColor(200, 200), QColor(Qt::red));
-    EXPECT_EQ(out.pixelColor(200, 10), QColor(Qt::black));   // the backdrop above the 16:9 picture
+    EXPECT_EQ(out.pixelColor(200, 10), QColor(Qt::white));   // nothing drawn above the 16:9 picture
 
     clip.replace(solid({320, 180}, Qt::blue));
     EXPECT_EQ(render(frame).pixelColor(200, 200), QColor(Qt::blue));
 
     surface.release();
     EXPECT_TRUE(surface.image().isNull());
-    EXPECT_EQ(render(frame).pixelColor(200, 200), QColor(Qt::black));
+    EXPECT_EQ(render(frame).pixelColor(200, 200), QColor(Qt::white));
 }
 
 TEST(VideoFrameItem, IsAvailableToQml)
