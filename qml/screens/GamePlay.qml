@@ -139,7 +139,7 @@ Item {
         model: screen.vm.popups
         Text {
             required property var modelData
-            x: 0; width: 1080; y: 1180 + modelData.y
+            x: 0; width: 1080; y: 640 + modelData.y
             horizontalAlignment: Text.AlignHCenter
             textFormat: Text.StyledText
             text: modelData.text; color: modelData.textColor; opacity: modelData.opacity
