@@ -88,7 +88,6 @@ private:
     bool alive() const {
         pollfd fd{sock_, POLLIN, 0};
         if (::poll(&fd, 1, 0) <= 0) return true;
-        if (buffered()) return true;
         char byte;
         return ::recv(sock_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
     }
