@@ -1,0 +1,231 @@
+// The whole game against the real web service and its demo clips, with a real player back-end: the program's
+// autoplayer plays a survival round offscreen and its printed scores must follow the scoring rule; and the
+// real QML is shown with the main menu, the genre menu and a question over its playing clip, as pictures.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <cstdio>
+
+#include "../video/webservice.h"
+#include "app/appmodel.h"
+#include "app/composition.h"
+#include "core/scene.h"
+#include "gameplay/gamemodel.h"
+#include "platform/gameloop.h"
+#include "platform/images.h"
+#include "platform/settings.h"
+#include "platform/tween.h"
+#include "ui/gameplayscreen.h"
+
+using namespace orb;
+using orb::testing::WebService;
+
+namespace {
+
+QJsonObject sceneFile()
+{
+    QFile f(QStringLiteral(ORBITUNE_SOURCE_DIR "/config/scene.json"));
+    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+}
+
+// The settings a player's copy would get pointed at the local service: the service's own stream addresses
+// instead of a video site, its thumbnails, and the demo clips.
+QJsonObject localPlayerSettings()
+{
+    return QJsonObject{{"Resolver", "service"}, {"VideoThumbnailURL", WebService::instance().url + "/vi/"}};
+}
+
+// One value of "key=value" in a printed line.
+QString field(const QString& line, const QString& key)
+{
+    const QRegularExpression re("(?:^|\\s)" + QRegularExpression::escape(key) + "=(\\S+)");
+    return re.match(line).captured(1);
+}
+
+TEST(GameplayEndToEnd, AutoplayPlaysASurvivalRoundAndItsScoresFollowTheRule)
+{
+    ASSERT_TRUE(WebService::instance().ok()) << "the web service did not start";
+    QTemporaryDir dir;
+    // A shorter clock keeps the round quick; the autoplayer thinks for part of it.
+    QJsonObject overlay{{"VideoPollingController", localPlayerSettings()}};
+    QJsonArray table = sceneFile().value("GameTypeManager").toObject().value("GameTypeList").toArray();
+    ASSERT_FALSE(table.isEmpty());
+    QJsonObject survival = table.at(0).toObject();
+    survival.insert("TimeLimit", 4);
+    table.replace(0, survival);
+    overlay.insert("GameTypeManager", QJsonObject{{"GameTypeList", table}});
+    QFile overlayFile(dir.filePath("overlay.json"));
+    ASSERT_TRUE(overlayFile.open(QIODevice::WriteOnly));
+    overlayFile.write(QJsonDocument(overlay).toJson());
+    overlayFile.close();
+
+    QProcess game;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ORBITUNE_WEB_URL", WebService::instance().url);
+    env.insert("ORBITUNE_WEB_CREDENTIALS", WebService::instance().credentials);
+    env.insert("ORBITUNE_WATCH_URL", WebService::instance().url + "/watch?v=");
+    env.insert("ORBITUNE_DATA_DIR", dir.filePath("data"));
+    game.setProcessEnvironment(env);
+    game.setProcessChannelMode(QProcess::SeparateChannels);
+    game.setStandardErrorFile(dir.filePath("game.log"));
+    game.start(ORBITUNE_GAME_BIN, {"--autoplay", "--rounds", "1", "--seed", "7", "--settings", overlayFile.fileName()});
+    ASSERT_TRUE(game.waitForStarted(10000));
+    const bool finished = game.waitForFinished(150000);
+    if (!finished)
+        game.kill();
+    const QStringList lines = QString::fromUtf8(game.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const std::string printed = lines.join("\n").toStdString();
+    std::printf("%s\n", printed.c_str());
+    ASSERT_TRUE(finished) << printed;
+    ASSERT_EQ(game.exitStatus(), QProcess::NormalExit) << "the game crashed; it printed:\n" << printed;
+    EXPECT_EQ(game.exitCode(), 0) << printed;
+
+    ASSERT_FALSE(lines.isEmpty());
+    ASSERT_TRUE(lines.first().startsWith("autoplay ")) << printed;
+    const int percentage = field(lines.first(), "pct").toInt();
+    ASSERT_GT(percentage, 0) << printed;
+
+    int questions = 0, roundScore = 0, lives = 3, ends = 0;
+    for (const QString& line : lines) {
+        if (line.startsWith("Q ")) {
+            ++questions;
+            const int round = field(line, "round").toInt();
+            const QString result = field(line, "result");
+            const double timeLeft = field(line, "time_left").toDouble();
+            const int score = field(line, "score").toInt();
+            EXPECT_EQ(round, 1) << line.toStdString();
+            EXPECT_EQ(field(line, "n").toInt(), questions) << line.toStdString();
+            if (result == "right") {
+                // The time is printed to hundredths: the rule holds for some time within that rounding.
+                const int low = int(float(timeLeft - 0.005) * float(round) * (float(percentage) / 100.0f));
+                const int high = int(float(timeLeft + 0.005) * float(round) * (float(percentage) / 100.0f));
+                EXPECT_TRUE(score >= low && score <= high) << line.toStdString();
+                EXPECT_EQ(field(line, "answer"), field(line, "correct")) << line.toStdString();
+            } else {
+                EXPECT_EQ(score, 0) << line.toStdString();
+                --lives;
+                if (result == "timeout") {
+                    EXPECT_EQ(field(line, "answer"), "0") << line.toStdString();
+                    EXPECT_EQ(timeLeft, 0.0) << line.toStdString();
+                }
+            }
+            roundScore += score;
+            EXPECT_EQ(field(line, "round_score").toInt(), roundScore) << line.toStdString();
+            EXPECT_EQ(field(line, "lives").toInt(), lives) << line.toStdString();
+        } else if (line.startsWith("round ")) {
+            ++ends;
+            EXPECT_EQ(field(line, "played").toInt(), questions) << line.toStdString();
+            EXPECT_EQ(field(line, "round_score").toInt(), roundScore) << line.toStdString();
+            EXPECT_EQ(field(line, "total").toInt(), roundScore) << line.toStdString();
+            EXPECT_EQ(line.contains("game over"), lives == 0) << line.toStdString();
+        }
+    }
+    EXPECT_GT(questions, 0) << printed;
+    EXPECT_EQ(ends, 1) << printed;
+    EXPECT_TRUE(lines.last().startsWith("summary ")) << printed;
+    EXPECT_EQ(field(lines.last(), "questions").toInt(), questions);
+    EXPECT_EQ(field(lines.last(), "total").toInt(), roundScore);
+}
+
+// Steps the loop while real time passes: the players decode on their own threads.
+bool runUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+        GameLoop::instance().step();
+    }
+    return true;
+}
+
+void run(double seconds)
+{
+    QElapsedTimer t;
+    t.start();
+    runUntil([&] { return t.elapsed() >= qint64(seconds * 1000); }, int(seconds * 1000) + 1000);
+}
+
+TEST(GameplayScreenshots, MainMenuGenreMenuAndAQuestionOverItsClip)
+{
+    ASSERT_TRUE(WebService::instance().ok()) << "the web service did not start";
+    QJsonObject scene = sceneFile();
+    QJsonObject services = scene.value("Services").toObject();
+    services.insert("WebUrl", WebService::instance().url);
+    services.insert("WebCredentials", WebService::instance().credentials);
+    services.insert("WatchUrl", WebService::instance().url + "/watch?v=");
+    scene.insert("Services", services);
+    QJsonObject pool = scene.value("VideoPollingController").toObject();
+    const QJsonObject local = localPlayerSettings();
+    for (auto it = local.begin(); it != local.end(); ++it)
+        pool.insert(it.key(), *it);
+    scene.insert("VideoPollingController", pool);
+    Settings::instance().loadFromJson(scene);
+
+    QStringList warnings;
+    AppModel model;
+    registerScenes(&model);
+    QQmlApplicationEngine engine;
+    QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError>& list) {
+        for (const QQmlError& e : list)
+            warnings << e.toString();
+    });
+    engine.rootContext()->setContextProperty("app", &model);
+    engine.load(QUrl("qrc:/qml/Main.qml"));
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    ASSERT_NE(window, nullptr);
+
+    const QString dir = ORBITUNE_SCREENSHOT_DIR;
+    QDir().mkpath(dir);
+    SceneManager::instance().load("StartUp");
+    ASSERT_TRUE(runUntil([&] { return model.gameLoaded(); }, 5000));
+    run(1.5);
+    EXPECT_TRUE(grabWindow(window).save(dir + "/gameplay-main-menu.png"));
+
+    UIController* ui = model.ui();
+    ui->OnClick_ShowGenreMenu();
+    run(1.0);
+    ASSERT_FALSE(ui->genreToggles().isEmpty());
+    ui->OnClick_Genre(ui->genreToggles().first()->index(), true);
+    run(1.0);
+    EXPECT_TRUE(grabWindow(window).save(dir + "/gameplay-genre-menu.png"));
+
+    int shown = 0;
+    QObject::connect(model.game(), &GameController::questionShown, [&] { ++shown; });
+    ui->OnClick_ShowGamePlayPanel(int(GameTypeEnum::Survival));
+    ASSERT_TRUE(runUntil([&] { return shown > 0; }, 40000)) << "no question showed";
+    run(1.0);
+    ASSERT_NE(model.videoSurface(), nullptr);
+    const QImage clip = model.videoSurface()->image();
+    ASSERT_FALSE(clip.isNull()) << "the clip shows a picture";
+    clip.save(dir + "/gameplay-clip-frame.png");
+    EXPECT_FALSE(ui->GamePlay()->questionText().isEmpty());
+    EXPECT_TRUE(grabWindow(window).save(dir + "/gameplay-question.png"));
+
+    model.game()->OnClick_PlayerClickedAnswer(1);
+    run(0.4);
+    EXPECT_TRUE(grabWindow(window).save(dir + "/gameplay-answered.png"));
+
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+    model.game()->ClearAfterGame();
+    tweens::killAll();
+    SceneManager::instance().unloadAll();
+}
+
+} // namespace
