@@ -7,6 +7,7 @@
 
 #include "challenges/challengesmanager.h"
 #include "gameflow.h"
+#include "platform/device.h"
 #include "platform/gameloop.h"
 #include "platform/json.h"
 #include "platform/log.h"
@@ -130,6 +131,33 @@ TEST(Gameplay, ArtistRightAnswerScoresNothingAndAWrongOneCostsALife)
     EXPECT_TRUE(requestUrls(logLines).first().endsWith("/oneartist_level1"));
 }
 
+TEST(Gameplay, ArtistContinuePastTheFifthLevelKeepsTheFifthDifficulty)
+{
+    REQUIRE_SERVICE();
+    GameFlow flow;
+    UserArtistChallengesClass challenge;
+    challenge.mbid = kArtist;
+    challenge.level = 5;
+    ChallengesManager::Instance()->ArtistSelectedChallengeClass = challenge;
+    log::Capture logLines;
+    flow.pressPlay(int(GameTypeEnum::Artist));
+    ASSERT_TRUE(flow.playRound(allRight));
+    const CurrentGameStat& g = flow.game()->currentGameStat();
+    EXPECT_EQ(flow.answers.size(), 5);
+    EXPECT_EQ(g.LifesLeft, 3);
+    flow.advance(1.0);
+    flow.game()->OnClick_ContinueArtistGame();
+    EXPECT_EQ(g.Round, 6);
+    EXPECT_EQ(g.GameArtistDifficulty, GameArtistDifficultyEnum::oneartist_level5);
+    EXPECT_EQ(g.TotalGameScore, 0) << "no points are defined past the fifth level";
+    EXPECT_EQ(g.LifesLeft, 3) << "a new level brings no life";
+    EXPECT_EQ(ChallengesManager::Instance()->ArtistSelectedChallengeClass.level, 6);
+    ASSERT_TRUE(flow.waitQuestion());
+    const QStringList urls = requestUrls(logLines);
+    ASSERT_EQ(urls.size(), 2);
+    EXPECT_TRUE(urls[1].endsWith("/oneartist_level5")) << urls[1].toStdString();
+}
+
 // ---- Clock ---------------------------------------------------------------------------------------------
 
 TEST(Gameplay, TimeOutCountsWrongShowsTimeOutAndCostsALife)
@@ -201,6 +229,41 @@ TEST(Gameplay, EveryQuestionsClockStartsFullWhenItsAnswersShow)
     for (int n = 0; n < 10; ++n)
         EXPECT_FLOAT_EQ(flow.clockAtShow[n], 15.0f) << "question " << n + 1;
 }
+
+struct BackKeyCase {
+    const char* name;
+    QStringList ignoreEsc;
+    bool abandons;
+};
+
+void PrintTo(const BackKeyCase& c, std::ostream* os) { *os << c.name; }
+
+class GameplayBackKey : public ::testing::TestWithParam<BackKeyCase> {};
+
+TEST_P(GameplayBackKey, BackDuringAQuestionAbandonsTheGameUnlessTheScreenIgnoresIt)
+{
+    REQUIRE_SERVICE();
+    const BackKeyCase c = GetParam();
+    GameFlow flow([&c](QJsonObject& scene) {
+        QJsonObject section = scene.value("GameController").toObject();
+        section.insert("IgnoreEsc", QJsonArray::fromStringList(c.ignoreEsc));
+        scene.insert("GameController", section);
+    });
+    flow.pressPlay();
+    ASSERT_TRUE(flow.waitQuestion());
+    Device::instance().simulateBackKey();
+    flow.advance(1.0);
+    EXPECT_EQ(flow.ui()->currentActiveUI()->name(), c.abandons ? "MainMenuPanel" : "GamePlayPanel");
+    EXPECT_EQ(flow.game()->isTimerActive(), !c.abandons);
+    EXPECT_EQ(flow.pool->VideoPoolingSlots.isEmpty(), c.abandons);
+    flow.advance(3.0);
+    EXPECT_EQ(flow.shown.size(), 1) << "no question follows either way within the clock";
+}
+
+INSTANTIATE_TEST_SUITE_P(, GameplayBackKey,
+                         ::testing::Values(BackKeyCase{"GameplayIgnoresIt", {"GamePlayPanel"}, false},
+                                           BackKeyCase{"NothingIgnoresIt", {}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Lives and rounds ----------------------------------------------------------------------------------
 
