@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSet>
 #include <QThread>
 
 #include "app/composition.h"
@@ -91,7 +90,8 @@ orbtest::WebService& GameFlow::service()
 
 GameFlow::GameFlow(const std::function<void(QJsonObject&)>& adjust)
 {
-    GameLoop::instance().resetForTest();
+    // The loop is not reset between flows: the device's back key remembers its frame by number, and a reset
+    // would let an earlier test's key press land again.
     ScriptedResolver::requests.clear();
     const orbtest::WebService& web = service();
     QJsonObject scene = sceneFile();
@@ -144,15 +144,15 @@ GamePlayScreen* GameFlow::screen() const { return ui()->GamePlay(); }
 
 bool GameFlow::stepUntil(const std::function<bool()>& done, int maxFrames)
 {
-    // Dialog cards get their text right after they are listed, so they are read between frames.
-    static QSet<const DialogPopup*> seen;
     for (int i = 0; i < maxFrames; ++i) {
         if (done())
             return true;
         GameLoop::instance().step();
-        for (const DialogPopup* d : ui()->dialogs())
-            if (!seen.contains(d)) {
-                seen.insert(d);
+        // Dialog cards get their text right after they are listed, so they are read between frames.
+        seenDialogs_.removeAll(nullptr);
+        for (DialogPopup* d : ui()->dialogs())
+            if (!seenDialogs_.contains(d)) {
+                seenDialogs_.append(d);
                 dialogs.append({d->rawText(), int(d->type())});
             }
         // Replies of the service come on the real clock; a short sleep lets them in between frames.

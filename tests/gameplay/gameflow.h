@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 namespace orb {
 class VideoPollingController;
 class FortuneWheelManager;
+class DialogPopup;
 } // namespace orb
 
 namespace orb::testing {
@@ -70,6 +72,9 @@ public:
     VideoDisplayStat poolAtRoundEnd;   // the pool's counters as the last round ended
     QStringList aborted;
     QList<QPair<QString, int>> dialogs;   // text and type of every dialog raised
+
+private:
+    QList<QPointer<DialogPopup>> seenDialogs_;
 };
 
 } // namespace orb::testing
