@@ -140,19 +140,15 @@ int runProcess(const std::vector<std::string> &args, const fs::path &cwd) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-size_t codePoints(const std::string &s) {
-    return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xc0) != 0x80; }));
-}
-
-// Title card with a waveform of the music, encoded for reliable seeking; plus its thumbnail.
+// A card with a waveform of the music, encoded for reliable seeking; plus its thumbnail. The card names the genre
+// only: the tune, its composer and its era are what the questions ask.
 // Ten frames a second is plenty for a waveform and keeps the whole catalogue quick to encode.
 void makeClip(const Rendition &r, const std::string &id, const fs::path &work, const fs::path &media) {
-    const Tune &t = *r.tune;
     const double seconds = clipSeconds(r);
     writeWav(work / (id + ".wav"), renderTune(r, seconds));
-    std::ofstream(work / (id + ".title")) << t.title;
-    std::ofstream(work / (id + ".sub")) << t.origin << "  ·  " << r.genre;
-    const int titleSize = static_cast<int>(std::clamp<size_t>(300 * 10 / 6 / std::max<size_t>(codePoints(t.title), 1), 9, 20));
+    std::ofstream(work / (id + ".title")) << "Name that tune";
+    std::ofstream(work / (id + ".sub")) << r.genre;
+    const int titleSize = 20;
     const std::string font = fs::exists(kFont) ? std::string("fontfile=") + kFont + ":" : std::string();
     const std::string filter =
         "color=c=" + std::string(kGenreColours.at(r.genre)) + ":s=" + std::to_string(kWidth) + "x" +
