@@ -139,8 +139,10 @@ Item {
         model: screen.vm.popups
         Text {
             required property var modelData
-            x: 0; width: 1080; y: 640 + modelData.y
+            x: 40; width: 1000; y: 640 + modelData.y
             horizontalAlignment: Text.AlignHCenter
+            // Long praise shrinks to the screen's width instead of running off its edges.
+            fontSizeMode: Text.HorizontalFit; minimumPixelSize: 40
             textFormat: Text.StyledText
             text: modelData.text; color: modelData.textColor; opacity: modelData.opacity
             font.pixelSize: 80; font.bold: true; style: Text.Outline; styleColor: "#40000000"
