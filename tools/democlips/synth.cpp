@@ -1,5 +1,7 @@
 #include "synth.h"
 
+#include "common/wav.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -219,27 +221,7 @@ std::vector<float> renderTune(const Rendition &rendition, double seconds) {
 }
 
 void writeWav(const std::filesystem::path &file, const std::vector<float> &samples) {
-    std::ofstream out(file, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char *>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char *>(&v), 2); };
-    const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
-    out.write("RIFF", 4);
-    u32(36 + bytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);  // PCM
-    u16(1);  // mono
-    u32(kSampleRate);
-    u32(kSampleRate * 2);
-    u16(2);
-    u16(16);
-    out.write("data", 4);
-    u32(bytes);
-    for (float v : samples) {
-        const auto s = static_cast<std::int16_t>(std::clamp(v, -1.0f, 1.0f) * 32767);
-        u16(static_cast<std::uint16_t>(s));
-    }
-    if (!out) throw std::runtime_error("cannot write " + file.string());
+    if (!orbitune_tools::writeWav(file, samples, kSampleRate)) throw std::runtime_error("cannot write " + file.string());
 }
 
 }  // namespace orbitune::democlips

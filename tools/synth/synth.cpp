@@ -2,6 +2,8 @@
 // Every sound is made here from simple waveforms and seeded noise, so the output is the same on every run.
 //
 //   orbitune-synth OUTDIR
+#include "common/wav.h"
+#include <iostream>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -84,25 +86,9 @@ void render(std::vector<float>& out, int rate, const Voice& v, uint32_t seed)
 
 void writeWav(const std::filesystem::path& path, const std::vector<float>& samples, int rate)
 {
-    std::ofstream f(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    const uint32_t bytes = uint32_t(samples.size() * 2);
-    f.write("RIFF", 4);
-    u32(36 + bytes);
-    f.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);  // PCM
-    u16(1);  // mono
-    u32(uint32_t(rate));
-    u32(uint32_t(rate * 2));
-    u16(2);
-    u16(16);
-    f.write("data", 4);
-    u32(bytes);
-    for (float s : samples) {
-        const auto v = int16_t(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
-        u16(uint16_t(v));
+    if (!orbitune_tools::writeWav(path, samples, rate)) {
+        std::cerr << "cannot write " << path << '\n';
+        std::exit(1);
     }
 }
 
