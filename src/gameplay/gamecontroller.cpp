@@ -441,7 +441,9 @@ void GameController::endOfRound()
 
 // ---- Continuing ----------------------------------------------------------------------------------------
 
-void GameController::OnClick_ContinueSurivialGame()
+// What every continue does first: the screen back to loading, the last round cleared, one more of each power-up
+// (plus the wheel's rewards) and the next round or level.
+void GameController::beginContinue()
 {
     CurrentGameStat& g = CurrentGameStat_;
     if (topBar_)
@@ -449,22 +451,39 @@ void GameController::OnClick_ContinueSurivialGame()
     ui_->IsTopTwirlDecoration(false);
     ui_->ShowHideLoadingPanel(true);
     ClearAfterGame();
-
     g.PowerUpsAddon = PowerUpsAddon(g.PowerUpsAddon, wheel_ ? wheel_->PowerUpsToAdd : PowerUpsAddon());
     g.Round += 1;
     g.QuestionAnsweredInLevel = 0;
-    g.Score = 0;
     g.LifePosition = 0;
-    screen_->ResetScoreText();
-    screen_->UpdateRoundText(g.Round, QStringLiteral("Round"));
+}
 
-    g.LifesLeft += 1;
+// The wheel's rewards are taken, the power-up buttons refreshed, and the counter shows the new lives.
+void GameController::takePowerUps(int livesShown)
+{
+    CurrentGameStat& g = CurrentGameStat_;
     if (wheel_)
         wheel_->ResetPowerUpsToAdd();
     screen_->EnableAllPowerUps();
     screen_->SetAllPowersUpsWithVisualValues(g);
-    screen_->AddLifes(g.PowerUpsAddon.Life + 1, 0, g.LifesLeft);
+    screen_->AddLifes(g.PowerUpsAddon.Life + livesShown, 0, g.LifesLeft);
+}
 
+void GameController::playNextRound()
+{
+    CurrentGameStat_.GameStatus = GameStatusEnum::Proceeding;
+    ui_->SlideMenus(ui_->panel(kGamePlayPanel));
+    routines().start(StartGame(CurrentGameType));
+}
+
+void GameController::OnClick_ContinueSurivialGame()
+{
+    CurrentGameStat& g = CurrentGameStat_;
+    beginContinue();
+    g.Score = 0;
+    screen_->ResetScoreText();
+    screen_->UpdateRoundText(g.Round, QStringLiteral("Round"));
+    g.LifesLeft += 1; // a new round brings one more life
+    takePowerUps(1);
     if (g.Round > 1 && g.LifesLeft <= 6) {
         g.LifePosition = screen_->PlaceRandomLifeInProgressBar();
         if (int(g.GameDifficulty) < int(GameDifficultyEnum::master))
@@ -472,43 +491,24 @@ void GameController::OnClick_ContinueSurivialGame()
         else
             log::warning(QStringLiteral("Difficulty is already at its highest: ") + enumName(g.GameDifficulty));
     }
-    g.GameStatus = GameStatusEnum::Proceeding;
-    ui_->SlideMenus(ui_->panel(kGamePlayPanel));
-    routines().start(StartGame(CurrentGameType));
+    playNextRound();
 }
 
 void GameController::OnClick_ContinueArtistGame()
 {
     CurrentGameStat& g = CurrentGameStat_;
-    if (topBar_)
-        topBar_->ShowTextTotalXPScore(false);
-    ui_->IsTopTwirlDecoration(false);
-    ui_->ShowHideLoadingPanel(true);
-    ClearAfterGame();
-
-    g.PowerUpsAddon = PowerUpsAddon(g.PowerUpsAddon, wheel_ ? wheel_->PowerUpsToAdd : PowerUpsAddon());
-    g.Round += 1;
+    beginContinue();
     g.TotalGameScore = ChallengesManager::GetScoreForLevel(g.Round);
     g.QuestionTotalAnswered = 0;
     if (ChallengesManager* challenges = ChallengesManager::Instance())
         challenges->ArtistSelectedChallengeClass.level = g.Round;
-    g.QuestionAnsweredInLevel = 0;
-    g.LifePosition = 0;
     screen_->UpdateRoundText(g.Round, QStringLiteral("Level"));
-
-    if (wheel_)
-        wheel_->ResetPowerUpsToAdd();
-    screen_->EnableAllPowerUps();
-    screen_->SetAllPowersUpsWithVisualValues(g);
-    screen_->AddLifes(g.PowerUpsAddon.Life, 0, g.LifesLeft);
-
+    takePowerUps(0); // a new level brings no life of its own
     if (g.Round <= 5)
         g.GameArtistDifficulty = GameArtistDifficultyEnum(g.Round);
     else
         log::warning(QStringLiteral("Artist level is already at its highest: %1").arg(g.Round));
-    g.GameStatus = GameStatusEnum::Proceeding;
-    ui_->SlideMenus(ui_->panel(kGamePlayPanel));
-    routines().start(StartGame(CurrentGameType));
+    playNextRound();
 }
 
 // ---- Clearing ------------------------------------------------------------------------------------------

@@ -120,6 +120,9 @@ private:
     void SurvivalGameDataQuestionAnswerUpdate(bool isCorrect, int questionScore);
     void ArtistGameDataUpdate(bool isCorrect);
     void endOfRound();
+    void beginContinue();
+    void takePowerUps(int livesShown);
+    void playNextRound();
     void abortGame(const QString& dialog, int type);
     void clockStep(double dt);
     void resetClock();
