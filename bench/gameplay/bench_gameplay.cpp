@@ -24,11 +24,13 @@
 #include "platform/settings.h"
 #include "ui/uicontroller.h"
 #include "webservice.h"
+#include "common/realclock.h"
 
 using namespace orb;
 using orb::testing::WebService;
 
 namespace {
+using orbbench::runUntil;
 
 constexpr int kStarts = 6;
 constexpr int kFrames = 600;
@@ -38,22 +40,6 @@ double threadCpuSeconds()
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-// Runs the loop on the real clock, one frame per 1/60 s, until done() holds or the limit passes.
-bool runUntil(const std::function<bool()>& done, double limitSeconds)
-{
-    QElapsedTimer t, frame;
-    t.start();
-    frame.start();
-    while (!done()) {
-        if (t.elapsed() > limitSeconds * 1000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
-        if (frame.elapsed() >= 16)
-            GameLoop::instance().tick(frame.restart() / 1000.0);
-    }
-    return true;
 }
 
 double percentile(QList<double> v, double p)

@@ -17,11 +17,13 @@
 #include "video/videopollingcontroller.h"
 #include "video/youtubeplayernew.h"
 #include "webservice.h"
+#include "common/realclock.h"
 
 using namespace orb;
 using Player = VideoStatBase::EnumVidepPlayer;
 
 namespace {
+using orbbench::runUntil;
 
 constexpr int kRuns = 6;
 
@@ -34,22 +36,6 @@ double residentMiB()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
-}
-
-// Runs the loop in real time until done() holds or the limit passes.
-bool runUntil(const std::function<bool()>& done, double limitSeconds)
-{
-    QElapsedTimer t, frame;
-    t.start();
-    frame.start();
-    while (!done()) {
-        if (t.elapsed() > limitSeconds * 1000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
-        if (frame.elapsed() >= 16)
-            GameLoop::instance().tick(frame.restart() / 1000.0);
-    }
-    return true;
 }
 
 double median(QList<double> v)

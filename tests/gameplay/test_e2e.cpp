@@ -27,11 +27,13 @@
 #include "platform/settings.h"
 #include "platform/tween.h"
 #include "ui/gameplayscreen.h"
+#include "common/realtime.h"
 
 using namespace orb;
 using orb::testing::WebService;
 
 namespace {
+using orbtest::runUntil;
 
 QJsonObject sceneFile()
 {
@@ -137,21 +139,6 @@ TEST(GameplayEndToEnd, AutoplayPlaysASurvivalRoundAndItsScoresFollowTheRule)
     EXPECT_TRUE(lines.last().startsWith("summary ")) << printed;
     EXPECT_EQ(field(lines.last(), "questions").toInt(), questions);
     EXPECT_EQ(field(lines.last(), "total").toInt(), roundScore);
-}
-
-// Steps the loop while real time passes: the players decode on their own threads.
-bool runUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-        GameLoop::instance().step();
-    }
-    return true;
 }
 
 void run(double seconds)

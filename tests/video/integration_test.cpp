@@ -16,31 +16,18 @@
 #include "webservice.h"
 #include "video/checkvideo.h"
 #include "video/youtubeplayernew.h"
+#include "common/realtime.h"
 
 using namespace orb;
 using namespace orb::testing;
 using Player = VideoStatBase::EnumVidepPlayer;
 
 namespace {
+using orbtest::runUntil;
 
 QJsonObject settingsFor(const QString& resolver)
 {
     return QJsonObject{{"Resolver", resolver}, {"VideoThumbnailURL", WebService::instance().url + "/vi/"}};
-}
-
-// Steps the loop while real time passes: the players decode on their own threads.
-bool runUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-        GameLoop::instance().step();
-    }
-    return true;
 }
 
 // A fixture on the real back-ends: the scripted templates are replaced by the shipped ones.
