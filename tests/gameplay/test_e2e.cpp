@@ -8,8 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -19,7 +17,6 @@
 
 #include "../video/webservice.h"
 #include "app/appmodel.h"
-#include "app/composition.h"
 #include "core/scene.h"
 #include "gameplay/gamemodel.h"
 #include "platform/gameloop.h"
@@ -28,6 +25,7 @@
 #include "platform/tween.h"
 #include "ui/gameplayscreen.h"
 #include "common/realtime.h"
+#include "common/qmlapp.h"
 
 using namespace orb;
 using orb::testing::WebService;
@@ -164,18 +162,10 @@ TEST(GameplayScreenshots, MainMenuGenreMenuAndAQuestionOverItsClip)
     scene.insert("VideoPollingController", pool);
     Settings::instance().loadFromJson(scene);
 
-    QStringList warnings;
-    AppModel model;
-    registerScenes(&model);
-    QQmlApplicationEngine engine;
-    QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError>& list) {
-        for (const QQmlError& e : list)
-            warnings << e.toString();
-    });
-    engine.rootContext()->setContextProperty("app", &model);
-    engine.load(QUrl("qrc:/qml/Main.qml"));
-    ASSERT_FALSE(engine.rootObjects().isEmpty());
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    orbtest::QmlApp app;
+    orb::AppModel& model = app.model;
+    const QStringList& warnings = app.warnings;
+    QQuickWindow* window = app.window;
     ASSERT_NE(window, nullptr);
 
     const QString dir = ORBITUNE_SCREENSHOT_DIR;

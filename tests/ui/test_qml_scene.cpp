@@ -2,18 +2,16 @@
 // dialog type so a person can look at them.
 #include <QDir>
 #include <QMetaEnum>
-#include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickWindow>
 #include <gtest/gtest.h>
 
 #include "app/appmodel.h"
-#include "app/composition.h"
 #include "core/scene.h"
 #include "platform/gameloop.h"
 #include "platform/images.h"
 #include "platform/log.h"
 #include "platform/tween.h"
+#include "common/qmlapp.h"
 
 using namespace orb;
 
@@ -21,19 +19,11 @@ namespace {
 
 TEST(QmlScene, StartUpThenMainMenuWithoutWarningsAndPicturesOfEachDialog)
 {
-    QStringList warnings;
     log::Capture logLines;
-    AppModel model;
-    registerScenes(&model);
-    QQmlApplicationEngine engine;
-    QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError>& list) {
-        for (const QQmlError& e : list)
-            warnings << e.toString();
-    });
-    engine.rootContext()->setContextProperty("app", &model);
-    engine.load(QUrl("qrc:/qml/Main.qml"));
-    ASSERT_FALSE(engine.rootObjects().isEmpty());
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    orbtest::QmlApp app;
+    orb::AppModel& model = app.model;
+    const QStringList& warnings = app.warnings;
+    QQuickWindow* window = app.window;
     ASSERT_NE(window, nullptr);
 
     SceneManager::instance().load("StartUp");
