@@ -29,6 +29,9 @@ QtBuiltInPlayer::QtBuiltInPlayer(QObject* parent) : BuiltInPlayer(parent), m_sin
     connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, &QtBuiltInPlayer::onStatus);
     connect(&m_player, &QMediaPlayer::playbackStateChanged, this, &QtBuiltInPlayer::onState);
     connect(&m_player, &QMediaPlayer::errorOccurred, this, &QtBuiltInPlayer::onError);
+    // Length and frame rate can follow the loaded status; preparation waits for them (see onStatus).
+    connect(&m_player, &QMediaPlayer::durationChanged, this, [this] { onStatus(m_player.mediaStatus()); });
+    connect(&m_player, &QMediaPlayer::metaDataChanged, this, [this] { onStatus(m_player.mediaStatus()); });
     connect(m_sink, &QVideoSink::videoFrameChanged, this, &QtBuiltInPlayer::onFrame);
 }
 
@@ -142,7 +145,10 @@ void QtBuiltInPlayer::onStatus(QMediaPlayer::MediaStatus status)
 {
     if (!m_enabled)
         return;
-    if (m_preparing && (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia)) {
+    // A clip is prepared once it is loaded and its length and frame rate are known: the start point is a frame
+    // worked out from both, and on a busy machine they can arrive after the loaded status.
+    const bool loaded = status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia;
+    if (m_preparing && loaded && m_player.duration() > 0 && frameRate() > 0) {
         m_preparing = false;
         emit prepareCompleted();
     }
