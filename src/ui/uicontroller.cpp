@@ -85,8 +85,6 @@ void UIController::start()
     emit screenChanged();
 }
 
-void UIController::update(double) {}
-
 Panel* UIController::panel(const QString& name) const { return panels_.value(name, nullptr); }
 
 QList<QObject*> UIController::panelObjects() const

@@ -83,7 +83,6 @@ public:
     void configure(const UIControllerSettings& settings);
     void awake() override;
     void start() override;
-    void update(double dt) override;
 
     // Panels by their unique name; nullptr for an unknown name.
     Q_INVOKABLE orb::Panel* panel(const QString& name) const;
