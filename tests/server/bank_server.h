@@ -37,6 +37,16 @@ struct BankServer {
     std::unique_ptr<ServerProcess> server;
 };
 
+// A suite whose tests share one server on the test bank, started once before its first test. Each suite (the
+// Derived class) has a server of its own.
+template <class Derived, class Base = ::testing::Test>
+class SharedBankSuite : public Base {
+protected:
+    static void SetUpTestSuite() { bank = std::make_unique<BankServer>(); }
+    static void TearDownTestSuite() { bank.reset(); }
+    static inline std::unique_ptr<BankServer> bank;
+};
+
 inline bool operator==(const StoreStats &a, const StoreStats &b) {
     return a.questionsPerGenre == b.questionsPerGenre && a.clips == b.clips && a.artists == b.artists &&
            a.tournaments == b.tournaments && a.errorReports == b.errorReports && a.feedback == b.feedback;

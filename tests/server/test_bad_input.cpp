@@ -13,16 +13,7 @@ struct BadCase {
     friend void PrintTo(const BadCase &c, std::ostream *os) { *os << c.name; }
 };
 
-class ServerBadInput : public ::testing::TestWithParam<BadCase> {
-protected:
-    static void SetUpTestSuite() { bank = new BankServer(); }
-    static void TearDownTestSuite() {
-        delete bank;
-        bank = nullptr;
-    }
-    static BankServer *bank;
-};
-BankServer *ServerBadInput::bank = nullptr;
+class ServerBadInput : public SharedBankSuite<ServerBadInput, ::testing::TestWithParam<BadCase>> {};
 
 TEST_P(ServerBadInput, IsRefusedAndWritesNothing) {
     const BadCase &c = GetParam();

@@ -10,13 +10,8 @@ using nlohmann::json;
 
 const std::string kAllTags = "&tag_id=1&tag_id=2&tag_id=4&tag_id=16&tag_id=20&tag_id=34&tag_id=61&tag_id=74&tag_id=100";
 
-class ServerChallenges : public ::testing::Test {
+class ServerChallenges : public SharedBankSuite<ServerChallenges> {
 protected:
-    static void SetUpTestSuite() { bank = new BankServer(); }
-    static void TearDownTestSuite() {
-        delete bank;
-        bank = nullptr;
-    }
 
     static json get(const std::string &path) {
         const Reply r = bank->server->get(path);
@@ -32,9 +27,7 @@ protected:
         return out;
     }
 
-    static BankServer *bank;
 };
-BankServer *ServerChallenges::bank = nullptr;
 
 TEST_F(ServerChallenges, ByRankGivesUnlockableArtistsBestRankedFirst) {
     const json reply = get("/api/challenge/GetTopArtistsByTagsByRank?user_rank=3&offset=2" + kAllTags);

@@ -8,13 +8,8 @@ namespace {
 
 using nlohmann::json;
 
-class ServerQuestions : public ::testing::Test {
+class ServerQuestions : public SharedBankSuite<ServerQuestions> {
 protected:
-    static void SetUpTestSuite() { bank = new BankServer(); }
-    static void TearDownTestSuite() {
-        delete bank;
-        bank = nullptr;
-    }
 
     static json questions(const std::string &path) {
         const Reply r = bank->server->get("/api/question/" + path);
@@ -30,9 +25,7 @@ protected:
         return ids;
     }
 
-    static BankServer *bank;
 };
-BankServer *ServerQuestions::bank = nullptr;
 
 TEST_F(ServerQuestions, ReplyCarriesEveryQuestionMember) {
     const json reply = questions("genre/12/rock/1960/2025/normal");
@@ -116,16 +109,7 @@ struct AuthCase {
     friend void PrintTo(const AuthCase &c, std::ostream *os) { *os << c.name; }
 };
 
-class ServerAuth : public ::testing::TestWithParam<AuthCase> {
-protected:
-    static void SetUpTestSuite() { bank = new BankServer(); }
-    static void TearDownTestSuite() {
-        delete bank;
-        bank = nullptr;
-    }
-    static BankServer *bank;
-};
-BankServer *ServerAuth::bank = nullptr;
+class ServerAuth : public SharedBankSuite<ServerAuth, ::testing::TestWithParam<AuthCase>> {};
 
 TEST_P(ServerAuth, EveryServiceRequestIsRefusedWithoutTheRightCredentials) {
     httplib::Headers headers;
