@@ -32,9 +32,12 @@ Item {
         vm: root.ui.panel("GamePlayPanel")
         GamePlay { anchors.fill: parent; ui: root.ui; game: app.game; video: app.videoSurface }
     }
+    PanelHost { vm: root.ui.panel("FortuneWheelPanel"); FortuneWheel { anchors.fill: parent; wheel: app.wheel } }
     PanelHost { vm: root.ui.panel("QuitGamePanel"); QuitPrompt { anchors.fill: parent; ui: root.ui } }
 
     LoadingPanel { anchors.fill: parent; ui: root.ui }
+
+    HouseAdvert { z: 20; advert: app.adverts ? app.adverts.houseAdvert : null }
 
     // PopMessageContainer: at most one card is visible at a time.
     Item {

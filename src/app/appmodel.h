@@ -8,6 +8,8 @@
 #include "gameplay/gamecontroller.h"
 #include "platform/videoframe.h"
 #include "progression/uiusertopinfo.h"
+#include "rewards/admobcontroller.h"
+#include "rewards/fortunewheelmanager.h"
 #include "ui/buttonrotation.h"
 #include "ui/uicontroller.h"
 
@@ -22,6 +24,8 @@ class AppModel : public QObject {
     Q_PROPERTY(orb::UIUserTopInfoAndProgBars* topBar READ topBar NOTIFY changed)
     Q_PROPERTY(orb::VideoSurface* videoSurface READ videoSurface NOTIFY changed)
     Q_PROPERTY(orb::ButtonRotation* dial READ dial NOTIFY changed)
+    Q_PROPERTY(orb::FortuneWheelManager* wheel READ wheel NOTIFY changed)
+    Q_PROPERTY(orb::AdMobController* adverts READ adverts NOTIFY changed)
 public:
     using QObject::QObject;
     bool startUpLoaded() const { return startUp_; }
@@ -31,6 +35,8 @@ public:
     UIUserTopInfoAndProgBars* topBar() const { return topBar_; }
     VideoSurface* videoSurface() const { return video_; }
     ButtonRotation* dial() const { return dial_; }
+    FortuneWheelManager* wheel() const { return wheel_; }
+    AdMobController* adverts() const { return adverts_; }
 
     void setStartUpLoaded(bool v)
     {
@@ -38,13 +44,20 @@ public:
         emit changed();
     }
     void setMainScene(UIController* ui, GameController* game, UIUserTopInfoAndProgBars* topBar, VideoSurface* video,
-                      ButtonRotation* dial)
+                      ButtonRotation* dial, FortuneWheelManager* wheel)
     {
+        wheel_ = wheel;
         dial_ = dial;
         ui_ = ui;
         game_ = game;
         topBar_ = topBar;
         video_ = video;
+        emit changed();
+    }
+
+    void setAdverts(AdMobController* adverts)
+    {
+        adverts_ = adverts;
         emit changed();
     }
 
@@ -58,6 +71,8 @@ private:
     QPointer<UIUserTopInfoAndProgBars> topBar_;
     QPointer<VideoSurface> video_;
     QPointer<ButtonRotation> dial_;
+    QPointer<FortuneWheelManager> wheel_;
+    QPointer<AdMobController> adverts_;
 };
 
 } // namespace orb

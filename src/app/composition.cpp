@@ -18,7 +18,9 @@
 #include "gameplay/gamemodel.h"
 #include "gameplay/powerupscontroller.h"
 #include "progression/uiusertopinfo.h"
+#include "rewards/admobcontroller.h"
 #include "rewards/fortunewheelmanager.h"
+#include "rewards/localnotificationmanager.h"
 #include "services/apichallengecontroller.h"
 #include "services/apiemailcontroller.h"
 #include "services/apierrorcontroller.h"
@@ -84,7 +86,15 @@ void buildGame(Scene& scene, AppModel* model)
     api->add<GeoCountry>();
 
     auto* pool = scene.addNode(QStringLiteral("VideoPollingController"))->add<VideoPollingController>();
-    scene.addNode(QStringLiteral("FortuneWheelManager"))->add<FortuneWheelManager>();
+    if (auto* ads = scene.addNode(QStringLiteral("AdMobController"))->add<AdMobController>()) {
+        auto adSettings = settings.section<AdMobControllerSettings>(QStringLiteral("AdMobController"));
+        adSettings.DevicIdToIgnore = settings.value(QStringLiteral("FireBaseManager.DevicIdToIgnore")).toString();
+        ads->configure(adSettings, settings.section<HouseAdNetworkSettings>(QStringLiteral("HouseAdNetwork")));
+        model->setAdverts(ads);
+    }
+    scene.addNode(QStringLiteral("LocalNotificationManager"))->add<LocalNotificationManager>();
+    auto* wheel = scene.addNode(QStringLiteral("FortuneWheelManager"))->add<FortuneWheelManager>();
+    wheel->configure(settings.section<FortuneWheelSettings>(QStringLiteral("FortuneWheelManager")));
     auto* top = scene.addNode(QStringLiteral("TopInfo"))->add<UIUserTopInfoAndProgBars>();
     top->configure(settings.section<TopInfoSettings>(QStringLiteral("UIUserTopInfoAndProgBars")));
 
@@ -110,8 +120,18 @@ void buildGame(Scene& scene, AppModel* model)
     auto* game = scene.addNode(QStringLiteral("GameController"))->add<GameController>();
     game->configure(settings.section<GameControllerSettings>(QStringLiteral("GameController")));
 
-    model->setMainScene(ui, game, top, pool->displaySurface(), dial);
-    QObject::connect(ui, &QObject::destroyed, model, [model] { model->setMainScene(nullptr, nullptr, nullptr, nullptr, nullptr); });
+    // The free-spin state follows the sign-in state; a guest gets it once the scene has started.
+    if (auth) {
+        QObject::connect(auth, &AuthModel::userSignedIn, ui, [ui] { ui->fortuneWheel()->CheckAndSetBonusTimer(); });
+        QObject::connect(auth, &AuthModel::userSignedOut, ui, [ui] { ui->fortuneWheel()->CheckAndSetBonusTimer(); });
+    }
+    QObject::connect(&SceneManager::instance(), &SceneManager::sceneLoaded, ui, [ui](const QString& name) {
+        if (name == QLatin1String("Game"))
+            ui->fortuneWheel()->CheckAndSetBonusTimer();
+    });
+
+    model->setMainScene(ui, game, top, pool->displaySurface(), dial, wheel);
+    QObject::connect(ui, &QObject::destroyed, model, [model] { model->setMainScene(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); });
 }
 
 } // namespace

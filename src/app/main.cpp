@@ -19,6 +19,7 @@
 #include "platform/videoframe.h"
 #include "platform/images.h"
 #include "platform/log.h"
+#include "platform/notifications.h"
 #include "platform/prefs.h"
 #include "platform/settings.h"
 #include "platform/timedcalls.h"
@@ -83,6 +84,7 @@ int main(int argc, char* argv[])
     Files::makeDirs(settings.dataDir());
     log::setFileFolder(settings.dataDir());
     PreferenceStore::instance().open(QDir(settings.dataDir()).filePath(QStringLiteral("prefs.json")));
+    LocalNotifications::instance().open(QDir(settings.dataDir()).filePath(QStringLiteral("notifications.json")));
 
     if (cli.isSet(checkOpt)) {
         QStringList args{cli.value(checkOpt)};

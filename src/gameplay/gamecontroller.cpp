@@ -99,6 +99,9 @@ void GameController::FirstTimeInitGameSettings()
     g.PowerUpsAddon = PowerUpsAddon(1, wheel_ ? wheel_->PowerUpsToAdd : PowerUpsAddon());
     if (wheel_)
         wheel_->ResetPowerUpsToAdd();
+    // A new game: the wheel may be opened again, and the result buttons stop their invitation spin.
+    ui_->fortuneWheel()->ResetFotuneWheelSpinCounter();
+    tweens::kill(QStringLiteral("rewardwheelspin"));
 
     ui_->ShowHideLoadingPanel(true);
     screen_->ClearProgressBar();
@@ -226,7 +229,7 @@ void GameController::abortGame(const QString& dialog, int type)
 void GameController::restoreWheelRewards()
 {
     if (wheel_)
-        wheel_->PowerUpsToAdd = wheel_->PowerUpsBackup;
+        wheel_->RestorePreviousPowerUps();
 }
 
 // ---- One question --------------------------------------------------------------------------------------
