@@ -3,8 +3,8 @@
 #include <QMetaEnum>
 
 #include "accounts/firebasemanager.h"
-#include "platform/json.h"
-#include "platform/log.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
 
 namespace orb {
 

@@ -5,12 +5,12 @@
 
 #include "accounts/databasemodel.h"
 #include "core/datacontroller.h"
-#include "core/scene.h"
-#include "platform/cloudapp.h"
-#include "platform/json.h"
-#include "platform/log.h"
-#include "platform/paths.h"
-#include "platform/settings.h"
+#include "engine/scene/scene.h"
+#include "engine/cloud/cloudapp.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
+#include "engine/base/paths.h"
+#include "engine/base/settings.h"
 #include "ui/uicontroller.h"
 
 namespace orb {

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "platform/cloudapp.h"
-#include "platform/log.h"
+#include "engine/cloud/cloudapp.h"
+#include "engine/base/log.h"
 
 namespace orb {
 

@@ -8,10 +8,10 @@
 
 #include "accounts/authmodel.h"
 #include "core/datacontroller.h"
-#include "platform/ids.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
-#include "platform/settings.h"
+#include "engine/base/ids.h"
+#include "engine/base/log.h"
+#include "engine/base/prefs.h"
+#include "engine/base/settings.h"
 
 namespace orb {
 

@@ -1,6 +1,6 @@
 #include "accounts/pushmessagesmodel.h"
 
-#include "platform/log.h"
+#include "engine/base/log.h"
 
 namespace orb {
 

@@ -4,13 +4,13 @@
 #include <QUrlQuery>
 
 #include "accounts/accountrecords.h"
-#include "platform/files.h"
-#include "platform/ids.h"
-#include "platform/json.h"
-#include "platform/log.h"
-#include "platform/paths.h"
-#include "platform/prefs.h"
-#include "platform/settings.h"
+#include "engine/base/files.h"
+#include "engine/base/ids.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
+#include "engine/base/paths.h"
+#include "engine/base/prefs.h"
+#include "engine/base/settings.h"
 
 namespace orb {
 

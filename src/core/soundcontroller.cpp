@@ -4,10 +4,10 @@
 #include <QFileInfo>
 
 #include "core/datacontroller.h"
-#include "platform/audio.h"
-#include "platform/files.h"
-#include "platform/gameloop.h"
-#include "platform/log.h"
+#include "engine/media/audio.h"
+#include "engine/base/files.h"
+#include "engine/time/gameloop.h"
+#include "engine/base/log.h"
 
 namespace orb {
 

@@ -3,8 +3,8 @@
 #include <QPointer>
 #include <QUrl>
 
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "engine/base/log.h"
+#include "engine/base/settings.h"
 
 namespace orb {
 

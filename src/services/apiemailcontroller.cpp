@@ -2,10 +2,10 @@
 
 #include <QPointer>
 
-#include "core/scene.h"
-#include "platform/json.h"
-#include "platform/log.h"
-#include "platform/richtext.h"
+#include "engine/scene/scene.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
+#include "engine/base/richtext.h"
 #include "ui/uicontroller.h"
 
 namespace orb {

@@ -1,7 +1,7 @@
 #include "services/apierrorcontroller.h"
 
-#include "platform/json.h"
-#include "platform/log.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
 
 namespace orb {
 

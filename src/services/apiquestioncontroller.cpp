@@ -5,9 +5,9 @@
 #include <QPointer>
 #include <QStringList>
 
-#include "platform/ids.h"
-#include "platform/json.h"
-#include "platform/log.h"
+#include "engine/base/ids.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
 
 namespace orb {
 

@@ -5,9 +5,9 @@
 #include <QPointer>
 #include <stdexcept>
 
-#include "core/scene.h"
-#include "platform/json.h"
-#include "platform/log.h"
+#include "engine/scene/scene.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
 #include "services/apichallengecontroller.h"
 
 namespace orb {

@@ -4,10 +4,10 @@
 #include <QPointer>
 #include <QUrl>
 
-#include "platform/http.h"
-#include "platform/json.h"
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "engine/net/http.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
+#include "engine/base/settings.h"
 #include "services/apibaseclass.h"
 
 namespace orb {

@@ -2,9 +2,9 @@
 
 #include <QMetaEnum>
 
-#include "platform/log.h"
-#include "platform/richtext.h"
-#include "platform/tween.h"
+#include "engine/base/log.h"
+#include "engine/base/richtext.h"
+#include "engine/time/tween.h"
 
 namespace orb {
 

@@ -3,12 +3,12 @@
 #include <QRandomGenerator>
 
 #include "core/eventmanager.h"
-#include "core/scene.h"
+#include "engine/scene/scene.h"
 #include "core/soundcontroller.h"
 #include "gameplay/gamecontroller.h"
-#include "platform/device.h"
-#include "platform/log.h"
-#include "platform/tween.h"
+#include "engine/device/device.h"
+#include "engine/base/log.h"
+#include "engine/time/tween.h"
 #include "progression/uiusertopinfo.h"
 
 namespace orb {

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "core/soundcontroller.h"
-#include "platform/json.h"
-#include "platform/log.h"
-#include "platform/tween.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
+#include "engine/time/tween.h"
 #include "ui/uicontroller.h"
 
 namespace orb {

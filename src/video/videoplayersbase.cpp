@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "core/eventmanager.h"
-#include "platform/gameloop.h"
-#include "platform/log.h"
+#include "engine/time/gameloop.h"
+#include "engine/base/log.h"
 #include "video/youtubeplayernew.h"
 
 namespace orb {

@@ -4,11 +4,11 @@
 #include <QPointer>
 
 #include "core/eventmanager.h"
-#include "platform/gameloop.h"
-#include "platform/http.h"
-#include "platform/ids.h"
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "engine/time/gameloop.h"
+#include "engine/net/http.h"
+#include "engine/base/ids.h"
+#include "engine/base/log.h"
+#include "engine/base/settings.h"
 #include "services/apierrorcontroller.h"
 #include "video/internal/scenelookup.h"
 #include "video/youtubeplayernew.h"

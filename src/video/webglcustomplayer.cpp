@@ -1,6 +1,6 @@
 #include "video/webglcustomplayer.h"
 
-#include "platform/log.h"
+#include "engine/base/log.h"
 #include "services/apiquestioncontroller.h"
 #include "video/internal/scenelookup.h"
 

@@ -1,8 +1,8 @@
 #include "video/youtubeplayernew.h"
 
 #include "core/eventmanager.h"
-#include "platform/ids.h"
-#include "platform/log.h"
+#include "engine/base/ids.h"
+#include "engine/base/log.h"
 #include "video/errordata.h"
 
 namespace orb {

@@ -13,13 +13,13 @@
 #include "accounts/pushmessagesmodel.h"
 #include "cloudfixture.h"
 #include "core/datacontroller.h"
-#include "core/scene.h"
-#include "platform/cloudapp.h"
-#include "platform/cloudauth.h"
-#include "platform/clouddatabase.h"
-#include "platform/log.h"
-#include "platform/paths.h"
-#include "platform/settings.h"
+#include "engine/scene/scene.h"
+#include "engine/cloud/cloudapp.h"
+#include "engine/cloud/cloudauth.h"
+#include "engine/cloud/clouddatabase.h"
+#include "engine/base/log.h"
+#include "engine/base/paths.h"
+#include "engine/base/settings.h"
 
 using namespace orb;
 

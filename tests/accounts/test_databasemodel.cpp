@@ -8,8 +8,8 @@
 #include "accounts/databasemodel.h"
 #include "cloudfixture.h"
 #include "core/datacontroller.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "engine/base/log.h"
+#include "engine/base/prefs.h"
 
 using namespace orb;
 

@@ -8,9 +8,9 @@
 #include "core/datacontroller.h"
 #include "core/ticks.h"
 #include "coretest.h"
-#include "platform/files.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "engine/base/files.h"
+#include "engine/base/log.h"
+#include "engine/base/prefs.h"
 
 namespace {
 

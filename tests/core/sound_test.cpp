@@ -7,9 +7,9 @@
 #include "core/datacontroller.h"
 #include "core/soundcontroller.h"
 #include "coretest.h"
-#include "platform/audio.h"
-#include "platform/json.h"
-#include "platform/log.h"
+#include "engine/media/audio.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
 
 namespace {
 

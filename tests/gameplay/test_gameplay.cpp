@@ -7,12 +7,12 @@
 
 #include "challenges/challengesmanager.h"
 #include "gameflow.h"
-#include "platform/device.h"
-#include "platform/gameloop.h"
-#include "platform/json.h"
-#include "platform/log.h"
+#include "engine/device/device.h"
+#include "engine/time/gameloop.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
 #include "rewards/fortunewheelmanager.h"
-#include "ui/gameplayscreen.h"
+#include "gameplay/gameplayscreen.h"
 #include "video/videopollingcontroller.h"
 
 using namespace orb;

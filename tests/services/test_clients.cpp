@@ -5,9 +5,9 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
-#include "core/scene.h"
-#include "platform/log.h"
-#include "platform/routine.h"
+#include "engine/scene/scene.h"
+#include "engine/base/log.h"
+#include "engine/time/routine.h"
 #include "services/apichallengecontroller.h"
 #include "services/apiemailcontroller.h"
 #include "services/apierrorcontroller.h"

@@ -1,10 +1,10 @@
 // Dialog pop-ups: looks by type, placement, lifetime and the one-at-a-time rule.
 #include <gtest/gtest.h>
 
-#include "core/scene.h"
-#include "platform/gameloop.h"
-#include "platform/log.h"
-#include "platform/tween.h"
+#include "engine/scene/scene.h"
+#include "engine/time/gameloop.h"
+#include "engine/base/log.h"
+#include "engine/time/tween.h"
 #include "ui/uicontroller.h"
 
 using namespace orb;

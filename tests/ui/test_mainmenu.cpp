@@ -2,11 +2,11 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-#include "core/scene.h"
+#include "engine/scene/scene.h"
 #include "gameplay/gamemodel.h"
-#include "platform/gameloop.h"
-#include "platform/log.h"
-#include "platform/tween.h"
+#include "engine/time/gameloop.h"
+#include "engine/base/log.h"
+#include "engine/time/tween.h"
 #include "ui/buttonrotation.h"
 #include "ui/uicontroller.h"
 

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "app/appmodel.h"
-#include "core/scene.h"
-#include "platform/gameloop.h"
-#include "platform/images.h"
-#include "platform/log.h"
-#include "platform/tween.h"
+#include "engine/scene/scene.h"
+#include "engine/time/gameloop.h"
+#include "engine/device/images.h"
+#include "engine/base/log.h"
+#include "engine/time/tween.h"
 #include "common/qmlapp.h"
 
 using namespace orb;

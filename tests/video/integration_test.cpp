@@ -10,8 +10,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "engine/base/log.h"
+#include "engine/base/settings.h"
 #include "poolfixture.h"
 #include "webservice.h"
 #include "video/checkvideo.h"

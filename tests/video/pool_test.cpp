@@ -2,7 +2,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
+#include "engine/base/log.h"
 #include "poolfixture.h"
 #include "services/apiquestioncontroller.h"
 #include "video/webglcustomplayer.h"
