@@ -9,7 +9,7 @@ namespace orb {
 
 void CrashlyticsManager::LogCaughtException()
 {
-    log::info(QStringLiteral("Catching an logging an exception."));
+    log::info(QStringLiteral("Catching and logging an exception"));
     try {
         throw std::runtime_error("This exception should be caught");
     } catch (const std::exception& e) {

@@ -156,7 +156,7 @@ std::optional<Sprite> DataController::GetSpriteFromPersistenceStorage(const QStr
             return std::nullopt;
         return Sprite{texture, QRectF(0, 0, texture.width(), texture.height()), QPointF(0.5, 0.5)};
     }
-    log::warning(QStringLiteral("File %1 was not found in %2 persistence storage.").arg(fileName, PersistenceFolder));
+    log::warning(QStringLiteral("File %1 was not found in the persistent storage %2").arg(fileName, PersistenceFolder));
     return std::nullopt;
 }
 
@@ -169,7 +169,7 @@ void DataController::DeleteSpriteFromPersistenceStorage(const QString& fileName,
         log::info(QStringLiteral("Deleted [") + fileName + QStringLiteral("]"));
         Files::remove(path);
     } else {
-        log::info(QStringLiteral("File [") + fileName + QStringLiteral("] to delete not found in persistance storage"));
+        log::info(QStringLiteral("File [") + fileName + QStringLiteral("] to delete was not found in the persistent storage"));
     }
 }
 

@@ -162,7 +162,7 @@ void GamePlayScreen::SelectCorrectAnawer(int right)
 void GamePlayScreen::RemoveTwoWrongAnswers(int right, int toDisable)
 {
     if (toDisable <= 0 || toDisable > 3) {
-        log::error(QStringLiteral("toDisable answers has incorrect value! [%1]").arg(toDisable));
+        log::error(QStringLiteral("The number of answers to disable is out of range: %1").arg(toDisable));
         return; // nothing sensible to grey out, and the draw below would never end for k <= 0
     }
     auto* rng = QRandomGenerator::global();
@@ -226,7 +226,7 @@ void GamePlayScreen::ResetScoreText() { scoreText_->setText(QStringLiteral("0"))
 void GamePlayScreen::UpdateProgressBar(int cell, int total, bool right)
 {
     Q_UNUSED(total);
-    log::info(QStringLiteral("qn=%1").arg(cell));
+    log::info(QStringLiteral("Progress bar at question %1").arg(cell));
     if (cell < 0 || cell >= cells_.size())
         return;
     ScreenItem* c = cells_[cell];
@@ -260,7 +260,7 @@ void GamePlayScreen::AddLifes(int n, int cell, int current)
 {
     lifeText_->setText(QString::number(lifeCount() + n));
     if (cell > 0 && cell < cells_.size()) {
-        log::info(QStringLiteral("lifes:%1").arg(current));
+        log::info(QStringLiteral("Lives: %1").arg(current));
         cells_[cell]->setHasHeart(false);
         // The heart flies from its cell (progress 0) to the counter (progress 1).
         flyingHeart_->setIndex(cell);
@@ -273,7 +273,7 @@ void GamePlayScreen::AddLifes(int n, int cell, int current)
 void GamePlayScreen::DestoryLife(int current)
 {
     if (current < 0) {
-        log::warning(QStringLiteral("Warrning: No lifes left to remove: %1").arg(current));
+        log::warning(QStringLiteral("No lives left to remove: %1").arg(current));
         return;
     }
     tweens::killTarget(lifeHeart_, true);

@@ -52,7 +52,7 @@ QString failureText(const HttpResponse& response)
 void APIBaseClass::failed(const HttpResponse& response, const QString& url)
 {
     error = failureText(response);
-    log::error(error + QStringLiteral(" Link:") + url);
+    log::error(error + QStringLiteral(" at ") + url);
 }
 
 // Built outside the coroutines: GCC 12 cannot take a braced list inside a co_await expression.

@@ -37,7 +37,7 @@ Routine GeoCountry::GetUserCountry(std::function<void(QString)> callback)
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(response.body, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        log::error(QStringLiteral("Error getting country data! %1 %2")
+        log::error(QStringLiteral("Could not get the country data: %1 %2")
                        .arg(parseError.errorString(), QStringLiteral("at offset %1").arg(parseError.offset)));
         callback(QString());
         co_return;

@@ -66,7 +66,7 @@ void DialogPopup::SetDialogMessageType(EnumDialogMessageType type, EnumDialogMes
             break;
         }
     if (!row) {
-        log::warning(QStringLiteral("dialogResult cannot find [%1]")
+        log::warning(QStringLiteral("The dialog has no look for the message type [%1]")
                          .arg(QString::fromLatin1(QMetaEnum::fromType<EnumDialogMessageType>().valueToKey(int(type)))));
         emit changed();
         return;

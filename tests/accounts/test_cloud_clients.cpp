@@ -169,7 +169,7 @@ TEST_P(AuthErrors, FailuresMapToTheGamesCodes)
     ASSERT_FALSE(r.ok());
     log::Capture capture;
     EXPECT_EQ(auth->LogTaskCompletion(r, QStringLiteral("Sign-in")), c.code);
-    EXPECT_TRUE(capture.contains(QStringLiteral("Sign-in encounted an error.")));
+    EXPECT_TRUE(capture.contains(QStringLiteral("Sign-in encountered an error.")));
     EXPECT_FALSE(AuthClient::instance().currentUser().has_value());
 }
 
@@ -379,7 +379,7 @@ TEST_F(CloudServices, StartInOrderAfterTheCheckAndReportToTheService)
     auto at = [&](const QString& text) {
         return std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); }) - lines.begin();
     };
-    EXPECT_LT(at(QStringLiteral("Analytics Enabled collection.")), at(QStringLiteral("Enabling the database")));
+    EXPECT_LT(at(QStringLiteral("Analytics collection enabled")), at(QStringLiteral("Enabling the database")));
     EXPECT_LT(at(QStringLiteral("Enabling the database")), at(QStringLiteral("Auth service is enabled")));
     EXPECT_LT(at(QStringLiteral("Auth service is enabled")), at(QStringLiteral("Push messaging initialised")));
     ASSERT_TRUE(stepUntil([&] { return capture.contains(QStringLiteral("RequestPermissionAsync completed")); }));

@@ -73,7 +73,7 @@ TEST_F(Dialogs, ATypeWithoutARowWarnsAndStays)
 {
     log::Capture cap;
     DialogPopup* d = ui->InstantiateDialogPopUp("?", EnumDialogMessageType::AppleLogin);
-    EXPECT_TRUE(cap.contains("dialogResult cannot find [AppleLogin]"));
+    EXPECT_TRUE(cap.contains("The dialog has no look for the message type [AppleLogin]"));
     GameLoop::instance().advance(10.0);
     ASSERT_EQ(ui->dialogs().size(), 1);
     EXPECT_EQ(ui->dialogs().first(), d);

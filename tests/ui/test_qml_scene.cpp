@@ -78,7 +78,7 @@ TEST(QmlScene, StartUpThenMainMenuWithoutWarningsAndPicturesOfEachDialog)
     grabWindow(window).save(dir + "/quit-prompt.png");
 
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
-    EXPECT_FALSE(logLines.contains("dialogResult cannot find")) << "every message type has its look in the scene";
+    EXPECT_FALSE(logLines.contains("The dialog has no look for the message type")) << "every message type has its look in the scene";
     EXPECT_FALSE(logLines.contains("JSON mapper")) << logLines.lines().join("\n").toStdString();
     tweens::killAll();
     SceneManager::instance().unloadAll();
