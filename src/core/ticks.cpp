@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QTime>
 
-#include "platform/wallclock.h"
+#include "engine/time/wallclock.h"
 
 namespace orb::ticks {
 

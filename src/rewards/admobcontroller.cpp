@@ -1,8 +1,8 @@
 #include "rewards/admobcontroller.h"
 
 #include "core/eventmanager.h"
-#include "platform/json.h"
-#include "platform/log.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
 
 namespace orb {
 

@@ -13,8 +13,8 @@
 #include <QString>
 #include <memory>
 
-#include "core/component.h"
-#include "platform/json.h"
+#include "engine/scene/component.h"
+#include "engine/base/json.h"
 #include "gameplay/gamemodel.h"
 #include "rewards/adnetwork.h"
 #include "rewards/houseadnetwork.h"

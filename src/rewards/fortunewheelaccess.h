@@ -9,8 +9,8 @@
 #include <QString>
 #include <functional>
 
-#include "platform/timedcalls.h"
-#include "ui/gameplayscreen.h"
+#include "engine/time/timedcalls.h"
+#include "gameplay/gameplayscreen.h"
 
 namespace orb {
 

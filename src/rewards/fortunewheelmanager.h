@@ -12,9 +12,9 @@
 #include <QRandomGenerator>
 #include <QString>
 
-#include "core/component.h"
+#include "engine/scene/component.h"
 #include "gameplay/gamemodel.h"
-#include "ui/gameplayscreen.h"
+#include "gameplay/gameplayscreen.h"
 
 namespace orb {
 

@@ -3,8 +3,8 @@
 #include <QUrl>
 #include <cmath>
 
-#include "platform/device.h"
-#include "platform/log.h"
+#include "engine/device/device.h"
+#include "engine/base/log.h"
 
 namespace orb {
 

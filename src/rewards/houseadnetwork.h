@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "platform/timedcalls.h"
+#include "engine/time/timedcalls.h"
 #include "rewards/adnetwork.h"
 
 namespace orb {

@@ -3,10 +3,10 @@
 #include <QColor>
 
 #include "core/datacontroller.h"
-#include "platform/json.h"
-#include "platform/log.h"
-#include "platform/notifications.h"
-#include "platform/wallclock.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
+#include "engine/notify/notifications.h"
+#include "engine/time/wallclock.h"
 
 namespace orb {
 

@@ -1,0 +1,62 @@
+// The main menu: the three-mode dial with its centre play button, and the way out.
+import QtQuick
+
+Item {
+    property var ui
+    property var dial
+
+    Text {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 300
+        text: "ORBITUNE"
+        color: "#ffffff"
+        font.pixelSize: 130
+        font.bold: true
+        font.letterSpacing: 10
+    }
+    Text {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 470
+        text: "Turn the dial, press play"
+        color: "#c9b8ff"
+        font.pixelSize: 46
+    }
+    // The free-spin badge: the countdown or "SPIN NOW", beside the dial's wheel button.
+    Row {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 1460
+        spacing: 30
+        visible: ui.fortuneWheel.textTimerBonus.visible
+        WheelButton {
+            width: 170; height: 170
+            bridge: ui.fortuneWheel.bridge("MainSpinButton")
+            access: ui.fortuneWheel
+        }
+        Rectangle {
+            anchors.verticalCenter: parent.verticalCenter
+            width: 420; height: 120; radius: 60
+            color: "#3b1a78"; border.color: "#ffd23f"; border.width: 5
+            Text {
+                anchors.centerIn: parent
+                text: ui.fortuneWheel.textTimerBonus.text
+                scale: ui.fortuneWheel.textTimerBonus.scale
+                color: "#ffd23f"; font.pixelSize: 62; font.bold: true
+            }
+        }
+    }
+    Dial {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 620
+        dial: parent.dial
+    }
+    GameButton {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 140
+        width: 360
+        height: 120
+        label: "QUIT"
+        accent: "#4a3a66"
+        onClicked: ui.OnClick_QuitGamePanel()
+    }
+}
