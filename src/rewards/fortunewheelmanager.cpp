@@ -134,6 +134,7 @@ void FortuneWheelManager::InitFortuneWheel(int spinsReward)
     clearRows();
     AdMobController* ads = AdMobController::Instance();
     const bool advertsOn = ads && ads->EnableAdMob();
+    doubleUsed_ = false;
     Button_CG_DoubleBonus->setVisible(advertsOn);
     Button_CG_DoubleBonus->setClickable(advertsOn);
     emit popupChanged();
@@ -361,9 +362,10 @@ void FortuneWheelManager::RewardCoins(const PowerUpsAddon& reward)
 
 void FortuneWheelManager::OnClick_GetDoubleReward()
 {
-    if (!Button_CG_DoubleBonus->clickable())
+    if (doubleUsed_)
         return;
-    Button_CG_DoubleBonus->setClickable(false); // once per visit
+    doubleUsed_ = true; // once per visit
+    Button_CG_DoubleBonus->setClickable(false);
     AdMobController* ads = AdMobController::Instance();
     if (ads && ads->EnableAdMob()) {
         // One listener per request, however the earlier ones ended.

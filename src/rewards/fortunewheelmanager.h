@@ -162,6 +162,7 @@ private:
     double arrowRotation_ = 0;
     bool popupVisible_ = false;
     bool confettiVisible_ = false;
+    bool doubleUsed_ = false;
     QList<RewardRow*> rows_;
 };
 
