@@ -2,10 +2,10 @@
 
 #include <QDir>
 
-#include "platform/files.h"
-#include "platform/gameloop.h"
-#include "platform/images.h"
-#include "platform/log.h"
+#include "engine/base/files.h"
+#include "engine/time/gameloop.h"
+#include "engine/device/images.h"
+#include "engine/base/log.h"
 #include "ui/uicontroller.h"
 
 namespace orb {

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "core/tour.h"
-#include "platform/timedcalls.h"
+#include "engine/time/timedcalls.h"
 
 namespace orb {
 

@@ -1,6 +1,6 @@
 // The gameplay screen's stop of the screen tour: a real survival game on the configured web service, pictured
 // once the first question's answers show over its playing clip.
-#include "core/scene.h"
+#include "engine/scene/scene.h"
 #include "core/tour.h"
 #include "gameplay/gamecontroller.h"
 #include "gameplay/gamemodel.h"

@@ -1,8 +1,8 @@
 #include "progression/highscoremanager.h"
 
 #include "core/datacontroller.h"
-#include "platform/json.h"
-#include "platform/log.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
 
 namespace orb {
 

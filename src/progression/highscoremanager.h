@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-#include "core/component.h"
+#include "engine/scene/component.h"
 #include "gameplay/gamemodel.h"
 
 namespace orb {

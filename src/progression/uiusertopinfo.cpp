@@ -4,11 +4,11 @@
 
 #include "challenges/challengesmanager.h"
 #include "core/datacontroller.h"
-#include "core/scene.h"
+#include "engine/scene/scene.h"
 #include "core/soundcontroller.h"
-#include "platform/ids.h"
-#include "platform/log.h"
-#include "platform/tween.h"
+#include "engine/base/ids.h"
+#include "engine/base/log.h"
+#include "engine/time/tween.h"
 #include "progression/experience.h"
 #include "ui/uicontroller.h"
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-#include "core/component.h"
+#include "engine/scene/component.h"
 
 namespace orb {
 

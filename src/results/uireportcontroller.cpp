@@ -2,12 +2,12 @@
 
 #include <QUrl>
 
-#include "platform/device.h"
-#include "platform/ids.h"
-#include "platform/images.h"
-#include "platform/richtext.h"
-#include "platform/settings.h"
-#include "platform/tween.h"
+#include "engine/device/device.h"
+#include "engine/base/ids.h"
+#include "engine/device/images.h"
+#include "engine/base/richtext.h"
+#include "engine/base/settings.h"
+#include "engine/time/tween.h"
 
 namespace orb {
 

@@ -10,7 +10,7 @@
 #include <QRandomGenerator>
 #include <QString>
 
-#include "core/component.h"
+#include "engine/scene/component.h"
 #include "gameplay/gamemodel.h"
 #include "services/userartistchallenges.h"
 #include "video/videopolling.h"

@@ -2,7 +2,7 @@
 // over the main menu, and one dialog card of each message type.
 #include <QMetaEnum>
 
-#include "core/scene.h"
+#include "engine/scene/scene.h"
 #include "core/tour.h"
 #include "ui/uicontroller.h"
 
