@@ -6,6 +6,7 @@ namespace orb {
 
 void addMenuTourStops(Tour& tour);
 void addGamePlayTourStops(Tour& tour);
+void addResultsTourStops(Tour& tour);
 void addDialogTourStops(Tour& tour);
 
 Tour buildTour()
@@ -13,6 +14,7 @@ Tour buildTour()
     Tour tour;
     addMenuTourStops(tour);
     addGamePlayTourStops(tour);
+    addResultsTourStops(tour);
     addDialogTourStops(tour);
     return tour;
 }

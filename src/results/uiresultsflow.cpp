@@ -434,6 +434,12 @@ void UIResultsFlow::OnClick_ContinueArtistGame()
     game_->OnClick_ContinueArtistGame();
 }
 
+void UIResultsFlow::OnClick_PlayAgain()
+{
+    leaveResult();
+    ui_->OnClick_ReplayGame();
+}
+
 void UIResultsFlow::OnClick_MainMenu()
 {
     leaveResult();

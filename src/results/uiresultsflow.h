@@ -89,6 +89,7 @@ public:
     // The buttons of the result panels. Each leaves the result first (its counts stop by hand).
     Q_INVOKABLE void OnClick_ContinueSurivialGame();
     Q_INVOKABLE void OnClick_ContinueArtistGame();
+    Q_INVOKABLE void OnClick_PlayAgain();
     Q_INVOKABLE void OnClick_MainMenu();
     Q_INVOKABLE void OnClick_HighScores();
 
