@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "gameflow.h"
-#include "platform/gameloop.h"
+#include "engine/time/gameloop.h"
 #include "rewards/fortunewheelmanager.h"
-#include "ui/gameplayscreen.h"
+#include "gameplay/gameplayscreen.h"
 #include "ui/uicontroller.h"
 #include "video/videopollingcontroller.h"
 
