@@ -4,7 +4,6 @@
 
 #include "challenges/challengesmanager.h"
 #include "core/datacontroller.h"
-#include "engine/scene/scene.h"
 #include "core/soundcontroller.h"
 #include "engine/base/ids.h"
 #include "engine/base/log.h"
@@ -13,12 +12,6 @@
 #include "ui/uicontroller.h"
 
 namespace orb {
-
-void UIUserTopInfoAndProgBars::start()
-{
-    ui_ = SceneManager::instance().findObjectOfType<UIController>();
-    InitTopProfileButton();
-}
 
 int UIUserTopInfoAndProgBars::threshold(int level) const
 {
@@ -117,8 +110,8 @@ void UIUserTopInfoAndProgBars::UpdateTextUserXPRank(std::optional<int> position)
         const int old = QString(userXPRanking_).remove(QLatin1Char('+')).toInt(&ok);
         if (ok && *position < old) {
             blink("rankColor", rankColor_, 8, 1.65);
-            if (ui_)
-                ui_->InstantiateDialogPopUp(
+            if (UIController_)
+                UIController_->InstantiateDialogPopUp(
                     QStringLiteral("<color=green>You have ranked up!</color>\r\nYour new position is <color=green>%1"
                                    "</color> (from %2)")
                         .arg(*position)

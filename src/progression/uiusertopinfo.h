@@ -41,7 +41,10 @@ class UIUserTopInfoAndProgBars : public Component {
     Q_PROPERTY(QString loadingText READ loadingText NOTIFY loadingChanged)
 public:
     void configure(const TopInfoSettings& s) { settings_ = s; }
-    void start() override;
+    void start() override { InitTopProfileButton(); }
+
+    // The screen controller, for the rank-up dialog (set by the scene).
+    UIController* UIController_ = nullptr;
 
     // Threshold of level L (a level below 1 counts as 1).
     int threshold(int level) const;
@@ -96,7 +99,6 @@ private:
     void reload();
     void blink(const char* property, QColor rest, int times, double seconds);
     TopInfoSettings settings_;
-    UIController* ui_ = nullptr;
     int level_ = 1, levelKP_ = 0, totalKP_ = 0;
     double ringFill_ = 0;
     QString userName_ = QStringLiteral("Guest");
