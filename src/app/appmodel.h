@@ -7,9 +7,11 @@
 
 #include "gameplay/gamecontroller.h"
 #include "engine/media/videoframe.h"
+#include "progression/highscoremanager.h"
 #include "progression/uiusertopinfo.h"
 #include "rewards/admobcontroller.h"
 #include "rewards/fortunewheelmanager.h"
+#include "results/uiresultsflow.h"
 #include "ui/buttonrotation.h"
 #include "ui/uicontroller.h"
 
@@ -26,6 +28,8 @@ class AppModel : public QObject {
     Q_PROPERTY(orb::ButtonRotation* dial READ dial NOTIFY changed)
     Q_PROPERTY(orb::FortuneWheelManager* wheel READ wheel NOTIFY changed)
     Q_PROPERTY(orb::AdMobController* adverts READ adverts NOTIFY changed)
+    Q_PROPERTY(orb::UIResultsFlow* results READ results NOTIFY changed)
+    Q_PROPERTY(orb::HighScoreManager* highScores READ highScores NOTIFY changed)
 public:
     using QObject::QObject;
     bool startUpLoaded() const { return startUp_; }
@@ -37,6 +41,8 @@ public:
     ButtonRotation* dial() const { return dial_; }
     FortuneWheelManager* wheel() const { return wheel_; }
     AdMobController* adverts() const { return adverts_; }
+    UIResultsFlow* results() const { return results_; }
+    HighScoreManager* highScores() const { return highScores_; }
 
     void setStartUpLoaded(bool v)
     {
@@ -44,9 +50,12 @@ public:
         emit changed();
     }
     void setMainScene(UIController* ui, GameController* game, UIUserTopInfoAndProgBars* topBar, VideoSurface* video,
-                      ButtonRotation* dial, FortuneWheelManager* wheel)
+                      ButtonRotation* dial, UIResultsFlow* results, HighScoreManager* highScores,
+                      FortuneWheelManager* wheel)
     {
         wheel_ = wheel;
+        results_ = results;
+        highScores_ = highScores;
         dial_ = dial;
         ui_ = ui;
         game_ = game;
@@ -73,6 +82,8 @@ private:
     QPointer<ButtonRotation> dial_;
     QPointer<FortuneWheelManager> wheel_;
     QPointer<AdMobController> adverts_;
+    QPointer<UIResultsFlow> results_;
+    QPointer<HighScoreManager> highScores_;
 };
 
 } // namespace orb

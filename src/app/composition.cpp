@@ -17,8 +17,11 @@
 #include "gameplay/gamecontroller.h"
 #include "gameplay/gamemodel.h"
 #include "gameplay/powerupscontroller.h"
+#include "progression/highscoremanager.h"
 #include "progression/uiusertopinfo.h"
 #include "rewards/admobcontroller.h"
+#include "results/uireportcontroller.h"
+#include "results/uiresultsflow.h"
 #include "rewards/fortunewheelmanager.h"
 #include "rewards/localnotificationmanager.h"
 #include "services/apichallengecontroller.h"
@@ -28,6 +31,7 @@
 #include "services/apitournamentcontroller.h"
 #include "services/geocountry.h"
 #include "video/videopollingcontroller.h"
+#include "engine/base/log.h"
 #include "engine/base/settings.h"
 #include "ui/buttonrotation.h"
 #include "ui/uicontroller.h"
@@ -37,6 +41,31 @@ namespace orb {
 namespace {
 
 void buildStartUp(Scene& scene) { scene.addNode(QStringLiteral("StartupManager"))->add<StartupManager>(); }
+
+// The results' adverts go through the advert controller, and a tap on a wheel button stops a result's count.
+void wireAdverts(UIController* ui, UIResultsFlow* results, AdMobController* ads)
+{
+    ui->fortuneWheel()->stopResultCount = [results] {
+        if (!results->isCounting())
+            return;
+        log::info(QStringLiteral("taskInterstitial running, stopping!!"));
+        results->StopScoreCounts();
+        if (const CurrentGameStat* last = results->lastGameStat())
+            results->UpdateRoundScoreTextAndGameScore(last->Score, last->TotalGameScore);
+    };
+    if (!ads)
+        return;
+    QObject::connect(results, &UIResultsFlow::interstitialRequested, ads,
+                     [ads](int answered, int round, GameTypeEnum kind) { ads->ExecuteInterstitial(answered, round, kind); });
+    QObject::connect(results, &UIResultsFlow::rewardedAdvertRequested, ads, [ads](const QString& type) {
+        if (const std::optional<EnumAdRewards> reward = enumFromName<EnumAdRewards>(type))
+            ads->ExecuteRewardAd(*reward);
+    });
+    QObject::connect(ads, &AdMobController::rewardNotEarned, results, [results](EnumAdRewards type) {
+        if (type == EnumAdRewards::RewardAdDoubleScore)
+            results->DoubleScoreAdvertClosedWithoutReward();
+    });
+}
 
 void buildGame(Scene& scene, AppModel* model)
 {
@@ -86,7 +115,8 @@ void buildGame(Scene& scene, AppModel* model)
     api->add<GeoCountry>();
 
     auto* pool = scene.addNode(QStringLiteral("VideoPollingController"))->add<VideoPollingController>();
-    if (auto* ads = scene.addNode(QStringLiteral("AdMobController"))->add<AdMobController>()) {
+    auto* ads = scene.addNode(QStringLiteral("AdMobController"))->add<AdMobController>();
+    if (ads) {
         auto adSettings = settings.section<AdMobControllerSettings>(QStringLiteral("AdMobController"));
         adSettings.DevicIdToIgnore = settings.value(QStringLiteral("FireBaseManager.DevicIdToIgnore")).toString();
         ads->configure(adSettings, settings.section<HouseAdNetworkSettings>(QStringLiteral("HouseAdNetwork")));
@@ -96,10 +126,13 @@ void buildGame(Scene& scene, AppModel* model)
     auto* wheel = scene.addNode(QStringLiteral("FortuneWheelManager"))->add<FortuneWheelManager>();
     wheel->configure(settings.section<FortuneWheelSettings>(QStringLiteral("FortuneWheelManager")));
     auto* top = scene.addNode(QStringLiteral("TopInfo"))->add<UIUserTopInfoAndProgBars>();
-    top->configure(settings.section<TopInfoSettings>(QStringLiteral("UIUserTopInfoAndProgBars")));
+    TopInfoSettings topSettings = settings.section<TopInfoSettings>(QStringLiteral("UIUserTopInfoAndProgBars"));
+    topSettings.XPMaxScoreRows = settings.section<DataBaseModelSettings>(QStringLiteral("DataBaseModel")).XPMaxScoreRows;
+    top->configure(topSettings);
 
     auto* ui = scene.addNode(QStringLiteral("Canvas"))->add<UIController>();
     ui->configure(settings.section<UIControllerSettings>(QStringLiteral("UIController")));
+    top->UIController_ = ui;
     if (analytics) {
         QObject::connect(ui, &UIController::screenShown, analytics,
                          [analytics](const QString& name) { analytics->SetCurrentScreen(name, name); });
@@ -112,6 +145,14 @@ void buildGame(Scene& scene, AppModel* model)
         });
     }
     ui->GamePlay()->configure(settings.section<GamePlayScreenSettings>(QStringLiteral("GamePlayScreen")));
+
+    auto* results = ui->node()->add<UIResultsFlow>();
+    ResultsSettings resultsSettings = settings.section<ResultsSettings>(QStringLiteral("UIResultsFlow"));
+    resultsSettings.EnableAdMob = ads && ads->EnableAdMob();
+    results->configure(resultsSettings);
+    wireAdverts(ui, results, ads);
+    results->report()->configure(settings.section<UIReportSettings>(QStringLiteral("UIReportController")));
+    auto* highScores = scene.addNode(QStringLiteral("HighScoreManager"))->add<HighScoreManager>();
 
     auto* dial = scene.addNode(QStringLiteral("MainSpinButton"))->add<ButtonRotation>();
     dial->configure(settings.section<ButtonRotationSettings>(QStringLiteral("ButtonRotation")));
@@ -130,8 +171,10 @@ void buildGame(Scene& scene, AppModel* model)
             ui->fortuneWheel()->CheckAndSetBonusTimer();
     });
 
-    model->setMainScene(ui, game, top, pool->displaySurface(), dial, wheel);
-    QObject::connect(ui, &QObject::destroyed, model, [model] { model->setMainScene(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); });
+    model->setMainScene(ui, game, top, pool->displaySurface(), dial, results, highScores, wheel);
+    QObject::connect(ui, &QObject::destroyed, model, [model] {
+        model->setMainScene(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 
 } // namespace

@@ -161,18 +161,18 @@ Item {
             }
             Column {
                 anchors.horizontalCenter: parent.horizontalCenter
-                y: 200
-                spacing: 20
+                y: 190
+                spacing: 10
                 Repeater {
                     model: root.wheel.rewardRows
                     Item {
                         required property var modelData
-                        width: 600; height: 150
+                        width: 600; height: 120
                         opacity: modelData.opacity
                         scale: modelData.scale
                         Image {
                             x: 40; anchors.verticalCenter: parent.verticalCenter
-                            width: 120; height: 120; sourceSize: Qt.size(120, 120)
+                            width: 100; height: 100; sourceSize: Qt.size(100, 100)
                             source: modelData.icon
                         }
                         Text {
@@ -184,7 +184,7 @@ Item {
                             x: 260; anchors.verticalCenter: parent.verticalCenter
                             text: modelData.amount.text
                             scale: modelData.amount.scale
-                            color: "#ffffff"; font.pixelSize: 90; font.bold: true
+                            color: "#ffffff"; font.pixelSize: 80; font.bold: true
                         }
                     }
                 }

@@ -101,10 +101,13 @@ void AdMobController::CreateAndLoadRewardedAd(const AdRewardTypes& entry)
     connect(ad, &Advert::earnedReward, this, [this, ad, type](const QString& reported, double amount) {
         HandleUserEarnedReward(ad, type, reported, amount);
     });
-    connect(ad, &Advert::closed, this, [this, ad] {
-        if (showing_ == ad)
+    connect(ad, &Advert::closed, this, [this, ad, type] {
+        const bool earned = showing_ != ad;
+        if (!earned)
             showing_ = nullptr; // closed early: no reward
         PrepearRewardAds();
+        if (!earned)
+            emit rewardNotEarned(type);
     });
     ad->load({});
 }
@@ -120,6 +123,7 @@ void AdMobController::ExecuteRewardAd(EnumAdRewards type)
     log::error(QStringLiteral("Can't load ads for ") + enumName(type));
     failtRewardAdCounter = 0;
     PrepearRewardAds();
+    emit rewardNotEarned(type);
 }
 
 void AdMobController::HandleUserEarnedReward(Advert* advert, EnumAdRewards type, const QString& reportedType,

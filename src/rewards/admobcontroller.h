@@ -105,6 +105,10 @@ public:
     // The interstitial rule alone: whether a game of this kind with these values earns one.
     bool interstitialWanted(int answerAmount, int level, GameTypeEnum gameTypeEnum) const;
 
+signals:
+    // A rewarded advert the game asked for ended without its reward: closed early, or not ready to show.
+    void rewardNotEarned(orb::adenums::EnumAdRewards type);
+
 private:
     void PrepearRewardAds();
     void CreateAndLoadRewardedAd(const AdRewardTypes& entry);

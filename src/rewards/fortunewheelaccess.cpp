@@ -40,6 +40,14 @@ void FortuneWheelAccess::start()
     IsFreeSpin = false;
     isAutoRotateCompleted = false;
     fortuneWheelSpinCounter = 0;
+    // A result panel's wheel button is set as the panel opens, with its invitation spin.
+    for (const char* name : {"GameOverSurvivalResultMenuPanel", "QuizSurvivalContinueMenuPanel",
+                             "QuizArtistGameOverMenuPanel", "QuizArtistContinueMenuPanel"})
+        if (Panel* result = ui_->panel(QString::fromLatin1(name)))
+            connect(result, &Panel::activeChanged, this, [this, result] {
+                if (result->active())
+                    UpdateFortuneWheelType(result->name(), true);
+            });
     if (Panel* menu = ui_->panel(kMainMenu))
         connect(menu, &Panel::activeChanged, this, [this, menu] {
             if (!menu->active())
