@@ -57,9 +57,9 @@ protected:
             QJsonObject db = scene.value("DataBaseModel").toObject();
             db.insert("LeaderBoardMaxScoreRows", 3);
             scene.insert("DataBaseModel", db);
-            QJsonObject results = scene.value("UIResultsFlow").toObject();
-            results.insert("EnableAdMob", adverts);
-            scene.insert("UIResultsFlow", results);
+            QJsonObject ads = scene.value("AdMobController").toObject();
+            ads.insert("EnableAdMob", adverts);
+            scene.insert("AdMobController", ads);
         });
         results = SceneManager::instance().findObjectOfType<UIResultsFlow>();
         top = SceneManager::instance().findObjectOfType<UIUserTopInfoAndProgBars>();
