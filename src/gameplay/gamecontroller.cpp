@@ -19,6 +19,7 @@
 #include "engine/time/tween.h"
 #include "progression/uiusertopinfo.h"
 #include "results/uiresultsflow.h"
+#include "rewards/admobcontroller.h"
 #include "rewards/fortunewheelmanager.h"
 #include "services/apiquestioncontroller.h"
 #include "gameplay/gameplayscreen.h"
@@ -613,8 +614,13 @@ void GameController::ClearAfterGame()
 void GameController::ClearGameIfInterruptedWhilePlaying()
 {
     Panel* current = ui_->currentActiveUI();
-    if ((current && current->name() == kGamePlayPanel) || ui_->GetCurrentActiveSubName() == kAnswerReport)
+    if ((current && current->name() == kGamePlayPanel) || ui_->GetCurrentActiveSubName() == kAnswerReport) {
         ClearAfterGame();
+        // A game abandoned for a menu may still earn an interstitial.
+        if (AdMobController* ads = AdMobController::Instance())
+            ads->ExecuteInterstitial(CurrentGameStat_.QuestionAnsweredInLevel, CurrentGameStat_.Round,
+                                     CurrentGameStat_.GameType);
+    }
     if (SoundController* s = SoundController::Instance(); s && !s->IsActiveMusicPlaying() && !settings_.NoMusic)
         s->PlayMusic();
     if (topBar_)
