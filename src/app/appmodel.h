@@ -6,6 +6,8 @@
 #include <QPointer>
 
 #include "gameplay/gamecontroller.h"
+#include "leaderboards/leaderboardscreen.h"
+#include "leaderboards/uiuserprofile.h"
 #include "platform/videoframe.h"
 #include "progression/uiusertopinfo.h"
 #include "ui/buttonrotation.h"
@@ -22,6 +24,8 @@ class AppModel : public QObject {
     Q_PROPERTY(orb::UIUserTopInfoAndProgBars* topBar READ topBar NOTIFY changed)
     Q_PROPERTY(orb::VideoSurface* videoSurface READ videoSurface NOTIFY changed)
     Q_PROPERTY(orb::ButtonRotation* dial READ dial NOTIFY changed)
+    Q_PROPERTY(orb::LeaderBoardScreen* leaderBoard READ leaderBoard NOTIFY changed)
+    Q_PROPERTY(orb::UIUserProfile* userProfile READ userProfile NOTIFY changed)
 public:
     using QObject::QObject;
     bool startUpLoaded() const { return startUp_; }
@@ -31,6 +35,8 @@ public:
     UIUserTopInfoAndProgBars* topBar() const { return topBar_; }
     VideoSurface* videoSurface() const { return video_; }
     ButtonRotation* dial() const { return dial_; }
+    LeaderBoardScreen* leaderBoard() const { return leaderBoard_; }
+    UIUserProfile* userProfile() const { return userProfile_; }
 
     void setStartUpLoaded(bool v)
     {
@@ -48,6 +54,13 @@ public:
         emit changed();
     }
 
+    void setLeaderBoards(LeaderBoardScreen* screen, UIUserProfile* profile)
+    {
+        leaderBoard_ = screen;
+        userProfile_ = profile;
+        emit changed();
+    }
+
 signals:
     void changed();
 
@@ -58,6 +71,8 @@ private:
     QPointer<UIUserTopInfoAndProgBars> topBar_;
     QPointer<VideoSurface> video_;
     QPointer<ButtonRotation> dial_;
+    QPointer<LeaderBoardScreen> leaderBoard_;
+    QPointer<UIUserProfile> userProfile_;
 };
 
 } // namespace orb

@@ -17,6 +17,11 @@
 #include "gameplay/gamecontroller.h"
 #include "gameplay/gamemodel.h"
 #include "gameplay/powerupscontroller.h"
+#include "leaderboards/dailytournamentmanager.h"
+#include "leaderboards/leaderboardmanager.h"
+#include "leaderboards/leaderboardscreen.h"
+#include "leaderboards/leaderboardxpmanager.h"
+#include "leaderboards/uiuserprofile.h"
 #include "progression/uiusertopinfo.h"
 #include "rewards/fortunewheelmanager.h"
 #include "services/apichallengecontroller.h"
@@ -72,7 +77,8 @@ void buildGame(Scene& scene, AppModel* model)
         sound->configure(settings.section<SoundControllerSettings>(QStringLiteral("SoundController")));
     if (auto* powerUps = scene.addNode(QStringLiteral("PowerUpsController"))->add<PowerUpsController>())
         powerUps->configure(settings.section<PowerUpsSettings>(QStringLiteral("PowerUpsController")));
-    scene.addNode(QStringLiteral("ChallengesManager"))->add<ChallengesManager>();
+    if (auto* challenges = scene.addNode(QStringLiteral("ChallengesManager"))->add<ChallengesManager>())
+        challenges->StorageUrl = settings.value(QStringLiteral("ChallengesManager.StorageUrl")).toString();
 
     // The web service's clients share one node, as they share the authorization.
     SceneNode* api = scene.addNode(QStringLiteral("API"));
@@ -102,6 +108,26 @@ void buildGame(Scene& scene, AppModel* model)
         });
     }
     ui->GamePlay()->configure(settings.section<GamePlayScreenSettings>(QStringLiteral("GamePlayScreen")));
+
+    // The leaderboard screen and its three panels; the experience tab is made first, so it leads the strip.
+    SceneNode* boards = scene.addNode(QStringLiteral("LeaderBoardPanel"));
+    auto* boardScreen = boards->add<LeaderBoardScreen>();
+    auto* profile = boards->add<UIUserProfile>();
+    boardScreen->configure(settings.section<LeaderBoardScreenSettings>(QStringLiteral("LeaderBoardScreen")));
+    boardScreen->uiController = ui;
+    profile->configure(settings.section<UIUserProfileSettings>(QStringLiteral("UIUserProfile")));
+    auto wire = [&](LeaderBoard* board, const QString& section) {
+        if (!board)
+            return;
+        board->configure(settings.section<LeaderBoardSettings>(section));
+        board->screen = boardScreen;
+        board->uiController = ui;
+        board->userProfile = profile;
+    };
+    wire(boards->add<LeaderBoardXPManager>(), QStringLiteral("LeaderBoardXPManager"));
+    wire(boards->add<LeaderBoardManager>(), QStringLiteral("LeaderBoardManager"));
+    wire(boards->add<DailyTournamentManager>(), QStringLiteral("DailyTournamentManager"));
+    model->setLeaderBoards(boardScreen, profile);
 
     auto* dial = scene.addNode(QStringLiteral("MainSpinButton"))->add<ButtonRotation>();
     dial->configure(settings.section<ButtonRotationSettings>(QStringLiteral("ButtonRotation")));

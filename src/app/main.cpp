@@ -16,6 +16,7 @@
 #include "platform/device.h"
 #include "platform/files.h"
 #include "platform/gameloop.h"
+#include "platform/pictures.h"
 #include "platform/videoframe.h"
 #include "platform/images.h"
 #include "platform/log.h"
@@ -47,6 +48,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("Orbitune"));
     GameLoop::instance().installAnimationDriver();
     registerVideoTypes();
+    registerPictureTypes();
     log::installQtMessageHandler();
 
     QCommandLineParser cli;

@@ -7,6 +7,7 @@
 #include "platform/audio.h"
 #include "platform/gameloop.h"
 #include "platform/prefs.h"
+#include "platform/pictures.h"
 #include "platform/videoframe.h"
 
 int main(int argc, char** argv)
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     orb::GameLoop::instance().installAnimationDriver();
     orb::registerVideoTypes();
+    orb::registerPictureTypes();
     QTemporaryDir data;
     qputenv("ORBITUNE_DATA_DIR", data.path().toUtf8());
     orb::PreferenceStore::instance().open(data.filePath(QStringLiteral("prefs.json")));

@@ -6,6 +6,7 @@
 
 #include "platform/audio.h"
 #include "platform/gameloop.h"
+#include "platform/pictures.h"
 #include "platform/videoframe.h"
 #include "platform/prefs.h"
 #include "platform/settings.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     orb::GameLoop::instance().installAnimationDriver();
     orb::registerVideoTypes();
+    orb::registerPictureTypes();
     QTemporaryDir data;
     qputenv("ORBITUNE_DATA_DIR", data.path().toUtf8());
     if (!orb::Settings::instance().load(orb::Settings::defaultScenePath()))
