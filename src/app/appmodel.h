@@ -8,7 +8,7 @@
 #include "gameplay/gamecontroller.h"
 #include "leaderboards/leaderboardscreen.h"
 #include "leaderboards/uiuserprofile.h"
-#include "platform/videoframe.h"
+#include "engine/media/videoframe.h"
 #include "progression/uiusertopinfo.h"
 #include "ui/buttonrotation.h"
 #include "ui/uicontroller.h"

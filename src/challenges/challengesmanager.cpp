@@ -2,8 +2,8 @@
 
 #include "core/datacontroller.h"
 #include "core/utilitiescontroller.h"
-#include "platform/ids.h"
-#include "platform/pictures.h"
+#include "engine/base/ids.h"
+#include "engine/media/pictures.h"
 
 namespace orb {
 

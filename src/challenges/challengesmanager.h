@@ -5,8 +5,8 @@
 #include <QImage>
 #include <functional>
 
-#include "core/component.h"
-#include "platform/routine.h"
+#include "engine/scene/component.h"
+#include "engine/time/routine.h"
 #include "services/userartistchallenges.h"
 
 namespace orb {

@@ -5,9 +5,9 @@
 #include "core/datacontroller.h"
 #include "leaderboards/leaderboardpictures.h"
 #include "leaderboards/uiuserprofile.h"
-#include "platform/ids.h"
-#include "platform/log.h"
-#include "platform/pictures.h"
+#include "engine/base/ids.h"
+#include "engine/base/log.h"
+#include "engine/media/pictures.h"
 #include "ui/uicontroller.h"
 
 namespace orb {

@@ -12,10 +12,10 @@
 #include <functional>
 
 #include "accounts/accountrecords.h"
-#include "core/component.h"
+#include "engine/scene/component.h"
 #include "leaderboards/leaderboardrow.h"
 #include "leaderboards/leaderboardscreen.h"
-#include "platform/task.h"
+#include "engine/time/task.h"
 
 namespace orb {
 

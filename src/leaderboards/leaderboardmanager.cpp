@@ -2,7 +2,7 @@
 
 #include "accounts/databasemodel.h"
 #include "core/soundcontroller.h"
-#include "platform/tween.h"
+#include "engine/time/tween.h"
 
 namespace orb {
 

@@ -4,8 +4,8 @@
 #include <QHash>
 #include <QStringList>
 
-#include "platform/ids.h"
-#include "platform/log.h"
+#include "engine/base/ids.h"
+#include "engine/base/log.h"
 
 namespace orb::LeaderBoardPictures {
 

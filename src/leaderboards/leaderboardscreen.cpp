@@ -4,8 +4,8 @@
 
 #include "leaderboards/leaderboard.h"
 #include "leaderboards/leaderboardxpmanager.h"
-#include "platform/log.h"
-#include "platform/tween.h"
+#include "engine/base/log.h"
+#include "engine/time/tween.h"
 #include "ui/uicontroller.h"
 
 namespace orb {

@@ -9,9 +9,9 @@
 #include <QString>
 #include <functional>
 
-#include "core/component.h"
+#include "engine/scene/component.h"
 #include "leaderboards/leaderboardrow.h"
-#include "platform/json.h"
+#include "engine/base/json.h"
 
 namespace orb {
 

@@ -3,8 +3,8 @@
 #include "accounts/databasemodel.h"
 #include "core/datacontroller.h"
 #include "core/soundcontroller.h"
-#include "platform/log.h"
-#include "platform/tween.h"
+#include "engine/base/log.h"
+#include "engine/time/tween.h"
 
 namespace orb {
 

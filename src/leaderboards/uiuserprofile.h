@@ -9,9 +9,9 @@
 #include <QPointer>
 #include <QString>
 
-#include "core/component.h"
+#include "engine/scene/component.h"
 #include "leaderboards/leaderboardrow.h"
-#include "platform/task.h"
+#include "engine/time/task.h"
 #include "services/userartistchallenges.h"
 
 namespace orb {
