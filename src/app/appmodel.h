@@ -9,7 +9,9 @@
 #include "leaderboards/leaderboardscreen.h"
 #include "leaderboards/uiuserprofile.h"
 #include "engine/media/videoframe.h"
+#include "progression/highscoremanager.h"
 #include "progression/uiusertopinfo.h"
+#include "results/uiresultsflow.h"
 #include "ui/buttonrotation.h"
 #include "ui/uicontroller.h"
 
@@ -24,6 +26,8 @@ class AppModel : public QObject {
     Q_PROPERTY(orb::UIUserTopInfoAndProgBars* topBar READ topBar NOTIFY changed)
     Q_PROPERTY(orb::VideoSurface* videoSurface READ videoSurface NOTIFY changed)
     Q_PROPERTY(orb::ButtonRotation* dial READ dial NOTIFY changed)
+    Q_PROPERTY(orb::UIResultsFlow* results READ results NOTIFY changed)
+    Q_PROPERTY(orb::HighScoreManager* highScores READ highScores NOTIFY changed)
     Q_PROPERTY(orb::LeaderBoardScreen* leaderBoard READ leaderBoard NOTIFY changed)
     Q_PROPERTY(orb::UIUserProfile* userProfile READ userProfile NOTIFY changed)
 public:
@@ -35,6 +39,8 @@ public:
     UIUserTopInfoAndProgBars* topBar() const { return topBar_; }
     VideoSurface* videoSurface() const { return video_; }
     ButtonRotation* dial() const { return dial_; }
+    UIResultsFlow* results() const { return results_; }
+    HighScoreManager* highScores() const { return highScores_; }
     LeaderBoardScreen* leaderBoard() const { return leaderBoard_; }
     UIUserProfile* userProfile() const { return userProfile_; }
 
@@ -44,8 +50,10 @@ public:
         emit changed();
     }
     void setMainScene(UIController* ui, GameController* game, UIUserTopInfoAndProgBars* topBar, VideoSurface* video,
-                      ButtonRotation* dial)
+                      ButtonRotation* dial, UIResultsFlow* results, HighScoreManager* highScores)
     {
+        results_ = results;
+        highScores_ = highScores;
         dial_ = dial;
         ui_ = ui;
         game_ = game;
@@ -71,6 +79,8 @@ private:
     QPointer<UIUserTopInfoAndProgBars> topBar_;
     QPointer<VideoSurface> video_;
     QPointer<ButtonRotation> dial_;
+    QPointer<UIResultsFlow> results_;
+    QPointer<HighScoreManager> highScores_;
     QPointer<LeaderBoardScreen> leaderBoard_;
     QPointer<UIUserProfile> userProfile_;
 };
