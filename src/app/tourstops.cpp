@@ -7,12 +7,14 @@ namespace orb {
 void addMenuTourStops(Tour& tour);
 void addGamePlayTourStops(Tour& tour);
 void addDialogTourStops(Tour& tour);
+void addLeaderBoardTourStops(Tour& tour);
 
 Tour buildTour()
 {
     Tour tour;
     addMenuTourStops(tour);
     addGamePlayTourStops(tour);
+    addLeaderBoardTourStops(tour);
     addDialogTourStops(tour);
     return tour;
 }

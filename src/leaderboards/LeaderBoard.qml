@@ -8,8 +8,9 @@ Item {
     property var screen
 
     Text {
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: 235
+        x: 210; y: 235; width: 840
+        horizontalAlignment: Text.AlignHCenter
+        fontSizeMode: Text.HorizontalFit; minimumPixelSize: 36
         text: board.screen.title
         textFormat: Text.PlainText
         color: "#ffffff"; font.pixelSize: 66; font.bold: true
@@ -21,48 +22,61 @@ Item {
         onClicked: board.ui.ShowMainMenu()
     }
 
-    ListView {
+    Flickable {
         id: tabs
         x: 30; y: 350; width: 1020; height: 150
-        orientation: ListView.Horizontal
-        spacing: 16
         clip: true
+        contentWidth: tabRow.width
+        flickableDirection: Flickable.HorizontalFlick
         interactive: board.screen.tabsInteractable
         opacity: board.screen.tabsInteractable ? 1 : 0.6
-        model: board.screen.tabs
-        delegate: Rectangle {
-            required property var modelData
-            required property int index
-            width: 170; height: 150; radius: 28
-            color: modelData.selected ? "#7b3cff" : "#2d1659"
-            border.width: modelData.selected ? 6 : 3
-            border.color: modelData.selected ? "#ff5fd2" : "#5a3a99"
-            gradient: modelData.selected ? selectedGradient : null
-            Gradient {
-                id: selectedGradient
-                GradientStop { position: 0.0; color: "#ff5fd2" }
-                GradientStop { position: 1.0; color: "#7b3cff" }
-            }
-            Image {
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: 14; width: 72; height: 72
-                sourceSize: Qt.size(72, 72)
-                fillMode: Image.PreserveAspectFit
-                source: modelData.icon
-            }
-            Text {
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: 96
-                width: parent.width - 12
-                horizontalAlignment: Text.AlignHCenter
-                fontSizeMode: Text.HorizontalFit; minimumPixelSize: 20
-                text: modelData.text.toUpperCase()
-                color: "#ffffff"; font.pixelSize: 32; font.bold: true
-            }
-            MouseArea {
-                anchors.fill: parent
-                enabled: board.screen.tabsInteractable
-                onClicked: board.screen.OnClick_Tab(index)
+        // The selected tab is always in sight, wherever the strip was scrolled.
+        function reveal(tab) {
+            contentX = Math.max(0, Math.min(Math.max(contentX, tab.x + tab.width - width), tab.x))
+        }
+        Row {
+            id: tabRow
+            spacing: 16
+            Repeater {
+                model: board.screen.tabs
+                Rectangle {
+                    id: tab
+                    required property var modelData
+                    required property int index
+                    readonly property bool chosen: modelData.selected
+                    onChosenChanged: if (chosen) tabs.reveal(tab)
+                    width: 170; height: 150; radius: 28
+                    color: chosen ? "#7b3cff" : "#2d1659"
+                    border.width: chosen ? 6 : 3
+                    border.color: chosen ? "#ff5fd2" : "#5a3a99"
+                    gradient: chosen ? selectedGradient : null
+                    Gradient {
+                        id: selectedGradient
+                        GradientStop { position: 0.0; color: "#ff5fd2" }
+                        GradientStop { position: 1.0; color: "#7b3cff" }
+                    }
+                    Image {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        y: 14; width: 72; height: 72
+                        sourceSize: Qt.size(72, 72)
+                        fillMode: Image.PreserveAspectFit
+                        source: tab.modelData.icon
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        y: 96
+                        width: parent.width - 12
+                        horizontalAlignment: Text.AlignHCenter
+                        fontSizeMode: Text.HorizontalFit; minimumPixelSize: 20
+                        text: tab.modelData.text.toUpperCase()
+                        color: "#ffffff"; font.pixelSize: 32; font.bold: true
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        enabled: board.screen.tabsInteractable
+                        onClicked: board.screen.OnClick_Tab(tab.index)
+                    }
+                }
             }
         }
     }

@@ -32,14 +32,14 @@ Item {
     }
     PictureView {
         id: photo
-        x: 135; y: (parent.height - height) / 2; width: 112; height: 112
+        x: 135; y: parent.height - height - 16; width: 112; height: 112
         round: true
         image: item.row.Photo
         source: item.row.PhotoSource
     }
     PictureView {
         visible: item.row.crownVisible
-        x: photo.x - 22; y: photo.y - 30; width: 74; height: 56
+        x: photo.x - 22; y: 2; width: 74; height: 56
         rotation: -24
         source: "qrc:/assets/Graphics/Crown/crown.svg"
         tint: item.row.crownColor

@@ -22,8 +22,12 @@ Routine snapAtEndOfFrame(QPointer<LeaderBoardScreen> screen, QPointer<LeaderBoar
     if (index < 0)
         co_return;
     const double h = screen->rowHeight();
-    const double end = std::max(0.0, screen->rowList().size() * h - screen->viewportHeight());
-    const double goal = std::clamp(index * h - (screen->viewportHeight() - h) / 2, 0.0, end);
+    const double view = screen->viewportHeight();
+    const double top = index * h;
+    if (top >= screen->contentY() && top + h <= screen->contentY() + view)
+        co_return;   // already in view
+    const double end = std::max(0.0, screen->rowList().size() * h - view);
+    const double goal = std::clamp(top - (view - h) / 2, 0.0, end);
     tweens::to(screen, "contentY", goal, 1.0).ease(Ease::InSine).id(kSnapId).linkTo(screen);
 }
 } // namespace

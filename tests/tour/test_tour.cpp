@@ -14,6 +14,7 @@
 
 #include "../accounts/cloudserver.h"
 #include "../video/webservice.h"
+#include "leaderboardseed.h"
 
 using orb::testing::WebService;
 
@@ -24,6 +25,7 @@ TEST(Tour, PicturesEveryPanelAndDialogWithoutAQmlWarning)
     ASSERT_TRUE(WebService::instance().ok()) << "the web service did not start";
     accountstest::CloudServer cloud;
     ASSERT_TRUE(cloud.ok()) << cloud.failure().toStdString();
+    ASSERT_TRUE(tourtest::seedLeaderBoards(cloud));
 
     QTemporaryDir work;
     const QJsonObject overlay{{"VideoPollingController",
@@ -70,7 +72,9 @@ TEST(Tour, PicturesEveryPanelAndDialogWithoutAQmlWarning)
         EXPECT_EQ(parts[2], QDir(dir).filePath(parts[1] + ".png")) << line.toStdString();
         EXPECT_GT(QFileInfo(parts[2]).size(), 1000) << line.toStdString();
     }
-    for (const char* expected : {"MainMenuPanel", "MusicGenreMenu", "GamePlayPanel", "QuitGamePanel", "DialogPopUp-Alert"})
+    for (const char* expected : {"MainMenuPanel", "MusicGenreMenu", "GamePlayPanel", "QuitGamePanel", "DialogPopUp-Alert",
+                                 "LeaderBoardPanel-XP", "LeaderBoardPanel-rock", "LeaderBoardPanel-country",
+                                 "LeaderBoardPanel-daily", "UserProfilePopup"})
         EXPECT_TRUE(names.contains(expected)) << expected << " missing from:\n" << printed;
 }
 
