@@ -125,16 +125,22 @@ void buildGame(Scene& scene, AppModel* model)
     boardScreen->configure(settings.section<LeaderBoardScreenSettings>(QStringLiteral("LeaderBoardScreen")));
     boardScreen->uiController = ui;
     profile->configure(settings.section<UIUserProfileSettings>(QStringLiteral("UIUserProfile")));
-    auto wire = [&](LeaderBoard* board, const QString& section) {
+    // The genre and experience lists are as long as the database keeps and counts them: one value each.
+    auto wire = [&](LeaderBoard* board, const QString& section, std::optional<int> maxScoreRows = std::nullopt) {
         if (!board)
             return;
-        board->configure(settings.section<LeaderBoardSettings>(section));
+        LeaderBoardSettings boardSettings = settings.section<LeaderBoardSettings>(section);
+        if (maxScoreRows)
+            boardSettings.MaxScoreRows = *maxScoreRows;
+        board->configure(boardSettings);
         board->screen = boardScreen;
         board->uiController = ui;
         board->userProfile = profile;
     };
-    wire(boards->add<LeaderBoardXPManager>(), QStringLiteral("LeaderBoardXPManager"));
-    wire(boards->add<LeaderBoardManager>(), QStringLiteral("LeaderBoardManager"));
+    wire(boards->add<LeaderBoardXPManager>(), QStringLiteral("LeaderBoardXPManager"),
+         database ? std::optional(database->settings.XPMaxScoreRows) : std::nullopt);
+    wire(boards->add<LeaderBoardManager>(), QStringLiteral("LeaderBoardManager"),
+         database ? std::optional(database->settings.LeaderBoardMaxScoreRows) : std::nullopt);
     wire(boards->add<DailyTournamentManager>(), QStringLiteral("DailyTournamentManager"));
     model->setLeaderBoards(boardScreen, profile);
 

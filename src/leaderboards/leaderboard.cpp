@@ -194,7 +194,7 @@ Task<void> LeaderBoard::OnClick_UserProfileAsync(QPointer<LeaderBoardRowPrefab> 
     } catch (const std::exception& e) {
         log::error(QStringLiteral("Reading the player's challenges failed: %1").arg(QString::fromUtf8(e.what())));
         if (self && screen)
-            screen->ShowReadFailed();
+            screen->ShowReadFailed(true);
         co_return;
     }
     if (self && opened && uiController)

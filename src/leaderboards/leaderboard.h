@@ -33,7 +33,7 @@ struct LeaderBoardSettings {
     Q_PROPERTY(QString Above100BackSprite MEMBER Above100BackSprite)
 public:
     QString Title;
-    int MaxScoreRows = 100;   // the length of the panel's top list
+    int MaxScoreRows = 100;   // the length of the panel's top list (genre and experience: the database's values)
     bool IsFirstTab = false;  // this panel's first tab starts selected
     QString YourUserIdHighlightColor = QStringLiteral("#ffd23f");
     QStringList FirstPlacesCrownColor{QStringLiteral("#ffc629"), QStringLiteral("#c9d1dc"), QStringLiteral("#d9884a")};

@@ -115,10 +115,11 @@ void LeaderBoardScreen::setRoundTitleVisible(bool visible)
     emit changed();
 }
 
-void LeaderBoardScreen::ShowReadFailed()
+void LeaderBoardScreen::ShowReadFailed(bool profile)
 {
     if (uiController)
-        uiController->InstantiateDialogPopUp(settings_.TextReadFailed, EnumDialogMessageType::NoInternet);
+        uiController->InstantiateDialogPopUp(profile ? settings_.TextProfileReadFailed : settings_.TextReadFailed,
+                                             EnumDialogMessageType::NoInternet);
 }
 
 LeaderBoardRowPrefab* LeaderBoardScreen::newRow()

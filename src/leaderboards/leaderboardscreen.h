@@ -59,11 +59,13 @@ struct LeaderBoardScreenSettings {
     Q_PROPERTY(double ViewportHeight MEMBER ViewportHeight)
     Q_PROPERTY(QString TextLoading MEMBER TextLoading)
     Q_PROPERTY(QString TextReadFailed MEMBER TextReadFailed)
+    Q_PROPERTY(QString TextProfileReadFailed MEMBER TextProfileReadFailed)
 public:
     double RowHeight = 150;
     double ViewportHeight = 1250;
     QString TextLoading = QStringLiteral("Loading...");
     QString TextReadFailed = QStringLiteral("The leaderboard could not be loaded. Check your internet connection.");
+    QString TextProfileReadFailed = QStringLiteral("The player's challenges could not be loaded. Check your internet connection.");
 };
 
 class LeaderBoardScreen : public Component {
@@ -104,7 +106,8 @@ public:
     void setRoundTitleVisible(bool visible);
     // The failed fill to repeat when the screen opens next.
     void setRetry(std::function<void()> retry) { retry_ = std::move(retry); }
-    void ShowReadFailed();
+    // A NoInternet dialog: a list (or, for the profile card, a player's challenges) could not be read.
+    void ShowReadFailed(bool profile = false);
 
     // The shared row list (scoreRowsList) and the extra row; rows are published in one go.
     LeaderBoardRowPrefab* newRow();

@@ -143,6 +143,12 @@ TEST_F(Boards, ALaterFillSupersedesAnEarlierOneStillReading)
     Task<void> first = xp->PopulateXPLeaderBoardPanelAsync();
     screen->ActiveHighScorePanel = ActiveHighScorePanelEnum::GlobalLeaderBoard;
     Task<void> second = genres->PopulateLeaderBoardPanelAsync(GameGenreEnum::dance);
+    // While a list loads the tab strip takes no presses.
+    EXPECT_TRUE(screen->loadingVisible());
+    EXPECT_FALSE(screen->tabsInteractable());
+    LeaderBoardTab* before = screen->selectedTab();
+    screen->OnClick_Tab(int(screen->tabList().size()) - 1);
+    EXPECT_EQ(screen->selectedTab(), before);
     ASSERT_TRUE(stepUntil([&] { return first.isReady() && second.isReady(); }));
     stepFrames(3);
     EXPECT_EQ(drawn(), QStringList({"1 Dancer 42"}));   // no experience rows, no orphan extra row
@@ -165,6 +171,14 @@ TEST_F(Boards, AFailedReadLeavesThePanelUsableSaysWhyAndTheNextOpeningRetries)
     screen->Opened();
     ASSERT_TRUE(stepUntil([&] { return !drawn().isEmpty(); }));
     EXPECT_EQ(drawn(), QStringList({"1 Back 11"}));
+
+    // A profile card whose challenges cannot be read is not opened; the dialog says why.
+    server->stop();
+    await(genres->OnClick_UserProfileAsync(row(0)));
+    EXPECT_EQ(ui->GetCurrentActiveSubName(), "");
+    ASSERT_FALSE(dialogs().isEmpty());   // the first card may have faded out by now
+    EXPECT_EQ(dialogs().last()->type(), EnumDialogMessageType::NoInternet);
+    EXPECT_EQ(dialogs().last()->rawText(), LeaderBoardScreenSettings().TextProfileReadFailed);
 }
 
 TEST_F(Boards, TheProfileCardListsChallengesFurthestFirstWithTheCompletedLook)
