@@ -1,9 +1,7 @@
 #include "leaderboards/dailytournamentmanager.h"
 
 #include "accounts/databasemodel.h"
-#include "core/soundcontroller.h"
 #include "engine/base/log.h"
-#include "engine/time/tween.h"
 
 namespace orb {
 
@@ -34,13 +32,7 @@ void DailyTournamentManager::start()
 
 void DailyTournamentManager::OnClick_TabTournament(EnumTournamentType type, LeaderBoardTab* tabImage)
 {
-    if (tweens::isRunning(QStringLiteral("leader_snap")))
-        tweens::kill(QStringLiteral("leader_snap"));
-    screen->ActiveHighScorePanel = ActiveHighScorePanelEnum::TournamentStandings;
-    if (SoundController* sound = SoundController::Instance())
-        sound->PlaySound(QStringLiteral("avatar_tap"));
-    screen->selectTab(tabImage);
-    screen->setRoundTitleVisible(true);
+    PressTab(tabImage, ActiveHighScorePanelEnum::TournamentStandings, true);
     PopulateTournamentPanelAsync(type);
 }
 

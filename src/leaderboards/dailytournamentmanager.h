@@ -16,7 +16,6 @@ public:
 
     void OnClick_TabTournament(EnumTournamentType type, LeaderBoardTab* tabImage);
     Task<void> PopulateTournamentPanelAsync(EnumTournamentType type);
-    LeaderBoardRowPrefab* P_LeaderBoardXPRowPrefabAbove100() const { return screen ? screen->extraRow() : nullptr; }
 
 protected:
     bool wantsExtraRow() const override { return true; }

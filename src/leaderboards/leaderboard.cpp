@@ -3,11 +3,13 @@
 #include "accounts/authmodel.h"
 #include "accounts/databasemodel.h"
 #include "core/datacontroller.h"
+#include "core/soundcontroller.h"
 #include "leaderboards/leaderboardpictures.h"
 #include "leaderboards/uiuserprofile.h"
 #include "engine/base/ids.h"
 #include "engine/base/log.h"
 #include "engine/media/pictures.h"
+#include "engine/time/tween.h"
 #include "ui/uicontroller.h"
 
 namespace orb {
@@ -27,6 +29,18 @@ Task<QList<LeaderBoardRow>> LeaderBoard::NoDatabase()
 {
     throw DatabaseError(QStringLiteral("the database is not available"));
     co_return {};
+}
+
+void LeaderBoard::PressTab(LeaderBoardTab* tab, ActiveHighScorePanelEnum panel, bool roundTitleShown)
+{
+    tweens::kill(QStringLiteral("leader_snap"));
+    screen->ActiveHighScorePanel = panel;
+    screen->setTitle(settings.Title);
+    routines().stopAll();
+    if (SoundController* sound = SoundController::Instance())
+        sound->PlaySound(QStringLiteral("avatar_tap"));
+    screen->selectTab(tab);
+    screen->setRoundTitleVisible(roundTitleShown);
 }
 
 void LeaderBoard::ClearCurrentLeaderBoard()

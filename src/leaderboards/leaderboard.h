@@ -56,6 +56,8 @@ public:
     QPointer<LeaderBoardRowPrefab> targetToAutoScoll;
 
     static QString GetCountrySpriteByName(const QString& country);
+    // The extra row below the list while it is shown (any panel's), else nullptr.
+    LeaderBoardRowPrefab* P_LeaderBoardXPRowPrefabAbove100() const { return screen ? screen->extraRow() : nullptr; }
     void ClearCurrentLeaderBoard();
     // Fills the profile card from the row and opens it; a failed read shows why and opens nothing.
     Task<void> OnClick_UserProfileAsync(QPointer<LeaderBoardRowPrefab> row);
@@ -65,6 +67,9 @@ public:
                                  int index);
 
 protected:
+    // What every tab press does before its panel fills: the scroll stops, the list kind and title change,
+    // this panel's downloads stop, the tap sounds and the pressed tab becomes the selected one.
+    void PressTab(LeaderBoardTab* tab, ActiveHighScorePanelEnum panel, bool roundTitleShown);
     // One fill of the screen with the list under `key` (read with `read` when not cached).
     Task<void> Populate(QString key, std::function<Task<QList<LeaderBoardRow>>()> read,
                         std::function<void()> retry);

@@ -1,8 +1,6 @@
 #include "leaderboards/leaderboardmanager.h"
 
 #include "accounts/databasemodel.h"
-#include "core/soundcontroller.h"
-#include "engine/time/tween.h"
 
 namespace orb {
 
@@ -49,16 +47,8 @@ void LeaderBoardManager::start()
 
 void LeaderBoardManager::OnClick_TabGenre(GameGenreEnum genre, LeaderBoardTab* tabImage)
 {
-    if (tweens::isRunning(QStringLiteral("leader_snap")))
-        tweens::kill(QStringLiteral("leader_snap"));
-    screen->ActiveHighScorePanel = ActiveHighScorePanelEnum::GlobalLeaderBoard;
-    screen->setTitle(settings.Title);
-    routines().stopAll();
-    if (SoundController* sound = SoundController::Instance())
-        sound->PlaySound(QStringLiteral("avatar_tap"));
+    PressTab(tabImage, ActiveHighScorePanelEnum::GlobalLeaderBoard, true);
     genreEnumPrevious = genre;
-    screen->selectTab(tabImage);
-    screen->setRoundTitleVisible(true);
     PopulateLeaderBoardPanelAsync(genre);
 }
 

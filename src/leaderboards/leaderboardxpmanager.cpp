@@ -2,9 +2,7 @@
 
 #include "accounts/databasemodel.h"
 #include "core/datacontroller.h"
-#include "core/soundcontroller.h"
 #include "engine/base/log.h"
-#include "engine/time/tween.h"
 
 namespace orb {
 
@@ -40,14 +38,7 @@ void LeaderBoardXPManager::generateGenerateTotalXPButton()
 
 void LeaderBoardXPManager::OnClick_TabXPGenre(LeaderBoardTab* tabImage)
 {
-    if (tweens::isRunning(QStringLiteral("leader_snap")))
-        tweens::kill(QStringLiteral("leader_snap"));
-    screen->ActiveHighScorePanel = ActiveHighScorePanelEnum::GlobalXPleaderBoard;
-    screen->setTitle(settings.Title);
-    if (SoundController* sound = SoundController::Instance())
-        sound->PlaySound(QStringLiteral("avatar_tap"));
-    screen->selectTab(tabImage);
-    screen->setRoundTitleVisible(false);
+    PressTab(tabImage, ActiveHighScorePanelEnum::GlobalXPleaderBoard, false);
     PopulateXPLeaderBoardPanelAsync();
 }
 

@@ -18,7 +18,6 @@ public:
     void OnClick_TabXPGenre(LeaderBoardTab* tabImage);
     Task<void> PopulateXPLeaderBoardPanelAsync();
     void ClearLeaderBoardXPCaching();
-    LeaderBoardRowPrefab* P_LeaderBoardXPRowPrefabAbove100() const { return screen ? screen->extraRow() : nullptr; }
 
     static constexpr const char* kCacheKey = "TotalXP";
 
