@@ -65,8 +65,9 @@ int tabIndex(const QString& text)
 
 bool boardShown()
 {
+    // An empty database gives empty boards, which are pictured too.
     return ui()->currentActiveUI() && ui()->currentActiveUI()->name() == QLatin1String("LeaderBoardPanel") && screen() &&
-           !screen()->loadingVisible() && !screen()->rowList().isEmpty();
+           !screen()->loadingVisible();
 }
 
 // Presses a tab once the screen is up.
@@ -104,6 +105,8 @@ void addLeaderBoardTourStops(Tour& tour)
         },
         [] {
             UIUserProfile* profile = SceneManager::instance().findObjectOfType<UIUserProfile>();
+            if (screen()->rowList().isEmpty())
+                return true;   // nobody to show
             return profile && ui()->GetCurrentActiveSubName() == QLatin1String("UserProfilePopup") &&
                    (!profile->rowList().isEmpty() || profile->noChallengesShown());
         });
