@@ -24,8 +24,9 @@ TEST_F(Boards, GenreRowsRunFromTheHighestScoreWithCrownsOnTheTopThree)
         SCOPED_TRACE(i);
         EXPECT_EQ(row(i)->bold, i < 3);
         EXPECT_EQ(row(i)->crownVisible, i < 3);
-        if (i < 3)
+        if (i < 3) {
             EXPECT_EQ(row(i)->crownColor, QColor(crowns[i]));
+        }
         EXPECT_TRUE(row(i)->roundVisible);
     }
     EXPECT_FALSE(screen->loadingVisible());
