@@ -6,6 +6,7 @@
 
 #include "boardsfixture.h"
 #include "leaderboards/leaderboardpictures.h"
+#include "engine/time/gameloop.h"
 #include "services/geocountry.h"
 
 using namespace orb;
@@ -275,6 +276,31 @@ TEST(LeaderBoardPictures, APhotoIsAnHttpsAddressOrOneOfOurAvatars)
         EXPECT_EQ(photo.web ? photo.web->toString() : QString(), c.web);
         EXPECT_TRUE(QFile::exists(photo.resource.mid(3)));
     }
+}
+
+} // namespace boardstest
+
+namespace boardstest {
+
+TEST_F(Boards, OpeningTheScreenReadsTheExperienceListOnlyWhileItsTabIsActive)
+{
+    seed(QStringLiteral("users/x1"), player("Top", 9000));
+    seed(QStringLiteral("Leaders/rock"), QJsonObject{{"r1", entry("Rocker", 70)}});
+    ASSERT_EQ(screen->selectedTab()->text, "XP");   // the experience tab leads and starts selected
+    ui->OnClick_HighScoreBoardsPanel();
+    ASSERT_TRUE(stepUntil([&] { return drawn() == QStringList({"1 Top 9000"}); }));
+    GameLoop::instance().advance(1.0);   // the slide
+    EXPECT_EQ(ui->currentActiveUI()->name(), "LeaderBoardPanel");
+
+    screen->OnClick_Tab(1);   // rock, the first genre
+    ASSERT_TRUE(stepUntil([&] { return drawn() == QStringList({"1 Rocker 70"}); }));
+    ui->ShowMainMenu();
+    GameLoop::instance().advance(1.0);
+    ui->OnClick_HighScoreBoardsPanel();
+    GameLoop::instance().advance(1.0);
+    EXPECT_EQ(ui->currentActiveUI()->name(), "LeaderBoardPanel");
+    EXPECT_EQ(drawn(), QStringList({"1 Rocker 70"}));   // the selected genre stays
+    EXPECT_EQ(screen->selectedTab()->text, "rock");
 }
 
 } // namespace boardstest
