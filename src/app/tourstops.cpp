@@ -9,6 +9,7 @@ void addGamePlayTourStops(Tour& tour);
 void addResultsTourStops(Tour& tour);
 void addDialogTourStops(Tour& tour);
 void addRewardsTourStops(Tour& tour);
+void addLeaderBoardTourStops(Tour& tour);
 
 Tour buildTour()
 {
@@ -16,6 +17,7 @@ Tour buildTour()
     addMenuTourStops(tour);
     addGamePlayTourStops(tour);
     addResultsTourStops(tour);
+    addLeaderBoardTourStops(tour);
     addDialogTourStops(tour);
     addRewardsTourStops(tour);
     return tour;
