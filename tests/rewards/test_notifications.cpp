@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -251,10 +252,13 @@ protected:
         RewardsScene::TearDown();
         bus.reset();
     }
-    // Steps the loop until `done` holds; the bus answers between frames.
+    // Steps the loop until `done` holds; the bus answers between frames, from another process, so the safety
+    // net is real time.
     bool stepUntil(const std::function<bool()>& done)
     {
-        for (int i = 0; i < 600 && !done(); ++i)
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 30'000)
             GameLoop::instance().step();
         return done();
     }
