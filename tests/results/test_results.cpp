@@ -18,6 +18,7 @@
 #include "gameplay/gamecontroller.h"
 #include "progression/uiusertopinfo.h"
 #include "rewards/admobcontroller.h"
+#include "rewards/fortunewheelmanager.h"
 #include "rewards/houseadnetwork.h"
 #include "results/uiresultsflow.h"
 #include "ui/uicontroller.h"
@@ -248,6 +249,31 @@ TEST_F(Results, AFinishedCountShowsTheInterstitialAndAWheelTapStopsTheCountWitho
     EXPECT_EQ(results->TextScoreResultSurvival, QString::number(game().Score)) << "the final score at once";
     flow->advance(10.0);
     EXPECT_EQ(interstitials.size(), 1) << "the stopped count asks for no interstitial";
+}
+
+TEST_F(Results, TheWheelFromAContinueResultGoesOnIntoTheNextRoundWithTheWonPowerUp)
+{
+    start(false);
+    ASSERT_TRUE(playToResult(allRight));
+    ASSERT_EQ(screen(), "QuizSurvivalContinueMenuPanel");
+    flow->advance(1.0);
+    FortuneWheelManager* wheel = SceneManager::instance().findObjectOfType<FortuneWheelManager>();
+    wheel->settings().SpinResult = 1; // one skip-question
+    FortuneWheelAccess* access = flow->ui()->fortuneWheel();
+    ASSERT_TRUE(access->bridge(screen())->CanvasGroupFortuneWheelButton);
+    access->OnClick_ShowRewardAdForFortuneWheel(access->bridge(screen())); // a fresh install: the spin is free
+    flow->advance(1.0);
+    ASSERT_EQ(screen(), "FortuneWheelPanel");
+    const int skipsBefore = game().PowerUpsAddon.SkipQuestion;
+    wheel->OnClick_TurnWheel();
+    flow->advance(12.0);
+    ASSERT_TRUE(wheel->rewardPopupVisible());
+    wheel->OnClick_GetReward();
+    flow->advance(1.0);
+    EXPECT_EQ(game().Round, 2);
+    EXPECT_EQ(screen(), "GamePlayPanel");
+    EXPECT_EQ(game().PowerUpsAddon.SkipQuestion, skipsBefore + 2) << "one more for the round, one won";
+    EXPECT_EQ(wheel->PowerUpsToAdd, PowerUpsAddon()) << "the bank went into the round";
 }
 
 struct GuestCase {
