@@ -98,8 +98,10 @@ Item {
     // The fortune-wheel button of the result (none on the mastered panel).
     WheelButton {
         visible: panel.kind !== "artistCompleted"
-        x: parent.width - width - 40
-        y: 1380
+        x: 50
+        y: 1745
+        width: 160
+        height: 160
         bridge: panel.wheelBridge
         access: panel.wheelAccess
     }

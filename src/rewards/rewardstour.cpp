@@ -8,6 +8,7 @@
 #include "core/tour.h"
 #include "engine/scene/scene.h"
 #include "engine/time/gameloop.h"
+#include "engine/time/tween.h"
 #include "rewards/admobcontroller.h"
 #include "rewards/fortunewheelmanager.h"
 #include "rewards/houseadnetwork.h"
@@ -38,8 +39,12 @@ void addSpinStop(Tour& tour)
         },
         [spunAt] {
             if (*spunAt < 0) {
-                if (!onScreen("FortuneWheelPanel"))
+                if (!onScreen("FortuneWheelPanel")) {
+                    // Refused while another slide runs: ask again until the wheel is up.
+                    if (!tweens::isRunning(QStringLiteral("MenuChangeAnim")))
+                        find<UIController>()->fortuneWheel()->EventShowFortuneWheelPanel({});
                     return false;
+                }
                 find<FortuneWheelManager>()->OnClick_TurnWheel();
                 *spunAt = GameLoop::instance().realTime();
             }
@@ -53,13 +58,23 @@ void addSpinStop(Tour& tour)
 void addRewardsTourStops(Tour& tour)
 {
     // An hour after a free spin: the badge counts down and the dial's wheel button asks for an advert.
-    tour.add(QStringLiteral("FreeSpinCountdown"), [] {
-        DataController::Instance()->setLastSpinDate(ticks::toText(ticks::now() - 36'000'000'000LL));
-        UIController* ui = find<UIController>();
-        ui->ShowMainMenu();
-        ui->fortuneWheel()->IsFreeSpin = false;
-        ui->fortuneWheel()->CheckAndSetBonusTimer();
-    }, {}, 4.0); // the last dialog has faded by then
+    tour.add(
+        QStringLiteral("FreeSpinCountdown"),
+        [] {
+            DataController::Instance()->setLastSpinDate(ticks::toText(ticks::now() - 36'000'000'000LL));
+            find<UIController>()->fortuneWheel()->IsFreeSpin = false;
+        },
+        [] {
+            UIController* ui = find<UIController>();
+            if (!onScreen("MainMenuPanel")) {
+                if (!tweens::isRunning(QStringLiteral("MenuChangeAnim")))
+                    ui->ShowMainMenu();
+                return false;
+            }
+            ui->fortuneWheel()->CheckAndSetBonusTimer();
+            return true;
+        },
+        4.0); // the last dialog has faded by then
     addSpinStop(tour);
     // The same spin at rest: every power-up's row, once all have come in.
     tour.add(
