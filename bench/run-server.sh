@@ -51,6 +51,9 @@ WEB="${line#listening on }"
 
 mkdir -p "$RUN/www"
 curl -sf -H "$AUTH" "$WEB$QUERY" >"$RUN/www/questions.json"
+# nginx's workers may run as another user (nobody, when started as root): let them read the file.
+chmod a+rx "$RUN" "$RUN/www"
+chmod a+r "$RUN/www/questions.json"
 SIZE=$(stat -c %s "$RUN/www/questions.json")
 
 free_port() {
@@ -66,11 +69,14 @@ nginx -p "$RUN" -c "$RUN/nginx.conf" -e "$RUN/nginx-error.log" &
 PIDS+=($!)
 NGINX_PID=$!
 for _ in $(seq 50); do curl -sf "http://127.0.0.1:$NGINX_PORT/questions.json" >/dev/null && break; sleep 0.1; done
+curl -sf "http://127.0.0.1:$NGINX_PORT/questions.json" >/dev/null || { echo "run-server: nginx does not serve the file" >&2; exit 1; }
 
 # Prints "requests_per_second p99_milliseconds".
 measure() {
   local out rps p99
   out="$(wrk -t"$THREADS" -c"$CONNECTIONS" -d"$DURATION" --latency "$@")"
+  # Refusals are fast: a run that got any would measure the wrong thing.
+  if grep -q 'Non-2xx' <<<"$out"; then echo "run-server: failed answers during the run: $*" >&2; grep 'Non-2xx' <<<"$out" >&2; fi
   rps="$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")"
   p99="$(awk '$1 == "99%" {v=$2; if (v ~ /us$/) {sub(/us$/,"",v); v/=1000} else if (v ~ /ms$/) {sub(/ms$/,"",v)} else if (v ~ /s$/) {sub(/s$/,"",v); v*=1000}; print v}' <<<"$out")"
   echo "$rps $p99"
