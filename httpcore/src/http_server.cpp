@@ -42,7 +42,8 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
-constexpr std::size_t kReadChunk = 4096;
+// The first read of a request: most heads fit, and an idle connection holds no more than this.
+constexpr std::size_t kReadChunk = 1024;
 constexpr std::size_t kFileChunk = 64 * 1024;
 // What is read and dropped from a client whose request body was refused, so that the answer
 // reaches it before the connection is reset.
@@ -267,7 +268,7 @@ private:
             error_code ec;
             if (buffer.size() == 0) {
                 // A connection that went quiet keeps no buffer while it waits.
-                if (buffer.capacity() > 2 * kReadChunk) buffer.shrink_to_fit();
+                if (buffer.capacity() > kReadChunk) buffer.shrink_to_fit();
                 stream_.expires_after(first ? options().headTimeout : options().idleTimeout);
                 const std::size_t n = co_await stream_.async_read_some(
                     buffer.prepare(kReadChunk), asio::redirect_error(asio::use_awaitable, ec));
