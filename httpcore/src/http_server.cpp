@@ -267,7 +267,7 @@ private:
             if (stopRequested_) co_return;
             error_code ec;
             if (buffer.size() == 0) {
-                // A connection that went quiet keeps no buffer while it waits.
+                // A connection that went quiet keeps only a small buffer while it waits.
                 if (buffer.capacity() > kReadChunk) buffer.shrink_to_fit();
                 stream_.expires_after(first ? options().headTimeout : options().idleTimeout);
                 const std::size_t n = co_await stream_.async_read_some(
