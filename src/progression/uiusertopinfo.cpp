@@ -13,6 +13,11 @@
 
 namespace orb {
 
+namespace {
+// The ring's fill animations; a level-up replaces them without touching the bar's blinks.
+const QString kRingFill = QStringLiteral("top_bar_ring_fill");
+} // namespace
+
 int UIUserTopInfoAndProgBars::threshold(int level) const
 {
     return experience::threshold(level, settings_.LevelFactor, settings_.LevelKPFactor);
@@ -39,7 +44,7 @@ void UIUserTopInfoAndProgBars::UpdateTopProfileKPButton(int questionKP)
     if (levelKP_ >= t)
         LevelUp(levelKP_ - t);
     else
-        tweens::fill(this, target, 0.75);
+        tweens::fill(this, target, 0.75).id(kRingFill);
 }
 
 void UIUserTopInfoAndProgBars::LevelUp(int KPToAddToNextLevel)
@@ -48,7 +53,7 @@ void UIUserTopInfoAndProgBars::LevelUp(int KPToAddToNextLevel)
         sound->PlaySound(QStringLiteral("level_up"));
     ++levelUpGlows_;
     emit levelUpGlowsChanged();
-    tweens::killTarget(this);
+    tweens::kill(kRingFill);
     setRingFill(1.0);
     DataController* data = DataController::Instance();
     data->setUserLevel(experience::validLevel(data->UserLevel()) + 1);
@@ -56,13 +61,13 @@ void UIUserTopInfoAndProgBars::LevelUp(int KPToAddToNextLevel)
     if (ChallengesManager* challenges = ChallengesManager::Instance())
         challenges->SetIsRefreshChallengesRow(true);
     reload();
-    tweens::fill(this, double(levelKP_) / threshold(level_), 1.0).from(1.0);
+    tweens::fill(this, double(levelKP_) / threshold(level_), 1.0).from(1.0).id(kRingFill);
 }
 
 void UIUserTopInfoAndProgBars::InitTopProfileButton()
 {
     reload();
-    tweens::fill(this, double(levelKP_) / threshold(level_), 1.0);
+    tweens::fill(this, double(levelKP_) / threshold(level_), 1.0).id(kRingFill);
 }
 
 QString UIUserTopInfoAndProgBars::socialPictureFileName(const QString& userId)
@@ -87,11 +92,15 @@ void UIUserTopInfoAndProgBars::InitTopUserName(const QString& name)
     emit changed();
 }
 
-void UIUserTopInfoAndProgBars::blink(const char* property, QColor rest, int times, double seconds)
+void UIUserTopInfoAndProgBars::blink(const char* property, int times, double seconds)
 {
+    // A blink that is still running ends first, so the colour always comes back to white.
+    const QString id = QStringLiteral("top_bar_blink_") + QLatin1String(property);
+    tweens::kill(id, true);
     tweens::to(this, property, QColor(Qt::black), seconds / (2 * times))
         .loops(2 * times, Loop::PingPong)
-        .onComplete([this, property, rest] { setProperty(property, rest); });
+        .id(id)
+        .onComplete([this, property] { setProperty(property, QColor(Qt::white)); });
 }
 
 void UIUserTopInfoAndProgBars::UpdateTextUserXPRank(std::optional<int> position)
@@ -109,7 +118,7 @@ void UIUserTopInfoAndProgBars::UpdateTextUserXPRank(std::optional<int> position)
         bool ok = false;
         const int old = QString(userXPRanking_).remove(QLatin1Char('+')).toInt(&ok);
         if (ok && *position < old) {
-            blink("rankColor", rankColor_, 8, 1.65);
+            blink("rankColor", 8, 1.65);
             if (UIController_)
                 UIController_->InstantiateDialogPopUp(
                     QStringLiteral("<color=green>You have ranked up!</color>\r\nYour new position is <color=green>%1"
@@ -125,7 +134,7 @@ void UIUserTopInfoAndProgBars::UpdateTextUserXPRank(std::optional<int> position)
     emit changed();
 }
 
-void UIUserTopInfoAndProgBars::FlashImageTopMenuScore() { blink("scoreBadgeColor", Qt::white, 8, 1.65); }
+void UIUserTopInfoAndProgBars::FlashImageTopMenuScore() { blink("scoreBadgeColor", 8, 1.65); }
 
 void UIUserTopInfoAndProgBars::setRingFill(double f)
 {

@@ -97,7 +97,7 @@ signals:
 
 private:
     void reload();
-    void blink(const char* property, QColor rest, int times, double seconds);
+    void blink(const char* property, int times, double seconds);
     TopInfoSettings settings_;
     int level_ = 1, levelKP_ = 0, totalKP_ = 0;
     double ringFill_ = 0;

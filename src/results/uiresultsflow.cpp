@@ -186,7 +186,20 @@ void UIResultsFlow::popUpNewHighScore()
     playSound("new_high_score");
     TextNewLeaderBoardRoundScore = true;
     emit changed();
-    tweens::to(this, "newHighScoreColor", QColor(Qt::black), 0.15).loops(20, Loop::PingPong).delay(1.0).linkTo(this);
+    blink("newHighScoreColor", QColor(0xffd23f), 0.15, 10, 1.0);
+}
+
+void UIResultsFlow::blink(const char* property, QColor rest, double step, int times, double delay)
+{
+    // A blink still running ends first, so the text always comes back to its own colour.
+    const QString id = QStringLiteral("results_blink_") + QLatin1String(property);
+    tweens::kill(id, true);
+    tweens::to(this, property, QColor(Qt::black), step)
+        .loops(2 * times, Loop::PingPong)
+        .delay(delay)
+        .id(id)
+        .linkTo(this)
+        .onComplete([this, property, rest] { setProperty(property, rest); });
 }
 
 void UIResultsFlow::SaveUserDataAndUpdateTopXPRank()
@@ -301,7 +314,7 @@ Routine UIResultsFlow::AddScoreToExperience(quint64 key, int to, TextMember text
     co_await waitSeconds(0.7);
     if (to > 0) {
         setText(text, QString::number(to));
-        tweens::to(this, "scoreColor", QColor(Qt::black), 0.035).loops(20, Loop::PingPong).linkTo(this);
+        blink("scoreColor", QColor(Qt::white), 0.035, 10, 0.0);
     }
     co_await waitSeconds(1.0);
     // Only a count that ran to its end gets here: one stopped by hand never reaches its follow-up.

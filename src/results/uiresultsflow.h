@@ -137,6 +137,7 @@ private:
     void startCount(int to, TextMember text, int from, bool isAddToTotalRoundsScore, std::function<void()> finished);
     Routine saveAndRefreshRank(QString userId);
     void popUpNewHighScore();
+    void blink(const char* property, QColor rest, double step, int times, double delay);
     void showLoginNotice(bool global, bool benefits, bool challenge);
     void openResult(const QString& panel, const QList<VideoPolling>& videoSlots);
     void leaveResult();

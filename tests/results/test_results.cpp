@@ -214,9 +214,10 @@ TEST_P(GuestPrompt, FollowsTheBoardAndTheDraw)
 {
     const GuestCase& c = GetParam();
     start();
-    if (c.boardFull)
+    if (c.boardFull) {
         for (int i = 0; i < 3; ++i)
             ASSERT_TRUE(accountstest::adminPut(*cloud, QString("Leaders/rock/other%1").arg(i), leader(5000 + i)));
+    }
     results->seedRandom(seedDrawing(c.drawWithinFour));
     ASSERT_TRUE(playToResult(allRight));
     flow->advance(3.0);
