@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "accounts/authmodel.h"
+#include "accounts/databasemodel.h"
 #include "challenges/challengesmanager.h"
 #include "core/datacontroller.h"
 #include "core/soundcontroller.h"
@@ -25,12 +27,12 @@ int UIUserTopInfoAndProgBars::threshold(int level) const
 
 int UIUserTopInfoAndProgBars::GetKPProgressBarMax() const { return threshold(level_); }
 
+// The level values only: the total on screen may be in the middle of a count.
 void UIUserTopInfoAndProgBars::reload()
 {
     DataController* data = DataController::Instance();
     level_ = experience::validLevel(data->UserLevel());
     levelKP_ = std::max(0, data->UserLevelKP());
-    totalKP_ = data->UserTotalKP();
     emit changed();
 }
 
@@ -67,6 +69,7 @@ void UIUserTopInfoAndProgBars::LevelUp(int KPToAddToNextLevel)
 void UIUserTopInfoAndProgBars::InitTopProfileButton()
 {
     reload();
+    SetScoreToTextTotalXPScore(DataController::Instance()->UserTotalKP());
     tweens::fill(this, double(levelKP_) / threshold(level_), 1.0).id(kRingFill);
 }
 
@@ -132,6 +135,47 @@ void UIUserTopInfoAndProgBars::UpdateTextUserXPRank(std::optional<int> position)
     const int m = settings_.XPMaxScoreRows;
     userXPRanking_ = *position <= m ? QString::number(*position) : QString::number(m) + QLatin1Char('+');
     emit changed();
+}
+
+void UIUserTopInfoAndProgBars::SaveUserDataAndUpdateTopXPRank()
+{
+    const AuthModel* auth = AuthModel::Instance();
+    if (auth && auth->IsLoggedIn() && DataBaseModel::Instance())
+        routines().start(saveAndRefreshRank(auth->UserLoginDetails.userId));
+}
+
+Routine UIUserTopInfoAndProgBars::saveAndRefreshRank(QString userId)
+{
+    DataBaseModel* db = DataBaseModel::Instance();
+    co_await db->SaveUserGameStatDataFromPrefsAsync();
+    log::info(QStringLiteral("The player's stats are saved"));
+    const int position = co_await db->RetriveYourXPPosition(userId);
+    log::info(QStringLiteral("Experience leaderboard position: %1").arg(position));
+    UpdateTextUserXPRank(position);
+}
+
+void UIUserTopInfoAndProgBars::AddXPScoreForInviateReward(int reward)
+{
+    DataController* data = DataController::Instance();
+    reward = reward - std::max(0, data->UserLevelKP()) + 1;
+    data->AddScoreToTotalKP(reward);
+    routines().start(AddExperienceForInviteReward(reward));
+    UpdateTopProfileKPButton(reward);
+    SaveUserDataAndUpdateTopXPRank();
+}
+
+Routine UIUserTopInfoAndProgBars::AddExperienceForInviteReward(int amountToAdd)
+{
+    co_await waitSeconds(2.5);
+    double interval = experience::kFirstCountInterval;
+    for (int counter = 0; counter < amountToAdd; ++counter) {
+        if (SoundController* sound = SoundController::Instance())
+            sound->PlaySound(QStringLiteral("score_rise_beep"));
+        AddScoreToTextTotalXPScore();
+        if (interval > 0)
+            co_await waitSeconds(interval);
+        interval = experience::nextCountInterval(interval);
+    }
 }
 
 void UIUserTopInfoAndProgBars::FlashImageTopMenuScore() { blink("scoreBadgeColor", 8, 1.65); }

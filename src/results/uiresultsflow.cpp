@@ -61,6 +61,7 @@ void UIResultsFlow::start()
             leaveResult();
     });
     connect(ui_, &UIController::gameStarting, this, [this] { ++gameSerial_; });
+    connect(ui_, &UIController::closingResultPopup, this, [this] { topBar_->IsShowScoreAndNameAtTopOfCanvas(false); });
 }
 
 QString UIResultsFlow::minutesAndSeconds(float seconds)
@@ -154,7 +155,7 @@ void UIResultsFlow::CheckAndSetDatabaseAndLeaderBoardStatusForSurvival(const Rou
                                             if (self && entered)
                                                 self->popUpNewHighScore();
                                         });
-        SaveUserDataAndUpdateTopXPRank();
+        topBar_->SaveUserDataAndUpdateTopXPRank();
         return;
     }
     db->CheckLowestGenreScoreForNotLoggedInUser(round.TotalGameScore, round.GameGenre, [self](bool wouldEnter) {
@@ -200,22 +201,6 @@ void UIResultsFlow::blink(const char* property, QColor rest, double step, int ti
         .id(id)
         .linkTo(this)
         .onComplete([this, property, rest] { setProperty(property, rest); });
-}
-
-void UIResultsFlow::SaveUserDataAndUpdateTopXPRank()
-{
-    if (signedIn() && DataBaseModel::Instance())
-        routines().start(saveAndRefreshRank(signedInUserId()));
-}
-
-Routine UIResultsFlow::saveAndRefreshRank(QString userId)
-{
-    DataBaseModel* db = DataBaseModel::Instance();
-    co_await db->SaveUserGameStatDataFromPrefsAsync();
-    log::info(QStringLiteral("outside save user"));
-    const int position = co_await db->RetriveYourXPPosition(userId);
-    log::info(QStringLiteral("Your XP position=%1").arg(position));
-    topBar_->UpdateTextUserXPRank(position);
 }
 
 // ---- Artist ---------------------------------------------------------------------------------------------
@@ -270,7 +255,7 @@ void UIResultsFlow::ShowArtistQuizResultMenu(CurrentGameStat& stat, const UserAr
     openResult(stat.Round < 5 ? kArtistContinue : kArtistCompleted, videoSlots);
     if (!signedIn() && settings_.IsShowLoginIfNextLevelOnChallenges)
         showLoginNotice(false, false, true);
-    SaveUserDataAndUpdateTopXPRank();
+    topBar_->SaveUserDataAndUpdateTopXPRank();
     playSound("fireworks");
 }
 
@@ -296,7 +281,7 @@ Routine UIResultsFlow::AddScoreToExperience(quint64 key, int to, TextMember text
         co_await nextFrame();
     }
     int counter = from;
-    double interval = 0.13;
+    double interval = experience::kFirstCountInterval;
     while (counter < to) {
         playSound("score_rise_beep");
         topBar_->AddScoreToTextTotalXPScore();
@@ -306,10 +291,7 @@ Routine UIResultsFlow::AddScoreToExperience(quint64 key, int to, TextMember text
             co_await waitSeconds(interval);
         ++counter;
         setText(text, QString::number(counter));
-        if (interval > 0.01)
-            interval -= 0.004;
-        else if (interval > 0)
-            interval -= 0.001;
+        interval = experience::nextCountInterval(interval);
     }
     co_await waitSeconds(0.7);
     if (to > 0) {
