@@ -6,6 +6,8 @@
 #include <QPointer>
 
 #include "gameplay/gamecontroller.h"
+#include "leaderboards/leaderboardscreen.h"
+#include "leaderboards/uiuserprofile.h"
 #include "engine/media/videoframe.h"
 #include "progression/highscoremanager.h"
 #include "progression/uiusertopinfo.h"
@@ -26,6 +28,8 @@ class AppModel : public QObject {
     Q_PROPERTY(orb::ButtonRotation* dial READ dial NOTIFY changed)
     Q_PROPERTY(orb::UIResultsFlow* results READ results NOTIFY changed)
     Q_PROPERTY(orb::HighScoreManager* highScores READ highScores NOTIFY changed)
+    Q_PROPERTY(orb::LeaderBoardScreen* leaderBoard READ leaderBoard NOTIFY changed)
+    Q_PROPERTY(orb::UIUserProfile* userProfile READ userProfile NOTIFY changed)
 public:
     using QObject::QObject;
     bool startUpLoaded() const { return startUp_; }
@@ -37,6 +41,8 @@ public:
     ButtonRotation* dial() const { return dial_; }
     UIResultsFlow* results() const { return results_; }
     HighScoreManager* highScores() const { return highScores_; }
+    LeaderBoardScreen* leaderBoard() const { return leaderBoard_; }
+    UIUserProfile* userProfile() const { return userProfile_; }
 
     void setStartUpLoaded(bool v)
     {
@@ -56,6 +62,13 @@ public:
         emit changed();
     }
 
+    void setLeaderBoards(LeaderBoardScreen* screen, UIUserProfile* profile)
+    {
+        leaderBoard_ = screen;
+        userProfile_ = profile;
+        emit changed();
+    }
+
 signals:
     void changed();
 
@@ -68,6 +81,8 @@ private:
     QPointer<ButtonRotation> dial_;
     QPointer<UIResultsFlow> results_;
     QPointer<HighScoreManager> highScores_;
+    QPointer<LeaderBoardScreen> leaderBoard_;
+    QPointer<UIUserProfile> userProfile_;
 };
 
 } // namespace orb

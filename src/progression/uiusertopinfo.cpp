@@ -7,6 +7,7 @@
 #include "challenges/challengesmanager.h"
 #include "core/datacontroller.h"
 #include "core/soundcontroller.h"
+#include "leaderboards/leaderboardxpmanager.h"
 #include "engine/base/ids.h"
 #include "engine/base/log.h"
 #include "engine/time/tween.h"
@@ -152,6 +153,9 @@ Routine UIUserTopInfoAndProgBars::saveAndRefreshRank(QString userId)
     const int position = co_await db->RetriveYourXPPosition(userId);
     log::info(QStringLiteral("Experience leaderboard position: %1").arg(position));
     UpdateTextUserXPRank(position);
+    // A player now within the experience list must see it read again at the next opening.
+    if (LeaderBoardXPManager* xp = LeaderBoardXPManager::Instance(); xp && position <= db->settings.XPMaxScoreRows)
+        xp->ClearLeaderBoardXPCaching();
 }
 
 void UIUserTopInfoAndProgBars::AddXPScoreForInviateReward(int reward)
