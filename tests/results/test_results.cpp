@@ -162,6 +162,22 @@ TEST_P(DoubleScore, TwoTapsAndOneRewardAddTheRoundScoreExactlyOnceMore)
 INSTANTIATE_TEST_SUITE_P(Adverts, DoubleScore, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "AdvertsOn" : "AdvertsOff"; });
 
+TEST_F(Results, AnAdvertClosedWithoutARewardLetsTheButtonBeTappedAgain)
+{
+    start(true);
+    ASSERT_TRUE(playToResult(allRight));
+    const int score = game().Score;
+    results->OnClick_DoubleScore();
+    EXPECT_FALSE(results->doubleScoreClickable);
+    results->DoubleScoreAdvertClosedWithoutReward();
+    EXPECT_TRUE(results->doubleScoreClickable);
+    results->OnClick_DoubleScore();
+    EXPECT_EQ(advertsAsked, 2);
+    EventManager::TriggerEvent("EventGiveDoubleScore", {});
+    flow->advance(2.0);
+    EXPECT_EQ(data()->UserTotalKP(), 2 * score) << "one handler however often the advert was asked for";
+}
+
 TEST_F(Results, AContinueHalfASecondAfterTheRewardKeepsTheDoubledPoints)
 {
     start();
