@@ -28,7 +28,10 @@ CREATE TABLE clips(
   artist_mbid TEXT NOT NULL DEFAULT '',
   license_id INTEGER NOT NULL DEFAULT 0,
   ranked INTEGER NOT NULL DEFAULT 0,
-  error_count INTEGER NOT NULL DEFAULT 0);
+  error_count INTEGER NOT NULL DEFAULT 0,
+  retired BOOLEAN NOT NULL DEFAULT FALSE,
+  retired_at BIGINT NOT NULL DEFAULT 0,
+  restored_after BIGINT NOT NULL DEFAULT 0);
 CREATE INDEX clips_by_genre ON clips(genre, year);
 CREATE INDEX clips_by_artist ON clips(artist_mbid);
 CREATE TABLE questions(
@@ -60,8 +63,9 @@ CREATE TABLE video_errors(
   youtube_id TEXT NOT NULL,
   error TEXT NOT NULL,
   question TEXT NOT NULL,
-  received_at BIGINT NOT NULL);
-CREATE INDEX video_errors_by_clip ON video_errors(youtube_id);
+  received_at BIGINT NOT NULL,
+  installation TEXT NOT NULL DEFAULT '');
+CREATE INDEX video_errors_by_clip ON video_errors(youtube_id, received_at);
 CREATE TABLE meta(
   key TEXT PRIMARY KEY,
   value BIGINT NOT NULL);
@@ -221,7 +225,7 @@ public:
         Lease c(*this);
         const Result r = c->exec(
             "SELECT c.youtube_id, q.title, q.answers, q.correct_answer, q.difficulty, c.year, c.license_id, c.ranked, "
-            "c.genre, c.artist_mbid, c.error_count FROM questions q JOIN clips c ON c.youtube_id = q.youtube_id "
+            "c.genre, c.artist_mbid, c.retired FROM questions q JOIN clips c ON c.youtube_id = q.youtube_id "
             "ORDER BY q.id");
         std::vector<BankQuestion> out;
         out.reserve(static_cast<size_t>(r.rows()));
@@ -238,7 +242,7 @@ public:
             q.ranked = static_cast<int>(r.integer(i, 7));
             b.genre = r.text(i, 8);
             b.artistMbid = r.text(i, 9);
-            b.errorCount = static_cast<int>(r.integer(i, 10));
+            b.retired = r.text(i, 10) == "t";
             out.push_back(std::move(b));
         }
         return out;
@@ -305,18 +309,64 @@ public:
                 Params().add(f.email).add(f.subject).add(f.message).add(f.receivedAt));
     }
 
-    int addVideoError(const VideoErrorRecord &report) override {
+    ReportOutcome addVideoError(const VideoErrorRecord &report, const RetirePolicy &policy) override {
         Lease c(*this);
         Transaction t(*c);
-        // The clip's row lock orders replicas counting the same clip: each sees the others' reports.
-        c->exec("UPDATE clips SET error_count = error_count + 1 WHERE youtube_id = $1", Params().add(report.youtubeId));
-        c->exec("INSERT INTO video_errors(youtube_id, error, question, received_at) VALUES($1, $2, $3, $4)",
-                Params().add(report.youtubeId).add(report.error).add(report.question).add(report.receivedAt));
-        c->exec(kBumpVersion);
-        const Result r =
-            c->exec("SELECT COUNT(*) FROM video_errors WHERE youtube_id = $1", Params().add(report.youtubeId));
+        // The clip's row lock orders replicas counting the same clip: the second waits for the
+        // first to commit and then counts its report too, so exactly one of them retires it.
+        const Result clip = c->exec(
+            "UPDATE clips SET error_count = error_count + 1 WHERE youtube_id = $1 RETURNING retired, restored_after",
+            Params().add(report.youtubeId));
+        c->exec("INSERT INTO video_errors(youtube_id, error, question, received_at, installation) "
+                "VALUES($1, $2, $3, $4, $5)",
+                Params()
+                    .add(report.youtubeId)
+                    .add(report.error)
+                    .add(report.question)
+                    .add(report.receivedAt)
+                    .add(report.installation));
+        ReportOutcome outcome;
+        if (clip.rows()) {
+            outcome.retired = clip.text(0, 0) == "t";
+            const Result counted = c->exec(
+                "SELECT COUNT(DISTINCT installation) FROM video_errors WHERE youtube_id = $1 AND id > $2 "
+                "AND received_at > $3",
+                Params().add(report.youtubeId).add(clip.integer(0, 1)).add(report.receivedAt - policy.windowSeconds));
+            outcome.installations = static_cast<int>(counted.integer(0, 0));
+        }
+        if (clip.rows() && !outcome.retired && outcome.installations >= policy.installations) {
+            c->exec("UPDATE clips SET retired = TRUE, retired_at = $2 WHERE youtube_id = $1",
+                    Params().add(report.youtubeId).add(report.receivedAt));
+            c->exec(kBumpVersion);
+            outcome.retired = true;
+        }
         t.commit();
-        return static_cast<int>(r.integer(0, 0));
+        return outcome;
+    }
+
+    std::vector<RetiredClip> retiredClips() override {
+        Lease c(*this);
+        const Result r =
+            c->exec("SELECT youtube_id, title, retired_at FROM clips WHERE retired ORDER BY retired_at, youtube_id");
+        std::vector<RetiredClip> out;
+        for (int i = 0; i < r.rows(); ++i) out.push_back({r.text(i, 0), r.text(i, 1), r.integer(i, 2)});
+        return out;
+    }
+
+    Restore restoreClip(const std::string &youtubeId) override {
+        Lease c(*this);
+        Transaction t(*c);
+        const Result r =
+            c->exec("SELECT retired FROM clips WHERE youtube_id = $1 FOR UPDATE", Params().add(youtubeId));
+        if (!r.rows()) return Restore::NoSuchClip;
+        if (r.text(0, 0) != "t") return Restore::NotRetired;
+        // Reports so far led to the retirement; only later ones count towards the next.
+        c->exec("UPDATE clips SET retired = FALSE, retired_at = 0, "
+                "restored_after = (SELECT COALESCE(MAX(id), 0) FROM video_errors) WHERE youtube_id = $1",
+                Params().add(youtubeId));
+        c->exec(kBumpVersion);
+        t.commit();
+        return Restore::Restored;
     }
 
     void importBank(const Bank &bank) override {

@@ -156,36 +156,39 @@ std::unique_ptr<Store> openTestStore(const fs::path &dataDir) {
     return openSqliteStore(dataDir / "orbitune-web.sqlite");
 }
 
-std::vector<std::vector<std::string>> storeRows(const fs::path &dataDir, const std::string &sql) {
-    std::vector<std::vector<std::string>> out;
+std::optional<Rows> storeQuery(const fs::path &dataDir, const std::string &sql) {
+    Rows out;
     if (const auto address = postgresAddress()) {
         PGconn *c = PQconnectdb(postgresStoreFor(*address, dataDir).c_str());
         PGresult *r = PQexec(c, sql.c_str());
-        if (PQresultStatus(r) == PGRES_TUPLES_OK)
-            for (int i = 0; i < PQntuples(r); ++i) {
-                std::vector<std::string> row;
-                for (int col = 0; col < PQnfields(r); ++col) row.push_back(PQgetvalue(r, i, col));
-                out.push_back(row);
-            }
+        const ExecStatusType status = PQresultStatus(r);
+        for (int i = 0; status == PGRES_TUPLES_OK && i < PQntuples(r); ++i) {
+            std::vector<std::string> row;
+            for (int col = 0; col < PQnfields(r); ++col) row.push_back(PQgetvalue(r, i, col));
+            out.push_back(row);
+        }
         PQclear(r);
         PQfinish(c);
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) return std::nullopt;
         return out;
     }
     sqlite3 *db = nullptr;
-    sqlite3_open_v2((dataDir / "orbitune-web.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2((dataDir / "orbitune-web.sqlite").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            std::vector<std::string> row;
-            for (int col = 0; col < sqlite3_column_count(stmt); ++col) {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
-                row.push_back(text ? text : "");
-            }
-            out.push_back(row);
+    bool ok = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK;
+    int rc = SQLITE_DONE;
+    while (ok && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int col = 0; col < sqlite3_column_count(stmt); ++col) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
+            row.push_back(text ? text : "");
         }
+        out.push_back(row);
     }
+    ok = ok && rc == SQLITE_DONE;
     sqlite3_finalize(stmt);
     sqlite3_close(db);
+    if (!ok) return std::nullopt;
     return out;
 }
 

@@ -72,7 +72,8 @@ std::string basicHeader(const std::string &userColonPassword);
 // The store a data folder's server uses: its SQLite file, or, when the suite runs against
 // PostgreSQL, the database the harness made for that folder.
 std::unique_ptr<Store> openTestStore(const std::filesystem::path &dataDir);
-// Rows of a read-only query on that store, every value as text.
-std::vector<std::vector<std::string>> storeRows(const std::filesystem::path &dataDir, const std::string &sql);
+// Runs one statement on that store: its rows, every value as text, or nothing when it failed.
+using Rows = std::vector<std::vector<std::string>>;
+std::optional<Rows> storeQuery(const std::filesystem::path &dataDir, const std::string &sql);
 
 }  // namespace orbitune::web::testing
