@@ -4,6 +4,7 @@
 // endpoint). Passwords are kept only as Argon2id hashes; refresh tokens and reset codes only as digests.
 // Failures throw ApiError(400, "<PROTOCOL_CODE>[ : detail]").
 #include "id_tokens.h"
+#include "rate_limiter.h"
 #include "tree_query.h"
 
 #include <chrono>
@@ -23,8 +24,12 @@ class TreeStore;
 // One field of an "a=b&c=d" form body, percent-decoded; "" when absent.
 std::string formField(const std::string& form, const std::string& name);
 
+// The key of an e-mail address: without surrounding white space, in lower case.
+std::string normalizedEmail(std::string email);
+
 // Repeated failed sign-ins for one address: slowed down after `slowAfter` failures, refused for `lockFor`
-// after `lockAfter`. A success clears the address's count.
+// after `lockAfter`. Every attempt is counted as a failure when it is admitted, in the same step as the
+// check, so attempts made at the same time all count; a success clears the address's count.
 class SignInThrottle {
 public:
     struct Policy {
@@ -34,9 +39,9 @@ public:
         std::chrono::seconds lockFor{900};
     };
     explicit SignInThrottle(Policy policy) : m_policy(policy) {}
-    // The delay to wait before checking the password; throws TOO_MANY_ATTEMPTS_TRY_LATER while locked.
-    std::chrono::milliseconds admit(const std::string& email);
-    void failed(const std::string& email);
+    // Counts one attempt and gives the delay to wait before checking the password; throws
+    // TOO_MANY_ATTEMPTS_TRY_LATER while the address is locked.
+    std::chrono::milliseconds attempt(const std::string& email);
     void succeeded(const std::string& email);
 
 private:
@@ -52,13 +57,19 @@ private:
 
 class Accounts {
 public:
+    struct Limits {
+        SignInThrottle::Policy throttle;
+        int resetMailsPerAddress = 5;   // password-reset mails per e-mail address and window
+        int resetMailsPerClient = 20;   // password-reset requests per client address and window
+        std::chrono::seconds resetMailWindow{3600};
+    };
     Accounts(TreeStore& store, const DataFolder& folder, const TokenSigner& signer, IdentityVerifier& verifier,
-             EventHub* hub, SignInThrottle::Policy throttle);
+             EventHub* hub, Limits limits);
 
     Json signUp(const Json& body);
     Json signInWithPassword(const Json& body);
     Json signInWithIdp(const Json& body);
-    Json sendOobCode(const Json& body);
+    Json sendOobCode(const Json& body, const std::string& clientAddress);
     Json resetPassword(const Json& body);
     Json createAuthUri(const Json& body);
     Json lookup(const Json& body);
@@ -89,6 +100,7 @@ private:
     IdentityVerifier& m_verifier;
     EventHub* m_hub;
     SignInThrottle m_throttle;
+    RateLimiter m_resetsPerAddress, m_resetsPerClient;
     std::counting_semaphore<64> m_hashSlots{2};
     std::mutex m_generationsMutex;
     std::unordered_map<std::string, std::pair<int64_t, std::chrono::steady_clock::time_point>> m_generations;   // Argon2id holds 64 MiB per hash

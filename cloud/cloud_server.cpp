@@ -14,6 +14,7 @@ namespace cloud {
 namespace {
 
 const char* const kJson = "application/json; charset=utf-8";
+constexpr int kMaxDepth = 32;
 
 void sendJson(httplib::Response& res, int status, const std::string& body)
 {
@@ -31,27 +32,21 @@ std::string idTokenOf(const httplib::Request& req)
     return {};
 }
 
-// Whether `v` nests no deeper than `levels`; the walk stops at the limit, so hostile input cannot
-// exhaust the stack here or in the recursive code that handles values later.
-bool withinDepth(const Json& v, int levels)
-{
-    if (!v.is_structured())
-        return true;
-    if (levels == 0)
-        return false;
-    for (const auto& child : v)
-        if (!withinDepth(child, levels - 1))
-            return false;
-    return true;
-}
-
+// The body as JSON, nesting at most kMaxDepth levels. The depth is checked while parsing, so hostile
+// input can neither build a huge tree of empty arrays nor exhaust the stack in the code that walks values.
 Json parseBody(const std::string& body)
 {
-    Json v = Json::parse(body, nullptr, false);
+    Json v = Json::parse(
+        body,
+        [](int depth, Json::parse_event_t event, Json&) {
+            if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+                depth >= kMaxDepth)
+                throw ApiError(400, "Invalid data; nested too deeply");
+            return true;
+        },
+        false);
     if (v.is_discarded())
         throw ApiError(400, "Invalid data; couldn't parse JSON object, array, or value.");
-    if (!withinDepth(v, 32))
-        throw ApiError(400, "Invalid data; nested too deeply");
     return v;
 }
 
@@ -71,9 +66,9 @@ void guarded(httplib::Response& res, bool authStyle, F&& f)
             Json err = {{"code", e.status()},
                         {"message", e.what()},
                         {"errors", Json::array({{{"message", e.what()}, {"domain", "global"}, {"reason", "invalid"}}})}};
-            sendJson(res, e.status(), Json{{"error", err}}.dump());
+            sendJson(res, e.status(), jsonText(Json{{"error", err}}));
         } else {
-            sendJson(res, e.status(), Json{{"error", e.what()}}.dump());
+            sendJson(res, e.status(), jsonText(Json{{"error", e.what()}}));
         }
     } catch (const std::exception& e) {
         std::cerr << "orbitune-cloud: internal error: " << e.what() << std::endl;
@@ -83,6 +78,51 @@ void guarded(httplib::Response& res, bool authStyle, F&& f)
 }
 
 } // namespace
+
+// A request's body, read only when a handler asks for it (after the checks it can make from the head),
+// and never more than the route's limit: a larger body is answered 413 and its connection closed.
+class CloudServer::Body {
+public:
+    Body(const httplib::ContentReader* reader, const httplib::Request& req, httplib::Response& res, size_t limit)
+        : m_reader(reader), m_req(req), m_res(res), m_limit(limit) {}
+
+    const std::string& text()
+    {
+        if (m_read)
+            return m_text;
+        m_read = true;
+        bool over = false;
+        if (m_reader) {
+            (*m_reader)([&](const char* data, size_t n) {
+                if (m_text.size() + n > m_limit) {
+                    over = true;
+                    return false;
+                }
+                m_text.append(data, n);
+                return true;
+            });
+        } else {
+            m_text = m_req.body;
+            over = m_text.size() > m_limit;
+        }
+        if (over) {
+            m_text.clear();
+            m_res.set_header("Connection", "close");
+            throw ApiError(413, "Payload too large: a request body holds at most " + std::to_string(m_limit) +
+                                    " bytes");
+        }
+        return m_text;
+    }
+    Json json() { return parseBody(text()); }
+
+private:
+    const httplib::ContentReader* m_reader;
+    const httplib::Request& m_req;
+    httplib::Response& m_res;
+    size_t m_limit;
+    bool m_read = false;
+    std::string m_text;
+};
 
 Json normalized(const Json& value)
 {
@@ -106,11 +146,11 @@ CloudServer::CloudServer(const std::string& dataDir, ServerOptions options)
     : m_options(options),
       m_folder(dataDir),
       m_store(m_folder.databaseFile()),
-      m_rules(options.maxLeaders),
-      m_hub(m_rules),
+      m_rules(options.rules),
+      m_hub(m_rules, options.streams),
       m_signer(m_folder.secretKey("token-signing.key"), options.tokenLifetime),
       m_verifier(m_folder.secretKey("provider-signing.key")),
-      m_accounts(m_store, m_folder, m_signer, m_verifier, &m_hub, options.throttle),
+      m_accounts(m_store, m_folder, m_signer, m_verifier, &m_hub, options.accounts),
       m_inbox(m_store),
       m_http(std::make_unique<httplib::Server>())
 {
@@ -121,7 +161,7 @@ CloudServer::CloudServer(const std::string& dataDir, ServerOptions options)
     m_http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     // Replies on kept-alive connections must not wait for the client's delayed acknowledgement.
     m_http->set_tcp_nodelay(true);
-    m_http->set_payload_max_length(16 * 1024 * 1024);
+    m_http->set_payload_max_length(std::max(options.maxBody, options.maxAccountBody));
     // Our own socket options: SO_REUSEADDR only (a second server must not share the port), and the
     // listening socket is remembered so its backlog can be raised for bursts of stream connections.
     m_http->set_socket_options([this](int sock) {
@@ -180,137 +220,175 @@ CloudServer::Caller CloudServer::callerOf(const httplib::Request& req)
 
 void CloudServer::routes()
 {
+    using Handler = void (CloudServer::*)(const httplib::Request&, httplib::Response&, Body&);
     auto& http = *m_http;
-    for (auto method : {&httplib::Server::Get, &httplib::Server::Put, &httplib::Server::Patch,
-                        &httplib::Server::Post, &httplib::Server::Delete})
-        (http.*method)(R"(/(.*)\.json)", [this](const httplib::Request& req, httplib::Response& res) {
-            guarded(res, false, [&] { database(req, res); });
-        });
+    // Each handler checks what it can from the head, then asks its Body for at most `limit` bytes.
+    auto on = [&](const char* method, const std::string& pattern, size_t limit, bool authStyle, Handler handler) {
+        const std::string m = method;
+        auto withReader = [this, limit, authStyle, handler](const httplib::Request& req, httplib::Response& res,
+                                                            const httplib::ContentReader& reader) {
+            Body body(&reader, req, res, limit);
+            guarded(res, authStyle, [&] { (this->*handler)(req, res, body); });
+        };
+        auto plain = [this, limit, authStyle, handler](const httplib::Request& req, httplib::Response& res) {
+            Body body(nullptr, req, res, limit);
+            guarded(res, authStyle, [&] { (this->*handler)(req, res, body); });
+        };
+        if (m == "GET")
+            http.Get(pattern, plain);
+        else if (m == "DELETE")
+            http.Delete(pattern, plain);
+        else if (m == "PUT")
+            http.Put(pattern, withReader);
+        else if (m == "PATCH")
+            http.Patch(pattern, withReader);
+        else
+            http.Post(pattern, withReader);
+    };
 
-    http.Post(R"(/v1/accounts:(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, true, [&] {
-            const std::string op = req.matches[1];
-            const Json body = parseBody(req.body.empty() ? "{}" : req.body);
-            if (!body.is_object())
-                throw ApiError(400, "INVALID_JSON");
-            Json reply;
-            if (op == "signUp")
-                reply = m_accounts.signUp(body);
-            else if (op == "signInWithPassword")
-                reply = m_accounts.signInWithPassword(body);
-            else if (op == "signInWithIdp")
-                reply = m_accounts.signInWithIdp(body);
-            else if (op == "sendOobCode")
-                reply = m_accounts.sendOobCode(body);
-            else if (op == "resetPassword")
-                reply = m_accounts.resetPassword(body);
-            else if (op == "createAuthUri")
-                reply = m_accounts.createAuthUri(body);
-            else if (op == "lookup")
-                reply = m_accounts.lookup(body);
-            else if (op == "update")
-                reply = m_accounts.update(body);
-            else if (op == "delete")
-                reply = m_accounts.remove(body);
-            else
-                throw ApiError(404, "NOT_FOUND");
-            sendJson(res, 200, reply.dump());
-        });
-    });
-
-    http.Post("/v1/token", [this](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, true, [&] {
-            std::string grant, refresh;
-            if (!req.body.empty() && req.body.front() == '{') {
-                Json body = parseBody(req.body);
-                grant = body.value("grant_type", "");
-                refresh = body.value("refresh_token", "");
-            } else {
-                grant = formField(req.body, "grant_type");
-                refresh = formField(req.body, "refresh_token");
-            }
-            sendJson(res, 200, m_accounts.refresh(grant, refresh).dump());
-        });
-    });
-
-    http.Post("/v1/analytics/events", [this](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, false, [&] {
-            const Caller caller = callerOf(req);
-            const Json body = parseBody(req.body);
-            if (!body.is_object())
-                throw ApiError(400, "Invalid data; expected an object");
-            const std::string instance = body.value("appInstanceId", "");
-            if (!caller.viewer.isPlayer() && instance.empty())
-                throw ApiError(401, "Sign in or give an appInstanceId");
-            const bool hasEvents = body.contains("events") && body["events"].is_array();
-            const bool hasProperties = body.contains("userProperties") && body["userProperties"].is_object();
-            if (!hasEvents && !hasProperties)
-                throw ApiError(400, "Nothing to store: send \"events\" or \"userProperties\"");
-            if (hasEvents) {
-                for (const auto& e : body["events"]) {
-                    const std::string name = e.is_object() ? e.value("name", "") : "";
-                    if (name.empty() || name.size() > 40 || !std::isalpha(static_cast<unsigned char>(name[0])) ||
-                        !std::all_of(name.begin(), name.end(),
-                                     [](unsigned char c) { return std::isalnum(c) || c == '_'; }))
-                        throw ApiError(400, "Invalid event name");
-                }
-            }
-            m_inbox.store("analytics", caller.viewer.uid, instance, body);
-            sendJson(res, 200, "{}");
-        });
-    });
-
-    http.Post("/v1/crash/reports", [this](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, false, [&] {
-            const Caller caller = callerOf(req);
-            if (!caller.viewer.isPlayer())
-                throw ApiError(401, "Permission denied");
-            const Json body = parseBody(req.body);
-            if (!body.is_object() || !body.contains("message") || !body["message"].is_string())
-                throw ApiError(400, "A crash report needs a \"message\"");
-            m_inbox.store("crash", caller.viewer.uid, body.value("appInstanceId", ""), body);
-            sendJson(res, 200, "{}");
-        });
-    });
-
-    http.Post("/v1/messaging/tokens", [this](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, false, [&] {
-            const Caller caller = callerOf(req);
-            if (!caller.viewer.isPlayer())
-                throw ApiError(401, "Permission denied");
-            const Json body = parseBody(req.body);
-            const std::string token = body.is_object() ? body.value("token", "") : "";
-            if (token.empty() || token.size() > 4096)
-                throw ApiError(400, "A registration needs a \"token\"");
-            m_inbox.registerPushToken(caller.viewer.uid, token, body.value("platform", ""));
-            sendJson(res, 200, "{}");
-        });
-    });
+    // The realtime database.
+    for (const char* method : {"GET", "PUT", "PATCH", "POST", "DELETE"})
+        on(method, R"(/(.*)\.json)", m_options.maxBody, false, &CloudServer::database);
+    // The identity endpoints.
+    on("POST", R"(/v1/accounts:(\w+))", m_options.maxAccountBody, true, &CloudServer::accountsOp);
+    on("POST", "/v1/token", m_options.maxAccountBody, true, &CloudServer::refreshToken);
+    // Analytics, crash reports, push registrations.
+    on("POST", "/v1/analytics/events", m_options.maxAccountBody, false, &CloudServer::analytics);
+    on("POST", "/v1/crash/reports", m_options.maxAccountBody, false, &CloudServer::crashReport);
+    on("POST", "/v1/messaging/tokens", m_options.maxAccountBody, false, &CloudServer::pushToken);
 
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty())
-            sendJson(res, res.status, res.status == 404 ? R"({"error":"Not found"})" : R"({"error":"Bad request"})");
+            sendJson(res, res.status,
+                     res.status == 404   ? R"({"error":"Not found"})"
+                     : res.status == 413 ? R"({"error":"Payload too large"})"
+                                         : R"({"error":"Bad request"})");
     });
+}
+
+void CloudServer::accountsOp(const httplib::Request& req, httplib::Response& res, Body& body)
+{
+    const std::string op = req.matches[1];
+    const std::string& text = body.text();
+    const Json json = parseBody(text.empty() ? "{}" : text);
+    if (!json.is_object())
+        throw ApiError(400, "INVALID_JSON");
+    Json reply;
+    if (op == "signUp")
+        reply = m_accounts.signUp(json);
+    else if (op == "signInWithPassword")
+        reply = m_accounts.signInWithPassword(json);
+    else if (op == "signInWithIdp")
+        reply = m_accounts.signInWithIdp(json);
+    else if (op == "sendOobCode")
+        reply = m_accounts.sendOobCode(json, req.remote_addr);
+    else if (op == "resetPassword")
+        reply = m_accounts.resetPassword(json);
+    else if (op == "createAuthUri")
+        reply = m_accounts.createAuthUri(json);
+    else if (op == "lookup")
+        reply = m_accounts.lookup(json);
+    else if (op == "update")
+        reply = m_accounts.update(json);
+    else if (op == "delete")
+        reply = m_accounts.remove(json);
+    else
+        throw ApiError(404, "NOT_FOUND");
+    sendJson(res, 200, jsonText(reply));
+}
+
+void CloudServer::refreshToken(const httplib::Request&, httplib::Response& res, Body& body)
+{
+    const std::string& text = body.text();
+    std::string grant, refresh;
+    if (!text.empty() && text.front() == '{') {
+        Json json = parseBody(text);
+        if (!json.is_object())
+            throw ApiError(400, "INVALID_JSON");
+        grant = json.value("grant_type", "");
+        refresh = json.value("refresh_token", "");
+    } else {
+        grant = formField(text, "grant_type");
+        refresh = formField(text, "refresh_token");
+    }
+    sendJson(res, 200, jsonText(m_accounts.refresh(grant, refresh)));
+}
+
+void CloudServer::analytics(const httplib::Request& req, httplib::Response& res, Body& body)
+{
+    const Caller caller = callerOf(req);
+    const Json json = body.json();
+    if (!json.is_object())
+        throw ApiError(400, "Invalid data; expected an object");
+    const std::string instance = json.value("appInstanceId", "");
+    if (!caller.viewer.isPlayer() && instance.empty())
+        throw ApiError(401, "Sign in or give an appInstanceId");
+    const bool hasEvents = json.contains("events") && json["events"].is_array();
+    const bool hasProperties = json.contains("userProperties") && json["userProperties"].is_object();
+    if (!hasEvents && !hasProperties)
+        throw ApiError(400, "Nothing to store: send \"events\" or \"userProperties\"");
+    if (hasEvents) {
+        for (const auto& e : json["events"]) {
+            const std::string name = e.is_object() ? e.value("name", "") : "";
+            if (name.empty() || name.size() > 40 || !std::isalpha(static_cast<unsigned char>(name[0])) ||
+                !std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; }))
+                throw ApiError(400, "Invalid event name");
+        }
+    }
+    m_inbox.store("analytics", caller.viewer.uid, instance, json);
+    sendJson(res, 200, "{}");
+}
+
+void CloudServer::crashReport(const httplib::Request& req, httplib::Response& res, Body& body)
+{
+    const Caller caller = callerOf(req);
+    if (!caller.viewer.isPlayer())
+        throw ApiError(401, "Permission denied");
+    const Json json = body.json();
+    if (!json.is_object() || !json.contains("message") || !json["message"].is_string())
+        throw ApiError(400, "A crash report needs a \"message\"");
+    m_inbox.store("crash", caller.viewer.uid, json.value("appInstanceId", ""), json);
+    sendJson(res, 200, "{}");
+}
+
+void CloudServer::pushToken(const httplib::Request& req, httplib::Response& res, Body& body)
+{
+    const Caller caller = callerOf(req);
+    if (!caller.viewer.isPlayer())
+        throw ApiError(401, "Permission denied");
+    const Json json = body.json();
+    const std::string token = json.is_object() ? json.value("token", "") : "";
+    if (token.empty() || token.size() > 4096)
+        throw ApiError(400, "A registration needs a \"token\"");
+    m_inbox.registerPushToken(caller.viewer.uid, token, json.value("platform", ""));
+    sendJson(res, 200, "{}");
 }
 
 std::string CloudServer::readNode(TreeView& view, const TreePath& path, const TreeQuery& query,
                                   const Viewer& viewer)
 {
     if (query.ordered()) {
-        Children children = view.query(path, query);
-        for (auto& [key, child] : children) {
-            const TreePath at = path.child(key);
-            if (m_rules.mayRead(viewer, at))
-                m_rules.redact(viewer, at, child);
-            else
-                child = nullptr;
+        if (!m_rules.mayOrderBy(viewer, path, query))
+            throw ApiError(403, "Permission denied: the query orders by a value this account may not read");
+        Children children;
+        if (view.indexed(path, query)) {
+            // Indexed children (board entries, players by experience) are all readable and ordered by a
+            // public value, so hiding what the viewer may not see afterwards changes no order or limit.
+            children = view.query(path, query);
+            for (auto& [key, child] : children)
+                m_rules.redact(viewer, path.child(key), child);
+            std::erase_if(children, [](const auto& c) { return c.second.is_null(); });
+        } else {
+            // Otherwise what the viewer may not see goes first, so it cannot steer the order or the filters.
+            Json node = view.get(path);
+            m_rules.redact(viewer, path, node);
+            children = query.apply(node);
         }
-        std::erase_if(children, [](const auto& c) { return c.second.is_null(); });
         return children.empty() ? "null" : dumpChildren(children);
     }
     Json v = query.shallow ? view.shallow(path) : view.get(path);
     m_rules.redact(viewer, path, v);
-    return v.dump();
+    return jsonText(v);
 }
 
 void CloudServer::write(const Viewer& viewer, const std::vector<std::pair<TreePath, Json>>& parts, Change change)
@@ -324,21 +402,22 @@ void CloudServer::write(const Viewer& viewer, const std::vector<std::pair<TreePa
     });
 }
 
-void CloudServer::database(const httplib::Request& req, httplib::Response& res)
+void CloudServer::database(const httplib::Request& req, httplib::Response& res, Body& body)
 {
     auto parsed = TreePath::parse(req.matches[1].str());
     if (!parsed)
-        throw ApiError(400, "Invalid path: keys must not hold . $ # [ ] / or control characters");
+        throw ApiError(400, "Invalid path: keys are 1 to 768 bytes of UTF-8 without . $ # [ ] / or control "
+                            "characters");
     const TreePath path = *parsed;
     const Caller caller = callerOf(req);
     const Viewer& viewer = caller.viewer;
     const bool silent = req.get_param_value("print") == "silent";
-    auto answer = [&](const std::string& body) {
+    auto answer = [&](const std::string& text) {
         if (silent) {
             res.status = 204;
             return;
         }
-        sendJson(res, 200, body);
+        sendJson(res, 200, text);
     };
 
     if (req.method == "GET") {
@@ -350,33 +429,36 @@ void CloudServer::database(const httplib::Request& req, httplib::Response& res)
         if (!m_rules.mayRead(viewer, path))
             throw ApiError(403, "Permission denied");
         if (req.get_header_value("Accept").find("text/event-stream") != std::string::npos)
-            return stream(path, query, caller, idTokenOf(req), res);
+            return stream(path, query, caller, idTokenOf(req), req.remote_addr, res);
         std::string text;
         m_store.read([&](TreeView& view) { text = readNode(view, path, query, viewer); });
         return answer(text);
     }
+    // Refused from the head alone, before any of the body is read.
+    if (!m_rules.mayTryWrite(viewer, path, req.method == "PATCH"))
+        throw ApiError(403, "Permission denied");
     if (req.method == "DELETE") {
         write(viewer, {{path, nullptr}}, {path, nullptr, false});
         return answer("null");
     }
-    const Json body = parseBody(req.body);
+    const Json json = body.json();
     if (req.method == "PUT") {
-        const Json value = normalized(body);
+        const Json value = normalized(json);
         write(viewer, {{path, value}}, {path, value, false});
-        return answer(value.dump());
+        return answer(jsonText(value));
     }
     if (req.method == "POST") {
-        const Json value = normalized(body);
+        const Json value = normalized(json);
         const std::string key = m_store.newPushKey();
         write(viewer, {{path.child(key), value}}, {path.child(key), value, false});
-        return answer(Json{{"name", key}}.dump());
+        return answer(jsonText(Json{{"name", key}}));
     }
     // PATCH: each key names a child path; all of them change in one transaction.
-    if (!body.is_object())
+    if (!json.is_object())
         throw ApiError(400, "Invalid data; couldn't parse JSON object.");
     std::vector<std::pair<TreePath, Json>> parts;
     Json patch = Json::object();
-    for (auto it = body.begin(); it != body.end(); ++it) {
+    for (auto it = json.begin(); it != json.end(); ++it) {
         auto rel = TreePath::parse(it.key());
         if (!rel || rel->isRoot())
             throw ApiError(400, "Invalid data; couldn't parse key beginning at \"" + it.key().substr(0, 40) + "\"");
@@ -393,20 +475,21 @@ void CloudServer::database(const httplib::Request& req, httplib::Response& res)
             throw ApiError(400, "Invalid data; a path in the update is an ancestor of another");
     if (!parts.empty())
         write(viewer, parts, {path, patch, true});
-    answer(body.dump());
+    answer(jsonText(json));
 }
 
 void CloudServer::stream(const TreePath& path, const TreeQuery& query, const Caller& caller,
-                         const std::string& idToken, httplib::Response& res)
+                         const std::string& idToken, const std::string& address, httplib::Response& res)
 {
     struct State {
         std::shared_ptr<Listener> listener;
-        std::string pending;   // the first put, sent by the first call
+        std::string pending;    // the first put, sent by the first call
+        std::string lastSent;   // queried streams: the result last sent
         std::chrono::steady_clock::time_point nextKeepAlive;
     };
     auto state = std::make_shared<State>();
     // Subscribing before reading means no commit can fall between the snapshot and the first event.
-    state->listener = m_hub.subscribe(path, caller.viewer, query.ordered());
+    state->listener = m_hub.subscribe(path, caller.viewer, query.ordered(), address);
     std::string text;
     try {
         m_store.read([&](TreeView& view) { text = readNode(view, path, query, caller.viewer); });
@@ -415,6 +498,7 @@ void CloudServer::stream(const TreePath& path, const TreeQuery& query, const Cal
         throw;
     }
     state->pending = sseEvent({"put", eventData(TreePath(), text)});
+    state->lastSent = text;
     state->nextKeepAlive = std::chrono::steady_clock::now() + m_options.keepAlive;
 
     res.set_header("Cache-Control", "no-cache");
@@ -436,43 +520,53 @@ void CloudServer::stream(const TreePath& path, const TreeQuery& query, const Cal
                 first.swap(state->pending);
                 return sink.write(first.data(), first.size());
             }
-            using clock = std::chrono::steady_clock;
-            auto until = state->nextKeepAlive;
-            const bool player = caller.viewer.isPlayer();
-            const auto expiry = clock::now() + std::chrono::seconds(caller.expiresAt - nowSeconds());
-            if (player && expiry < until)
-                until = expiry;
-            Listener::Batch batch = state->listener->wait(until);
-            for (const auto& e : batch.events)
-                if (!send(e))
-                    return false;
-            if (batch.end)
-                return finish(batch.end);
-            if (batch.changed) {
-                std::string text;
-                m_store.read([&](TreeView& view) { text = readNode(view, path, query, caller.viewer); });
-                if (!send({"put", eventData(TreePath(), text)}))
-                    return false;
-            }
-            if (player && nowSeconds() >= caller.expiresAt)
-                return finish(StreamEvent{"auth_revoked", "\"credential is no longer valid\""});
-            if (clock::now() >= state->nextKeepAlive) {
-                state->nextKeepAlive = clock::now() + m_options.keepAlive;
-                if (player) {
-                    // Sessions revoked from outside this process show up here.
-                    switch (m_accounts.check(idToken)) {
-                    case Accounts::TokenState::Valid:
-                        break;
-                    case Accounts::TokenState::Gone:
-                        return finish(StreamEvent{"cancel", "\"Permission denied\""});
-                    default:
-                        return finish(StreamEvent{"auth_revoked", "\"credential is no longer valid\""});
+            // Nothing may escape into the server's thread: a failure ends this stream only.
+            try {
+                using clock = std::chrono::steady_clock;
+                auto until = state->nextKeepAlive;
+                const bool player = caller.viewer.isPlayer();
+                const auto expiry = clock::now() + std::chrono::seconds(caller.expiresAt - nowSeconds());
+                if (player && expiry < until)
+                    until = expiry;
+                Listener::Batch batch = state->listener->wait(until);
+                for (const auto& e : batch.events)
+                    if (!send(e))
+                        return false;
+                if (batch.end)
+                    return finish(batch.end);
+                if (batch.changed) {
+                    std::string text;
+                    m_store.read([&](TreeView& view) { text = readNode(view, path, query, caller.viewer); });
+                    // A change this viewer cannot see leaves the result as it was: nothing is sent.
+                    if (text != state->lastSent) {
+                        state->lastSent = text;
+                        if (!send({"put", eventData(TreePath(), text)}))
+                            return false;
                     }
                 }
-                if (!send({"keep-alive", "null"}))
-                    return false;
+                if (player && nowSeconds() >= caller.expiresAt)
+                    return finish(StreamEvent{"auth_revoked", "\"credential is no longer valid\""});
+                if (clock::now() >= state->nextKeepAlive) {
+                    state->nextKeepAlive = clock::now() + m_options.keepAlive;
+                    if (player) {
+                        // Sessions revoked from outside this process show up here.
+                        switch (m_accounts.check(idToken)) {
+                        case Accounts::TokenState::Valid:
+                            break;
+                        case Accounts::TokenState::Gone:
+                            return finish(StreamEvent{"cancel", "\"Permission denied\""});
+                        default:
+                            return finish(StreamEvent{"auth_revoked", "\"credential is no longer valid\""});
+                        }
+                    }
+                    if (!send({"keep-alive", "null"}))
+                        return false;
+                }
+                return true;
+            } catch (const std::exception& e) {
+                std::cerr << "orbitune-cloud: an event stream failed: " << e.what() << std::endl;
+                return finish(std::nullopt);
             }
-            return true;
         },
         [this, state](bool) { m_hub.unsubscribe(state->listener); });
 }

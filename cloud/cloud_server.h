@@ -1,8 +1,10 @@
 #pragma once
 // The HTTP face of the stand-in: the realtime database ("<path>.json" with GET/PUT/PATCH/POST/DELETE,
 // queries and event streams), the identity endpoints under /v1/accounts:* and /v1/token, and the analytics,
-// crash-report and push-registration endpoints. Each open event stream holds one worker thread, so the
-// worker pool is sized for the expected listeners (ServerOptions::threads).
+// crash-report and push-registration endpoints. Every route is registered in routes(). A request's path and
+// token are checked from its head; its body is read only then, within the route's limit. Each open event
+// stream holds one worker thread, so the worker pool is sized for the expected listeners
+// (ServerOptions::threads).
 #include "access_rules.h"
 #include "accounts.h"
 #include "data_folder.h"
@@ -18,6 +20,7 @@
 
 namespace httplib {
 class Server;
+class ContentReader;
 struct Request;
 struct Response;
 }
@@ -25,11 +28,14 @@ struct Response;
 namespace cloud {
 
 struct ServerOptions {
-    size_t maxLeaders = 100;
+    AccessRules::Limits rules;                // board size, a player's node quota
+    size_t maxBody = 1024 * 1024;             // bytes of a database write's body
+    size_t maxAccountBody = 64 * 1024;        // bytes of an accounts, analytics, crash or push body
     std::chrono::seconds tokenLifetime{3600};
     std::chrono::seconds keepAlive{30};
     size_t threads = 640;
-    SignInThrottle::Policy throttle;
+    EventHub::Limits streams;
+    Accounts::Limits accounts;
 };
 
 class CloudServer {
@@ -50,11 +56,17 @@ private:
         Viewer viewer;
         int64_t expiresAt = 0;   // players: when the id token runs out
     };
+    class Body;
     Caller callerOf(const httplib::Request& req);
     void routes();
-    void database(const httplib::Request& req, httplib::Response& res);
+    void database(const httplib::Request& req, httplib::Response& res, Body& body);
+    void accountsOp(const httplib::Request& req, httplib::Response& res, Body& body);
+    void refreshToken(const httplib::Request& req, httplib::Response& res, Body& body);
+    void analytics(const httplib::Request& req, httplib::Response& res, Body& body);
+    void crashReport(const httplib::Request& req, httplib::Response& res, Body& body);
+    void pushToken(const httplib::Request& req, httplib::Response& res, Body& body);
     void stream(const TreePath& path, const TreeQuery& query, const Caller& caller, const std::string& idToken,
-                httplib::Response& res);
+                const std::string& address, httplib::Response& res);
     // The node or query result as JSON text, with what the viewer may not read left out.
     std::string readNode(TreeView& view, const TreePath& path, const TreeQuery& query, const Viewer& viewer);
     void write(const Viewer& viewer, const std::vector<std::pair<TreePath, Json>>& parts, Change change);

@@ -1,12 +1,15 @@
 #include "event_hub.h"
 
+#include "api_error.h"
+
 #include <algorithm>
+#include <iostream>
 
 namespace cloud {
 
 std::string eventData(const TreePath& relative, const std::string& dataJson)
 {
-    return "{\"path\":" + Json(relative.text()).dump() + ",\"data\":" + dataJson + "}";
+    return "{\"path\":" + jsonText(Json(relative.text())) + ",\"data\":" + dataJson + "}";
 }
 
 Listener::Batch Listener::wait(std::chrono::steady_clock::time_point until)
@@ -15,6 +18,7 @@ Listener::Batch Listener::wait(std::chrono::steady_clock::time_point until)
     m_cv.wait_until(lk, until, [&] { return !m_pending.empty() || m_changed || m_end; });
     Batch b;
     b.events.swap(m_pending);
+    m_pendingBytes = 0;
     b.changed = m_changed;
     m_changed = false;
     b.end = m_end;
@@ -25,7 +29,17 @@ void Listener::push(StreamEvent e)
 {
     {
         std::lock_guard lk(m_mutex);
-        m_pending.push_back(std::move(e));
+        if (m_end)
+            return;
+        m_pendingBytes += e.name.size() + e.data.size();
+        if (m_pendingBytes > m_backlogBytes) {
+            // Fallen behind: the client reconnects and gets the node afresh.
+            m_pending.clear();
+            m_pendingBytes = 0;
+            m_end = StreamEvent{};
+        } else {
+            m_pending.push_back(std::move(e));
+        }
     }
     m_cv.notify_one();
 }
@@ -49,10 +63,18 @@ void Listener::end(StreamEvent last)
     m_cv.notify_one();
 }
 
-std::shared_ptr<Listener> EventHub::subscribe(const TreePath& path, const Viewer& viewer, bool queried)
+std::shared_ptr<Listener> EventHub::subscribe(const TreePath& path, const Viewer& viewer, bool queried,
+                                              const std::string& address)
 {
-    auto l = std::make_shared<Listener>(path, viewer, queried);
+    auto l = std::make_shared<Listener>(path, viewer, queried, address, m_limits.backlogBytes);
     std::lock_guard lk(m_mutex);
+    if (m_perAddress[address] >= m_limits.perAddress)
+        throw ApiError(429, "Too many listeners from this address");
+    if (viewer.isPlayer() && m_perAccount[viewer.uid] >= m_limits.perAccount)
+        throw ApiError(429, "Too many listeners for this account");
+    ++m_perAddress[address];
+    if (viewer.isPlayer())
+        ++m_perAccount[viewer.uid];
     m_listeners.push_back(l);
     return l;
 }
@@ -60,7 +82,18 @@ std::shared_ptr<Listener> EventHub::subscribe(const TreePath& path, const Viewer
 void EventHub::unsubscribe(const std::shared_ptr<Listener>& listener)
 {
     std::lock_guard lk(m_mutex);
-    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+    auto it = std::find(m_listeners.begin(), m_listeners.end(), listener);
+    if (it == m_listeners.end())
+        return;
+    m_listeners.erase(it);
+    auto release = [](std::unordered_map<std::string, size_t>& counts, const std::string& key) {
+        auto c = counts.find(key);
+        if (c != counts.end() && --c->second == 0)
+            counts.erase(c);
+    };
+    release(m_perAddress, listener->address());
+    if (listener->viewer().isPlayer())
+        release(m_perAccount, listener->viewer().uid);
 }
 
 size_t EventHub::size()
@@ -72,9 +105,16 @@ size_t EventHub::size()
 void EventHub::publish(const std::vector<Change>& changes)
 {
     std::lock_guard lk(m_mutex);
-    for (const auto& l : m_listeners)
-        for (const auto& c : changes)
-            deliver(*l, c);
+    for (const auto& l : m_listeners) {
+        try {
+            for (const auto& c : changes)
+                deliver(*l, c);
+        } catch (const std::exception& e) {
+            // One listener's failure ends that stream only; its client reconnects to a fresh snapshot.
+            std::cerr << "orbitune-cloud: an event could not be delivered: " << e.what() << std::endl;
+            l->end({});
+        }
+    }
 }
 
 void EventHub::endStreamsOf(const std::string& uid, const StreamEvent& last)
@@ -142,7 +182,7 @@ void EventHub::deliver(Listener& l, const Change& c) const
             data[it.key()] = std::move(v);
         }
         if (!data.empty())
-            l.push({"patch", eventData(c.path.relativeTo(at), data.dump())});
+            l.push({"patch", eventData(c.path.relativeTo(at), jsonText(data))});
         return;
     }
     for (const auto& [p, value] : parts) {
@@ -160,7 +200,7 @@ void EventHub::deliver(Listener& l, const Change& c) const
             continue;
         }
         m_rules.redact(viewer, target, v);
-        l.push({"put", eventData(target.relativeTo(at), v.dump())});
+        l.push({"put", eventData(target.relativeTo(at), jsonText(v))});
     }
 }
 

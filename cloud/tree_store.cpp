@@ -8,6 +8,8 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <iostream>
 
 namespace cloud {
 
@@ -54,6 +56,8 @@ CREATE TABLE IF NOT EXISTS child_order(
   PRIMARY KEY(index_id, parent, key)) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS child_order_sorted ON child_order(index_id, parent, rank, num, str, kclass, kint, key);
 CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS quarantine(path BLOB PRIMARY KEY, value TEXT NOT NULL, found_ms INTEGER NOT NULL)
+  WITHOUT ROWID;
 )";
 
 std::string upperBound(const std::string& enc)
@@ -216,6 +220,22 @@ Json TreeView::shallow(const TreePath& path)
     return out;
 }
 
+size_t TreeView::storedBytes(const TreePath& path)
+{
+    const std::string enc = path.storageKey();
+    auto st = m_sql.prepare("SELECT coalesce(sum(length(CAST(path AS BLOB)) - ?3 + length(CAST(value AS BLOB))), 0)"
+                            " FROM node WHERE path >= ?1 AND path < ?2");
+    st.bind(1, enc).bind(2, upperBound(enc)).bind(3, int64_t(enc.size()));
+    st.step();
+    return static_cast<size_t>(st.integer(0));
+}
+
+bool TreeView::indexed(const TreePath& path, const TreeQuery& q) const
+{
+    int indexId = -1;
+    return indexFor(path, q, &indexId) != nullptr;
+}
+
 Children TreeView::query(const TreePath& path, const TreeQuery& q)
 {
     int indexId = -1;
@@ -363,6 +383,7 @@ TreeStore::TreeStore(const std::string& file) : m_file(file)
             m_writer->exec("COMMIT");
         }
     }
+    quarantineUnservableKeys();
     for (int i = 0; i < 8; ++i) {
         auto r = std::make_unique<Sql>(file);
         r->exec("PRAGMA query_only=1");
@@ -372,6 +393,55 @@ TreeStore::TreeStore(const std::string& file) : m_file(file)
     }
     m_thread = std::thread([this] { writerLoop(); });
     m_checkpointer = std::thread([this] { checkpointLoop(); });
+}
+
+// Keys stored before the key rule was strict (or written by other tools) could never be written out as
+// JSON: their rows move to the quarantine table, out of every read, and the operator is told.
+void TreeStore::quarantineUnservableKeys()
+{
+    std::vector<std::pair<std::string, std::string>> bad;
+    {
+        auto st = m_writer->prepare("SELECT path, value FROM node");
+        while (st.step()) {
+            const std::string path = st.text(0);
+            // "" is the root; every other path is a run of (separator, key).
+            bool ok = path.empty() || path[0] == '\x1f';
+            for (size_t i = 1; ok && i <= path.size() && !path.empty();) {
+                size_t j = path.find('\x1f', i);
+                if (j == std::string::npos)
+                    j = path.size();
+                ok = TreePath::validKey(std::string_view(path).substr(i, j - i));
+                i = j + 1;
+            }
+            if (!ok)
+                bad.emplace_back(path, st.text(1));
+        }
+    }
+    if (bad.empty())
+        return;
+    m_writer->exec("BEGIN IMMEDIATE");
+    for (const auto& [path, value] : bad) {
+        m_writer->prepare("INSERT OR REPLACE INTO quarantine(path, value, found_ms) VALUES(CAST(?1 AS BLOB), ?2, ?3)")
+            .bind(1, path).bind(2, value)
+            .bind(3, int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch()).count()))
+            .run();
+        m_writer->prepare("DELETE FROM node WHERE path = ?1").bind(1, path).run();
+    }
+    TreeWriter(*m_writer).rebuildOrderIndexes();
+    m_writer->exec("COMMIT");
+    std::cerr << "orbitune-cloud: " << bad.size()
+              << " stored values have keys that cannot be served; they were moved to the quarantine table:";
+    for (size_t i = 0; i < bad.size() && i < 10; ++i) {
+        std::string shown;
+        for (unsigned char c : bad[i].first) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            shown += c == 0x1f ? std::string("/") : c < 0x20 || c >= 0x7f ? std::string(hex) : std::string(1, char(c));
+        }
+        std::cerr << (i ? ", " : " ") << shown;
+    }
+    std::cerr << (bad.size() > 10 ? ", ..." : "") << std::endl;
 }
 
 void TreeStore::checkpointLoop()
@@ -516,8 +586,13 @@ void TreeStore::runBatch(std::deque<Job>& batch)
             std::lock_guard lk(m_jobsMutex);
             listener = m_commitListener;
         }
-        if (listener)
-            listener(changes);
+        // The commit stands whatever the listener does; a failure there must not end the writer.
+        try {
+            if (listener)
+                listener(changes);
+        } catch (const std::exception& e) {
+            std::cerr << "orbitune-cloud: announcing a commit failed: " << e.what() << std::endl;
+        }
     }
     for (size_t i = 0; i < batch.size(); ++i) {
         if (errors[i])

@@ -37,7 +37,9 @@ public:
     bool exists(const TreePath& path);
     Json shallow(const TreePath& path);             // children as true (objects) or their plain value
     Children query(const TreePath& path, const TreeQuery& query);
+    bool indexed(const TreePath& path, const TreeQuery& query) const;   // query() answers from an order index
     size_t childCount(const TreePath& path);
+    size_t storedBytes(const TreePath& path);   // the subtree's keys (below path) and value texts, in bytes
     std::vector<std::string> childKeys(const TreePath& path);
     Sql& sql() { return m_sql; }
 
@@ -81,6 +83,7 @@ private:
     void writerLoop();
     void checkpointLoop();
     void runBatch(std::deque<Job>& batch);
+    void quarantineUnservableKeys();
 
     std::string m_file;
     std::unique_ptr<Sql> m_writer;
