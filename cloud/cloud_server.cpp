@@ -91,9 +91,9 @@ public:
         if (m_read)
             return m_text;
         m_read = true;
-        bool over = false;
+        bool over = false, complete = true;
         if (m_reader) {
-            (*m_reader)([&](const char* data, size_t n) {
+            complete = (*m_reader)([&](const char* data, size_t n) {
                 if (m_text.size() + n > m_limit) {
                     over = true;
                     return false;
@@ -101,10 +101,14 @@ public:
                 m_text.append(data, n);
                 return true;
             });
+            // The library refuses a declared length over its own limit before handing over any bytes.
+            over = over || m_res.status == 413;
         } else {
             m_text = m_req.body;
             over = m_text.size() > m_limit;
         }
+        if (!over && !complete)
+            throw ApiError(400, "The request body could not be read");
         if (over) {
             m_text.clear();
             m_res.set_header("Connection", "close");
