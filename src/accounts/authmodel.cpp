@@ -5,12 +5,12 @@
 
 #include "accounts/databasemodel.h"
 #include "core/datacontroller.h"
-#include "core/scene.h"
-#include "platform/cloudapp.h"
-#include "platform/json.h"
-#include "platform/log.h"
-#include "platform/paths.h"
-#include "platform/settings.h"
+#include "engine/scene/scene.h"
+#include "engine/cloud/cloudapp.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
+#include "engine/base/paths.h"
+#include "engine/base/settings.h"
 #include "ui/uicontroller.h"
 
 namespace orb {
@@ -164,7 +164,7 @@ Task<void> AuthModel::HandleSignInWithSignInResultAsync(AuthResult result, EnumP
 Task<void> AuthModel::UpdateUserProfileAsync(QString newDisplayName, QString photoUrl)
 {
     if (!auth || !auth->currentUser()) {
-        log::info(QStringLiteral("Not signed in, unable to update user profile"));
+        log::info(QStringLiteral("Not signed in: cannot update the user profile"));
         co_return;
     }
     log::info(QStringLiteral("Updating user profile"));
@@ -172,7 +172,7 @@ Task<void> AuthModel::UpdateUserProfileAsync(QString newDisplayName, QString pho
     const AuthResult r = co_await auth->updateProfile(newDisplayName, photoUrl);
     if (self && LogTaskCompletion(r, QStringLiteral("User profile")) == 0) {
         log::info(newDisplayName);
-        log::info(QStringLiteral("*******Profile updated!*******"));
+        log::info(QStringLiteral("Profile updated"));
     }
 }
 
@@ -183,7 +183,7 @@ int AuthModel::LogTaskCompletion(const AuthResult& result, const QString& operat
         return 0;
     }
     if (!result.errors.isEmpty()) {
-        log::info(operation + QStringLiteral(" encounted an error."));
+        log::info(operation + QStringLiteral(" encountered an error."));
         int code = 0;
         for (const AuthError& e : result.errors) {
             int c = int(e.code);
@@ -201,7 +201,7 @@ int AuthModel::LogTaskCompletion(const AuthResult& result, const QString& operat
 
 int AuthModel::ErrorPopUpMessage(int code)
 {
-    log::info(QStringLiteral("Error Detected=%1").arg(code));
+    log::info(QStringLiteral("Error detected: %1").arg(code));
     return GetErrorByErrorCode(code);
 }
 
@@ -210,7 +210,7 @@ int AuthModel::GetErrorByErrorCode(int code)
     const DataController* data = DataController::Instance();
     const QString text = ErrorText(code, data ? data->SelectedLanguage() : QString());
     showDialogLater(text);
-    log::info(QStringLiteral("MESSAGE=") + text);
+    log::info(QStringLiteral("Message: ") + text);
     return code;
 }
 

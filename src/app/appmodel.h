@@ -6,7 +6,7 @@
 #include <QPointer>
 
 #include "gameplay/gamecontroller.h"
-#include "platform/videoframe.h"
+#include "engine/media/videoframe.h"
 #include "progression/uiusertopinfo.h"
 #include "ui/buttonrotation.h"
 #include "ui/uicontroller.h"
