@@ -2,12 +2,11 @@
 
 #include "api_error.h"
 
-#include <httplib.h>
+#include <httpcore/http_server.h>
 #include <sodium.h>
 
 #include <algorithm>
 #include <iostream>
-#include <sys/socket.h>
 
 namespace cloud {
 
@@ -15,20 +14,21 @@ namespace {
 
 const char* const kJson = "application/json; charset=utf-8";
 constexpr int kMaxDepth = 32;
+// Connections one address may hold beyond its event streams, for its ordinary requests.
+constexpr size_t kSpareConnections = 32;
 
-void sendJson(httplib::Response& res, int status, const std::string& body)
+httpcore::Response jsonReply(int status, std::string body)
 {
-    res.status = status;
-    res.set_content(body, kJson);
+    return httpcore::Response::text(status, kJson, std::move(body));
 }
 
-std::string idTokenOf(const httplib::Request& req)
+std::string idTokenOf(const httpcore::Request& req)
 {
-    if (req.has_param("auth"))
-        return req.get_param_value("auth");
-    const std::string header = req.get_header_value("Authorization");
+    if (req.hasParam("auth"))
+        return req.param("auth");
+    const std::string_view header = req.header("Authorization");
     if (header.rfind("Bearer ", 0) == 0)
-        return header.substr(7);
+        return std::string(header.substr(7));
     return {};
 }
 
@@ -50,83 +50,52 @@ Json parseBody(const std::string& body)
     return v;
 }
 
-std::string sseEvent(const StreamEvent& e)
+httpcore::Response errorReply(bool authStyle, int status, const std::string& message)
 {
-    return "event: " + e.name + "\ndata: " + e.data + "\n\n";
+    if (!authStyle)
+        return jsonReply(status, jsonText(Json{{"error", message}}));
+    Json err = {{"code", status},
+                {"message", message},
+                {"errors", Json::array({{{"message", message}, {"domain", "global"}, {"reason", "invalid"}}})}};
+    return jsonReply(status, jsonText(Json{{"error", err}}));
 }
 
 // Runs a handler, turning refusals into the protocol's error bodies.
 template <class F>
-void guarded(httplib::Response& res, bool authStyle, F&& f)
+httpcore::Response guarded(bool authStyle, F&& f)
 {
     try {
-        f();
+        return f();
     } catch (const ApiError& e) {
-        if (authStyle) {
-            Json err = {{"code", e.status()},
-                        {"message", e.what()},
-                        {"errors", Json::array({{{"message", e.what()}, {"domain", "global"}, {"reason", "invalid"}}})}};
-            sendJson(res, e.status(), jsonText(Json{{"error", err}}));
-        } else {
-            sendJson(res, e.status(), jsonText(Json{{"error", e.what()}}));
-        }
+        return errorReply(authStyle, e.status(), e.what());
     } catch (const std::exception& e) {
         std::cerr << "orbitune-cloud: internal error: " << e.what() << std::endl;
-        sendJson(res, 500, authStyle ? R"({"error":{"code":500,"message":"INTERNAL_ERROR"}})"
-                                     : R"({"error":"Internal error"})");
+        return errorReply(authStyle, 500, authStyle ? "INTERNAL_ERROR" : "Internal error");
     }
 }
 
-} // namespace
-
-// A request's body, read only when a handler asks for it (after the checks it can make from the head),
-// and never more than the route's limit: a larger body is answered 413 and its connection closed.
-class CloudServer::Body {
-public:
-    Body(const httplib::ContentReader* reader, const httplib::Request& req, httplib::Response& res, size_t limit)
-        : m_reader(reader), m_req(req), m_res(res), m_limit(limit) {}
-
-    const std::string& text()
-    {
-        if (m_read)
-            return m_text;
-        m_read = true;
-        bool over = false, complete = true;
-        if (m_reader) {
-            complete = (*m_reader)([&](const char* data, size_t n) {
-                if (m_text.size() + n > m_limit) {
-                    over = true;
-                    return false;
-                }
-                m_text.append(data, n);
-                return true;
-            });
-            // The library refuses a declared length over its own limit before handing over any bytes.
-            over = over || m_res.status == 413;
-        } else {
-            m_text = m_req.body;
-            over = m_text.size() > m_limit;
-        }
-        if (!over && !complete)
-            throw ApiError(400, "The request body could not be read");
-        if (over) {
-            m_text.clear();
-            m_res.set_header("Connection", "close");
-            throw ApiError(413, "Payload too large: a request body holds at most " + std::to_string(m_limit) +
-                                    " bytes");
-        }
-        return m_text;
+// A check on the head: nullopt to go on, else the refusal.
+template <class F>
+std::optional<httpcore::Response> admitted(bool authStyle, F&& f)
+{
+    try {
+        f();
+        return std::nullopt;
+    } catch (const ApiError& e) {
+        return errorReply(authStyle, e.status(), e.what());
     }
-    Json json() { return parseBody(text()); }
+}
 
-private:
-    const httplib::ContentReader* m_reader;
-    const httplib::Request& m_req;
-    httplib::Response& m_res;
-    size_t m_limit;
-    bool m_read = false;
-    std::string m_text;
-};
+TreePath pathOf(const httpcore::Request& req)
+{
+    auto parsed = TreePath::parse(req.match(1));
+    if (!parsed)
+        throw ApiError(400, "Invalid path: keys are 1 to 768 bytes of UTF-8 without . $ # [ ] / or control "
+                            "characters");
+    return *parsed;
+}
+
+} // namespace
 
 Json normalized(const Json& value)
 {
@@ -155,44 +124,53 @@ CloudServer::CloudServer(const std::string& dataDir, ServerOptions options)
       m_signer(m_folder.secretKey("token-signing.key"), options.tokenLifetime),
       m_verifier(m_folder.secretKey("provider-signing.key")),
       m_accounts(m_store, m_folder, m_signer, m_verifier, &m_hub, options.accounts),
-      m_inbox(m_store),
-      m_http(std::make_unique<httplib::Server>())
+      m_inbox(m_store)
 {
     if (auto key = m_folder.adminKey())
         m_adminKeyDigest = digestHex(*key);
+    httpcore::ServerOptions http;
+    http.threads = std::max(1u, options.threads);
+    http.maxConnectionsPerAddress = options.streams.perAddress + kSpareConnections;
+    http.errorResponse = [](int status, std::string_view message) {
+        return errorReply(false, status, std::string(message));
+    };
+    m_http = std::make_unique<httpcore::Server>(http);
     m_store.setCommitListener([this](const std::vector<Change>& changes) { m_hub.publish(changes); });
-    const size_t threads = options.threads;
-    m_http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    // Replies on kept-alive connections must not wait for the client's delayed acknowledgement.
-    m_http->set_tcp_nodelay(true);
-    m_http->set_payload_max_length(std::max(options.maxBody, options.maxAccountBody));
-    // Our own socket options: SO_REUSEADDR only (a second server must not share the port), and the
-    // listening socket is remembered so its backlog can be raised for bursts of stream connections.
-    m_http->set_socket_options([this](int sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        m_listenSocket = sock;
+    m_hub.setChangedNotifier([this] {
+        {
+            std::lock_guard lk(m_keeperMutex);
+            m_keeperPending = true;
+        }
+        m_keeperWake.notify_one();
     });
     routes();
+    m_keeper = std::thread([this] { keepStreams(); });
 }
 
 CloudServer::~CloudServer()
 {
+    {
+        std::lock_guard lk(m_keeperMutex);
+        m_stopping = true;
+    }
+    m_keeperWake.notify_one();
+    m_keeper.join();
     m_store.setCommitListener(nullptr);
 }
 
 int CloudServer::bind(const std::string& host, int port)
 {
-    const int bound = port == 0 ? m_http->bind_to_any_port(host) : m_http->bind_to_port(host, port) ? port : -1;
-    // The library listens with a backlog of 5; hundreds of listeners reconnecting at once need more.
-    if (bound >= 0 && m_listenSocket >= 0)
-        ::listen(m_listenSocket, SOMAXCONN);
-    return bound;
+    try {
+        return m_http->bind(host, port);
+    } catch (const std::exception& e) {
+        std::cerr << "orbitune-cloud: " << e.what() << std::endl;
+        return -1;
+    }
 }
 
 void CloudServer::run()
 {
-    m_http->listen_after_bind();
+    m_http->run();
 }
 
 void CloudServer::stop()
@@ -201,7 +179,7 @@ void CloudServer::stop()
     m_http->stop();
 }
 
-CloudServer::Caller CloudServer::callerOf(const httplib::Request& req)
+CloudServer::Caller CloudServer::callerOf(const Request& req)
 {
     const std::string token = idTokenOf(req);
     if (token.empty())
@@ -224,57 +202,49 @@ CloudServer::Caller CloudServer::callerOf(const httplib::Request& req)
 
 void CloudServer::routes()
 {
-    using Handler = void (CloudServer::*)(const httplib::Request&, httplib::Response&, Body&);
-    auto& http = *m_http;
-    // Each handler checks what it can from the head, then asks its Body for at most `limit` bytes.
-    auto on = [&](const char* method, const std::string& pattern, size_t limit, bool authStyle, Handler handler) {
-        const std::string m = method;
-        auto withReader = [this, limit, authStyle, handler](const httplib::Request& req, httplib::Response& res,
-                                                            const httplib::ContentReader& reader) {
-            Body body(&reader, req, res, limit);
-            guarded(res, authStyle, [&] { (this->*handler)(req, res, body); });
-        };
-        auto plain = [this, limit, authStyle, handler](const httplib::Request& req, httplib::Response& res) {
-            Body body(nullptr, req, res, limit);
-            guarded(res, authStyle, [&] { (this->*handler)(req, res, body); });
-        };
-        if (m == "GET")
-            http.Get(pattern, plain);
-        else if (m == "DELETE")
-            http.Delete(pattern, plain);
-        else if (m == "PUT")
-            http.Put(pattern, withReader);
-        else if (m == "PATCH")
-            http.Patch(pattern, withReader);
-        else
-            http.Post(pattern, withReader);
+    using Handler = Response (CloudServer::*)(Request&);
+    // Every endpoint: method, path pattern, the most body bytes it takes, the check on its head.
+    auto on = [this](const char* method, const std::string& pattern, size_t limit, bool authStyle, Handler handler,
+                     std::function<std::optional<Response>(const Request&)> admit = {}) {
+        m_http->route({.method = method,
+                       .pattern = pattern,
+                       .bodyLimit = limit,
+                       .admit = std::move(admit),
+                       .handle = [this, authStyle, handler](Request& req) {
+                           return guarded(authStyle, [&] { return (this->*handler)(req); });
+                       }});
     };
+    auto databaseHead = [this](const Request& req) { return admitDatabase(req); };
+    // Guests may send analytics (with an installation id); everything else there needs a valid token.
+    auto tokenHead = [this](const Request& req) { return admitted(false, [&] { callerOf(req); }); };
 
     // The realtime database.
     for (const char* method : {"GET", "PUT", "PATCH", "POST", "DELETE"})
-        on(method, R"(/(.*)\.json)", m_options.maxBody, false, &CloudServer::database);
+        on(method, R"(/(.*)\.json)", m_options.maxBody, false, &CloudServer::database, databaseHead);
     // The identity endpoints.
     on("POST", R"(/v1/accounts:(\w+))", m_options.maxAccountBody, true, &CloudServer::accountsOp);
     on("POST", "/v1/token", m_options.maxAccountBody, true, &CloudServer::refreshToken);
     // Analytics, crash reports, push registrations.
-    on("POST", "/v1/analytics/events", m_options.maxAccountBody, false, &CloudServer::analytics);
-    on("POST", "/v1/crash/reports", m_options.maxAccountBody, false, &CloudServer::crashReport);
-    on("POST", "/v1/messaging/tokens", m_options.maxAccountBody, false, &CloudServer::pushToken);
+    on("POST", "/v1/analytics/events", m_options.maxAccountBody, false, &CloudServer::analytics, tokenHead);
+    on("POST", "/v1/crash/reports", m_options.maxAccountBody, false, &CloudServer::crashReport, tokenHead);
+    on("POST", "/v1/messaging/tokens", m_options.maxAccountBody, false, &CloudServer::pushToken, tokenHead);
+}
 
-    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty())
-            sendJson(res, res.status,
-                     res.status == 404   ? R"({"error":"Not found"})"
-                     : res.status == 413 ? R"({"error":"Payload too large"})"
-                                         : R"({"error":"Bad request"})");
+std::optional<CloudServer::Response> CloudServer::admitDatabase(const Request& req)
+{
+    return admitted(false, [&] {
+        const TreePath path = pathOf(req);
+        const Caller caller = callerOf(req);
+        // Refused from the head alone, before any of the body is read.
+        if (req.method() != "GET" && !m_rules.mayTryWrite(caller.viewer, path, req.method() == "PATCH"))
+            throw ApiError(403, "Permission denied");
     });
 }
 
-void CloudServer::accountsOp(const httplib::Request& req, httplib::Response& res, Body& body)
+CloudServer::Response CloudServer::accountsOp(Request& req)
 {
-    const std::string op = req.matches[1];
-    const std::string& text = body.text();
-    const Json json = parseBody(text.empty() ? "{}" : text);
+    const std::string& op = req.match(1);
+    const Json json = parseBody(req.body().empty() ? "{}" : req.body());
     if (!json.is_object())
         throw ApiError(400, "INVALID_JSON");
     Json reply;
@@ -285,7 +255,7 @@ void CloudServer::accountsOp(const httplib::Request& req, httplib::Response& res
     else if (op == "signInWithIdp")
         reply = m_accounts.signInWithIdp(json);
     else if (op == "sendOobCode")
-        reply = m_accounts.sendOobCode(json, req.remote_addr);
+        reply = m_accounts.sendOobCode(json, req.remoteAddress());
     else if (op == "resetPassword")
         reply = m_accounts.resetPassword(json);
     else if (op == "createAuthUri")
@@ -298,12 +268,12 @@ void CloudServer::accountsOp(const httplib::Request& req, httplib::Response& res
         reply = m_accounts.remove(json);
     else
         throw ApiError(404, "NOT_FOUND");
-    sendJson(res, 200, jsonText(reply));
+    return jsonReply(200, jsonText(reply));
 }
 
-void CloudServer::refreshToken(const httplib::Request&, httplib::Response& res, Body& body)
+CloudServer::Response CloudServer::refreshToken(Request& req)
 {
-    const std::string& text = body.text();
+    const std::string& text = req.body();
     std::string grant, refresh;
     if (!text.empty() && text.front() == '{') {
         Json json = parseBody(text);
@@ -315,13 +285,13 @@ void CloudServer::refreshToken(const httplib::Request&, httplib::Response& res, 
         grant = formField(text, "grant_type");
         refresh = formField(text, "refresh_token");
     }
-    sendJson(res, 200, jsonText(m_accounts.refresh(grant, refresh)));
+    return jsonReply(200, jsonText(m_accounts.refresh(grant, refresh)));
 }
 
-void CloudServer::analytics(const httplib::Request& req, httplib::Response& res, Body& body)
+CloudServer::Response CloudServer::analytics(Request& req)
 {
     const Caller caller = callerOf(req);
-    const Json json = body.json();
+    const Json json = parseBody(req.body());
     if (!json.is_object())
         throw ApiError(400, "Invalid data; expected an object");
     const std::string instance = json.value("appInstanceId", "");
@@ -340,32 +310,32 @@ void CloudServer::analytics(const httplib::Request& req, httplib::Response& res,
         }
     }
     m_inbox.store("analytics", caller.viewer.uid, instance, json);
-    sendJson(res, 200, "{}");
+    return jsonReply(200, "{}");
 }
 
-void CloudServer::crashReport(const httplib::Request& req, httplib::Response& res, Body& body)
+CloudServer::Response CloudServer::crashReport(Request& req)
 {
     const Caller caller = callerOf(req);
     if (!caller.viewer.isPlayer())
         throw ApiError(401, "Permission denied");
-    const Json json = body.json();
+    const Json json = parseBody(req.body());
     if (!json.is_object() || !json.contains("message") || !json["message"].is_string())
         throw ApiError(400, "A crash report needs a \"message\"");
     m_inbox.store("crash", caller.viewer.uid, json.value("appInstanceId", ""), json);
-    sendJson(res, 200, "{}");
+    return jsonReply(200, "{}");
 }
 
-void CloudServer::pushToken(const httplib::Request& req, httplib::Response& res, Body& body)
+CloudServer::Response CloudServer::pushToken(Request& req)
 {
     const Caller caller = callerOf(req);
     if (!caller.viewer.isPlayer())
         throw ApiError(401, "Permission denied");
-    const Json json = body.json();
+    const Json json = parseBody(req.body());
     const std::string token = json.is_object() ? json.value("token", "") : "";
     if (token.empty() || token.size() > 4096)
         throw ApiError(400, "A registration needs a \"token\"");
     m_inbox.registerPushToken(caller.viewer.uid, token, json.value("platform", ""));
-    sendJson(res, 200, "{}");
+    return jsonReply(200, "{}");
 }
 
 std::string CloudServer::readNode(TreeView& view, const TreePath& path, const TreeQuery& query,
@@ -406,52 +376,42 @@ void CloudServer::write(const Viewer& viewer, const std::vector<std::pair<TreePa
     });
 }
 
-void CloudServer::database(const httplib::Request& req, httplib::Response& res, Body& body)
+CloudServer::Response CloudServer::database(Request& req)
 {
-    auto parsed = TreePath::parse(req.matches[1].str());
-    if (!parsed)
-        throw ApiError(400, "Invalid path: keys are 1 to 768 bytes of UTF-8 without . $ # [ ] / or control "
-                            "characters");
-    const TreePath path = *parsed;
+    const TreePath path = pathOf(req);
     const Caller caller = callerOf(req);
     const Viewer& viewer = caller.viewer;
-    const bool silent = req.get_param_value("print") == "silent";
+    const bool silent = req.param("print") == "silent";
     auto answer = [&](const std::string& text) {
-        if (silent) {
-            res.status = 204;
-            return;
-        }
-        sendJson(res, 200, text);
+        return silent ? httpcore::Response::text(204, kJson, {}) : jsonReply(200, text);
     };
+    const std::string& method = req.method();
 
-    if (req.method == "GET") {
+    if (method == "GET") {
         const TreeQuery query = TreeQuery::fromParams([&](const char* name) -> std::optional<std::string> {
-            if (!req.has_param(name))
+            if (!req.hasParam(name))
                 return std::nullopt;
-            return req.get_param_value(name);
+            return req.param(name);
         });
         if (!m_rules.mayRead(viewer, path))
             throw ApiError(403, "Permission denied");
-        if (req.get_header_value("Accept").find("text/event-stream") != std::string::npos)
-            return stream(path, query, caller, idTokenOf(req), req.remote_addr, res);
+        if (req.header("Accept").find("text/event-stream") != std::string_view::npos)
+            return stream(path, query, caller, idTokenOf(req), req.remoteAddress());
         std::string text;
         m_store.read([&](TreeView& view) { text = readNode(view, path, query, viewer); });
         return answer(text);
     }
-    // Refused from the head alone, before any of the body is read.
-    if (!m_rules.mayTryWrite(viewer, path, req.method == "PATCH"))
-        throw ApiError(403, "Permission denied");
-    if (req.method == "DELETE") {
+    if (method == "DELETE") {
         write(viewer, {{path, nullptr}}, {path, nullptr, false});
         return answer("null");
     }
-    const Json json = body.json();
-    if (req.method == "PUT") {
+    const Json json = parseBody(req.body());
+    if (method == "PUT") {
         const Json value = normalized(json);
         write(viewer, {{path, value}}, {path, value, false});
         return answer(jsonText(value));
     }
-    if (req.method == "POST") {
+    if (method == "POST") {
         const Json value = normalized(json);
         const std::string key = m_store.newPushKey();
         write(viewer, {{path.child(key), value}}, {path.child(key), value, false});
@@ -479,100 +439,108 @@ void CloudServer::database(const httplib::Request& req, httplib::Response& res, 
             throw ApiError(400, "Invalid data; a path in the update is an ancestor of another");
     if (!parts.empty())
         write(viewer, parts, {path, patch, true});
-    answer(jsonText(json));
+    return answer(jsonText(json));
 }
 
-void CloudServer::stream(const TreePath& path, const TreeQuery& query, const Caller& caller,
-                         const std::string& idToken, const std::string& address, httplib::Response& res)
+CloudServer::Response CloudServer::stream(const TreePath& path, const TreeQuery& query, const Caller& caller,
+                                          const std::string& idToken, const std::string& address)
 {
-    struct State {
-        std::shared_ptr<Listener> listener;
-        std::string pending;    // the first put, sent by the first call
-        std::string lastSent;   // queried streams: the result last sent
-        std::chrono::steady_clock::time_point nextKeepAlive;
-    };
-    auto state = std::make_shared<State>();
+    auto out = std::make_shared<httpcore::ResponseStream>(m_options.streams.backlogBytes);
+    std::weak_ptr<httpcore::ResponseStream> weak = out;
+    StreamSink sink{[weak](std::string piece) {
+                        auto s = weak.lock();
+                        return s && s->write(std::move(piece));
+                    },
+                    [weak] {
+                        if (auto s = weak.lock())
+                            s->end();
+                    }};
+    auto open = std::make_shared<OpenStream>();
+    open->query = query;
+    open->caller = caller;
+    open->idToken = idToken;
     // Subscribing before reading means no commit can fall between the snapshot and the first event.
-    state->listener = m_hub.subscribe(path, caller.viewer, query.ordered(), address);
+    open->listener = m_hub.subscribe(path, caller.viewer, query.ordered(), address, std::move(sink));
     std::string text;
     try {
         m_store.read([&](TreeView& view) { text = readNode(view, path, query, caller.viewer); });
     } catch (...) {
-        m_hub.unsubscribe(state->listener);
+        m_hub.unsubscribe(open->listener);
         throw;
     }
-    state->pending = sseEvent({"put", eventData(TreePath(), text)});
-    state->lastSent = text;
-    state->nextKeepAlive = std::chrono::steady_clock::now() + m_options.keepAlive;
+    open->lastSent = text;
+    open->nextKeepAlive = std::chrono::steady_clock::now() + m_options.keepAlive;
+    open->listener->start({"put", eventData(TreePath(), text)});
+    out->onFinished([this, open] {
+        m_hub.unsubscribe(open->listener);
+        std::lock_guard lk(m_streamsMutex);
+        m_streams.erase(open);
+    });
+    {
+        std::lock_guard lk(m_streamsMutex);
+        m_streams.insert(open);
+    }
+    return httpcore::Response::stream(200, "text/event-stream", out).header("Cache-Control", "no-cache");
+}
 
-    res.set_header("Cache-Control", "no-cache");
-    res.set_chunked_content_provider(
-        "text/event-stream",
-        [this, state, path, query, caller, idToken](size_t, httplib::DataSink& sink) {
-            auto send = [&](const StreamEvent& e) {
-                const std::string text = sseEvent(e);
-                return sink.write(text.data(), text.size());
-            };
-            auto finish = [&](const std::optional<StreamEvent>& last) {
-                if (last && !last->name.empty())
-                    send(*last);
-                sink.done();
-                return true;
-            };
-            if (!state->pending.empty()) {
-                std::string first;
-                first.swap(state->pending);
-                return sink.write(first.data(), first.size());
+void CloudServer::keepStreams()
+{
+    std::unique_lock lk(m_keeperMutex);
+    while (!m_stopping) {
+        // Queried streams are refreshed when woken; keep-alives and expiries need a look every so often.
+        m_keeperWake.wait_for(lk, std::chrono::milliseconds(250), [&] { return m_stopping || m_keeperPending; });
+        m_keeperPending = false;
+        lk.unlock();
+        std::vector<std::shared_ptr<OpenStream>> streams;
+        {
+            std::lock_guard slk(m_streamsMutex);
+            streams.assign(m_streams.begin(), m_streams.end());
+        }
+        for (const auto& s : streams)
+            serviceStream(*s);
+        lk.lock();
+    }
+}
+
+void CloudServer::serviceStream(OpenStream& s)
+{
+    Listener& l = *s.listener;
+    if (l.ended())
+        return;
+    // Nothing may escape into the keeper: a failure ends this stream only.
+    try {
+        if (l.queried() && l.takeChanged()) {
+            std::string text;
+            m_store.read([&](TreeView& view) { text = readNode(view, l.path(), s.query, s.caller.viewer); });
+            // A change this viewer cannot see leaves the result as it was: nothing is sent.
+            if (text != s.lastSent) {
+                s.lastSent = text;
+                l.push({"put", eventData(TreePath(), text)});
             }
-            // Nothing may escape into the server's thread: a failure ends this stream only.
-            try {
-                using clock = std::chrono::steady_clock;
-                auto until = state->nextKeepAlive;
-                const bool player = caller.viewer.isPlayer();
-                const auto expiry = clock::now() + std::chrono::seconds(caller.expiresAt - nowSeconds());
-                if (player && expiry < until)
-                    until = expiry;
-                Listener::Batch batch = state->listener->wait(until);
-                for (const auto& e : batch.events)
-                    if (!send(e))
-                        return false;
-                if (batch.end)
-                    return finish(batch.end);
-                if (batch.changed) {
-                    std::string text;
-                    m_store.read([&](TreeView& view) { text = readNode(view, path, query, caller.viewer); });
-                    // A change this viewer cannot see leaves the result as it was: nothing is sent.
-                    if (text != state->lastSent) {
-                        state->lastSent = text;
-                        if (!send({"put", eventData(TreePath(), text)}))
-                            return false;
-                    }
-                }
-                if (player && nowSeconds() >= caller.expiresAt)
-                    return finish(StreamEvent{"auth_revoked", "\"credential is no longer valid\""});
-                if (clock::now() >= state->nextKeepAlive) {
-                    state->nextKeepAlive = clock::now() + m_options.keepAlive;
-                    if (player) {
-                        // Sessions revoked from outside this process show up here.
-                        switch (m_accounts.check(idToken)) {
-                        case Accounts::TokenState::Valid:
-                            break;
-                        case Accounts::TokenState::Gone:
-                            return finish(StreamEvent{"cancel", "\"Permission denied\""});
-                        default:
-                            return finish(StreamEvent{"auth_revoked", "\"credential is no longer valid\""});
-                        }
-                    }
-                    if (!send({"keep-alive", "null"}))
-                        return false;
-                }
-                return true;
-            } catch (const std::exception& e) {
-                std::cerr << "orbitune-cloud: an event stream failed: " << e.what() << std::endl;
-                return finish(std::nullopt);
+        }
+        const bool player = s.caller.viewer.isPlayer();
+        if (player && nowSeconds() >= s.caller.expiresAt)
+            return l.end({"auth_revoked", "\"credential is no longer valid\""});
+        const auto now = std::chrono::steady_clock::now();
+        if (now < s.nextKeepAlive)
+            return;
+        s.nextKeepAlive = now + m_options.keepAlive;
+        if (player) {
+            // Sessions revoked from outside this process show up here.
+            switch (m_accounts.check(s.idToken)) {
+            case Accounts::TokenState::Valid:
+                break;
+            case Accounts::TokenState::Gone:
+                return l.end({"cancel", "\"Permission denied\""});
+            default:
+                return l.end({"auth_revoked", "\"credential is no longer valid\""});
             }
-        },
-        [this, state](bool) { m_hub.unsubscribe(state->listener); });
+        }
+        l.push({"keep-alive", "null"});
+    } catch (const std::exception& e) {
+        std::cerr << "orbitune-cloud: an event stream failed: " << e.what() << std::endl;
+        l.end({});
+    }
 }
 
 } // namespace cloud

@@ -226,6 +226,10 @@ TEST_F(CloudHostile, AQueriedStreamDoesNotAnnounceAnAddress)
 TEST_F(CloudHostile, WrongPasswordsSentAtOnceAreAllCounted)
 {
     constexpr int kAttempts = 100;
+    // Room for every attempt's connection from this one address.
+    server.reset();
+    server = start({"--streams-per-address", "200"});
+    CloudClient client(server->port());
     std::atomic<int> checked{0}, refused{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < kAttempts; ++i)
