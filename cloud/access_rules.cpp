@@ -3,6 +3,7 @@
 #include "api_error.h"
 #include "tree_store.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace cloud {
@@ -180,13 +181,9 @@ AccessRules::WriteCheck AccessRules::beforeWrite(const Viewer& viewer,
             if (!known)
                 check.m_entries.push_back({entry, tree.exists(entry)});
         }
-        if (auto own = ownNodeOf(path)) {
-            bool known = false;
-            for (const auto& n : check.m_nodes)
-                known = known || n.path == *own;
-            if (!known)
-                check.m_nodes.push_back({*own, tree.storedBytes(*own)});
-        }
+        check.m_onlyRemoves = check.m_onlyRemoves && removing;
+        if (auto own = ownNodeOf(path); own && std::find(check.m_nodes.begin(), check.m_nodes.end(), *own) == check.m_nodes.end())
+            check.m_nodes.push_back(*own);
     }
     return check;
 }
@@ -227,13 +224,13 @@ void AccessRules::WriteCheck::afterApplied(TreeView& tree) const
         if (!e.existed && tree.childCount(e.path.parent()) > m_rules->m_limits.maxLeaders)
             throw ApiError(403, std::string(kDenied) + ": the leaderboard is full");
     }
-    // A node already over the limit (the limit was lowered) may still shrink.
-    for (const auto& n : m_nodes) {
-        const size_t after = tree.storedBytes(n.path);
-        if (after > m_rules->m_limits.nodeLimit && after > n.bytesBefore)
-            throw ApiError(413, "The node " + n.path.text() + " may hold at most " +
+    // A node already over the limit (the limit was lowered) may still lose children.
+    if (m_onlyRemoves)
+        return;
+    for (const auto& node : m_nodes)
+        if (tree.storedBytes(node) > m_rules->m_limits.nodeLimit)
+            throw ApiError(413, "The node " + node.text() + " may hold at most " +
                                     std::to_string(m_rules->m_limits.nodeLimit) + " bytes");
-    }
 }
 
 } // namespace cloud

@@ -72,14 +72,11 @@ public:
             TreePath path;
             bool existed;
         };
-        struct OwnNode {
-            TreePath path;
-            size_t bytesBefore;
-        };
         const AccessRules* m_rules = nullptr;
         bool m_operator = false;
+        bool m_onlyRemoves = true;
         std::vector<Entry> m_entries;    // leaderboard entries the request touches
-        std::vector<OwnNode> m_nodes;    // players' own nodes the request touches
+        std::vector<TreePath> m_nodes;   // players' own nodes the request touches
     };
     WriteCheck beforeWrite(const Viewer& viewer, const std::vector<std::pair<TreePath, Json>>& parts,
                            TreeView& tree) const;

@@ -193,13 +193,48 @@ void Accounts::createTables(TreeStore& store)
     store.write([](TreeWriter& w) { w.sql().exec(kTables); });
 }
 
+namespace {
+// Requests that may wait for a hash slot, and sign-ins that may be slowed down, at one time.
+constexpr int kMaxWaitingForHash = 6;
+constexpr int kMaxSlowedDown = 4;
+const char* const kBusy = "TOO_MANY_ATTEMPTS_TRY_LATER : The server is busy; try again later.";
+}
+
+template <class F>
+auto Accounts::inHashSlot(F&& work)
+{
+    if (m_waitingForHash.fetch_add(1) >= kMaxWaitingForHash) {
+        m_waitingForHash.fetch_sub(1);
+        fail(kBusy);
+    }
+    m_hashSlots.acquire();
+    m_waitingForHash.fetch_sub(1);
+    struct Release {
+        std::counting_semaphore<64>& slots;
+        ~Release() { slots.release(); }
+    } release{m_hashSlots};
+    return work();
+}
+
+void Accounts::throttleDelay(std::chrono::milliseconds delay)
+{
+    if (delay.count() <= 0)
+        return;
+    if (m_slowedDown.fetch_add(1) >= kMaxSlowedDown) {
+        m_slowedDown.fetch_sub(1);
+        fail(kBusy);
+    }
+    std::this_thread::sleep_for(delay);
+    m_slowedDown.fetch_sub(1);
+}
+
 std::string Accounts::hashPassword(const std::string& password)
 {
     char out[crypto_pwhash_STRBYTES];
-    m_hashSlots.acquire();
-    int rc = crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                               crypto_pwhash_MEMLIMIT_INTERACTIVE);
-    m_hashSlots.release();
+    const int rc = inHashSlot([&] {
+        return crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                 crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    });
     if (rc != 0)
         throw std::runtime_error("out of memory while hashing");
     return out;
@@ -209,10 +244,7 @@ bool Accounts::passwordMatches(const std::string& hash, const std::string& passw
 {
     if (hash.empty())
         return false;
-    m_hashSlots.acquire();
-    bool ok = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
-    m_hashSlots.release();
-    return ok;
+    return inHashSlot([&] { return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0; });
 }
 
 // Issues an id token and a new refresh token for the account, inside the caller's write.
@@ -275,8 +307,7 @@ Json Accounts::signInWithPassword(const Json& body)
         fail("INVALID_EMAIL");
     if (password.empty())
         fail("MISSING_PASSWORD");
-    if (auto delay = m_throttle.attempt(email); delay.count() > 0)
-        std::this_thread::sleep_for(delay);
+    throttleDelay(m_throttle.attempt(email));
     std::optional<Account> account;
     m_store.read([&](TreeView& v) { account = Account::load(v.sql(), "email", email); });
     if (!account)

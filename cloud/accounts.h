@@ -7,6 +7,7 @@
 #include "rate_limiter.h"
 #include "tree_query.h"
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <semaphore>
@@ -92,6 +93,12 @@ private:
     Json sessionFor(const std::string& uid, const std::string& provider, TreeWriter& w);
     std::string hashPassword(const std::string& password);
     bool passwordMatches(const std::string& hash, const std::string& password);
+    // Runs `work` (an Argon2id hash or check) in one of the hash slots. Requests wait on the server's
+    // event loops, so only a few may queue for a slot: beyond them the request is refused with
+    // TOO_MANY_ATTEMPTS_TRY_LATER rather than stall every other client.
+    template <class F>
+    auto inHashSlot(F&& work);
+    void throttleDelay(std::chrono::milliseconds delay);   // the same bound for the sign-in slow-down
     void forget(const std::string& uid);   // drops the cached token generation
 
     TreeStore& m_store;
@@ -102,6 +109,7 @@ private:
     SignInThrottle m_throttle;
     RateLimiter m_resetsPerAddress, m_resetsPerClient;
     std::counting_semaphore<64> m_hashSlots{2};
+    std::atomic<int> m_waitingForHash{0}, m_slowedDown{0};
     std::mutex m_generationsMutex;
     std::unordered_map<std::string, std::pair<int64_t, std::chrono::steady_clock::time_point>> m_generations;   // Argon2id holds 64 MiB per hash
 };

@@ -37,7 +37,7 @@ struct ServerOptions {
     size_t maxAccountBody = 64 * 1024;        // bytes of an accounts, analytics, crash or push body
     std::chrono::seconds tokenLifetime{3600};
     std::chrono::seconds keepAlive{30};
-    unsigned threads = 32;                    // event loops (handlers wait for the database on them)
+    unsigned threads = 64;                    // event loops (handlers wait for the database on them)
     EventHub::Limits streams;
     Accounts::Limits accounts;
 };

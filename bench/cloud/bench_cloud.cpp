@@ -1,4 +1,4 @@
-// bench_cloud [PLAYERS]: seeds a data folder with PLAYERS (default 100,000) player nodes, starts
+// bench_cloud [PLAYERS [SERVER-OPTION...]]: seeds a data folder with PLAYERS (default 100,000) player nodes, starts
 // orbitune-cloud on it and measures, over loopback:
 //   - the experience top list ("users" ordered by "stat/TotalKP", last 100): p50/p99 of 1,000 reads;
 //   - acknowledged writes per second, from 1, 32 and 64 concurrent clients;
@@ -51,7 +51,7 @@ double percentile(std::vector<double> v, double p)
 struct Server {
     int pid = -1;
     int port = 0;
-    Server(const std::string& data, const std::string& adminKey)
+    Server(const std::string& data, const std::string& adminKey, std::vector<std::string> extra)
     {
         int out[2];
         if (pipe(out) != 0)
@@ -62,8 +62,14 @@ struct Server {
             close(out[0]);
             setenv("ORBITUNE_CLOUD_ADMIN_KEY", adminKey.c_str(), 1);
             // Every listener of the bench comes from the loopback address.
-            execl(ORBITUNE_CLOUD_BIN, ORBITUNE_CLOUD_BIN, "--listen", "127.0.0.1:0", "--data", data.c_str(),
-                  "--streams-per-address", "6000", static_cast<char*>(nullptr));
+            std::vector<std::string> args = {ORBITUNE_CLOUD_BIN, "--listen", "127.0.0.1:0", "--data", data,
+                                             "--streams-per-address", "6000"};
+            args.insert(args.end(), extra.begin(), extra.end());
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
             _exit(127);
         }
         close(out[1]);
@@ -205,7 +211,7 @@ int main(int argc, char** argv)
     }
     std::cout << "seeded " << players << " players in " << ms(Clock::now() - t0) / 1000 << " s" << std::endl;
 
-    Server server(data, admin);
+    Server server(data, admin, std::vector<std::string>(argv + std::min(argc, 2), argv + argc));
     httplib::Client c("127.0.0.1", server.port);
     c.set_read_timeout(std::chrono::seconds(60));
 
