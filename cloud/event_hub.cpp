@@ -92,9 +92,13 @@ std::shared_ptr<Listener> EventHub::subscribe(const TreePath& path, const Viewer
 {
     auto l = std::make_shared<Listener>(path, viewer, queried, address, std::move(sink), m_limits.backlogBytes);
     std::lock_guard lk(m_mutex);
-    if (m_perAddress[address] >= m_limits.perAddress)
+    auto count = [](const std::unordered_map<std::string, size_t>& counts, const std::string& key) {
+        auto c = counts.find(key);
+        return c == counts.end() ? size_t(0) : c->second;
+    };
+    if (count(m_perAddress, address) >= m_limits.perAddress)
         throw ApiError(429, "Too many listeners from this address");
-    if (viewer.isPlayer() && m_perAccount[viewer.uid] >= m_limits.perAccount)
+    if (viewer.isPlayer() && count(m_perAccount, viewer.uid) >= m_limits.perAccount)
         throw ApiError(429, "Too many listeners for this account");
     ++m_perAddress[address];
     if (viewer.isPlayer())
