@@ -6,10 +6,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -280,57 +276,6 @@ int EventStream::status()
 {
     std::lock_guard lk(m_mutex);
     return m_status;
-}
-
-RawConnection::RawConnection(int port, int receiveBuffer)
-{
-    m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (receiveBuffer > 0)
-        setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-        throw std::runtime_error("connect failed");
-}
-
-RawConnection::~RawConnection()
-{
-    ::close(m_fd);
-}
-
-bool RawConnection::send(const std::string& bytes)
-{
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(m_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-std::string RawConnection::read(std::chrono::milliseconds timeout, const std::string& stopAt)
-{
-    std::string got;
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    char buf[65536];
-    while (!m_closed && (stopAt.empty() || got.find(stopAt) == std::string::npos)) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            break;
-        pollfd p{m_fd, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-            break;
-        const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
-        if (n <= 0)
-            m_closed = true;
-        else
-            got.append(buf, static_cast<size_t>(n));
-    }
-    return got;
 }
 
 } // namespace cloudtest

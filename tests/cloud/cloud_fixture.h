@@ -105,21 +105,4 @@ private:
     std::thread m_thread;
 };
 
-// A plain TCP connection to the server, for requests an HTTP client library would not send (a head
-// without its body, a body that never ends) and for a reader that does not keep up.
-class RawConnection {
-public:
-    // receiveBuffer > 0 shrinks the socket's receive buffer before connecting.
-    explicit RawConnection(int port, int receiveBuffer = 0);
-    ~RawConnection();
-    bool send(const std::string& bytes);
-    // Reads until the server closes the connection, `stopAt` appears, or the timeout; returns what came.
-    std::string read(std::chrono::milliseconds timeout, const std::string& stopAt = {});
-    bool closedByServer() const { return m_closed; }
-
-private:
-    int m_fd = -1;
-    bool m_closed = false;
-};
-
 } // namespace cloudtest

@@ -2,6 +2,7 @@
 // player's address through queries and streams, guessing passwords in parallel, flooding streams and
 // bodies, filling a node, odd leaderboard entries, evicting several entries, flooding reset mails.
 #include "cloud_fixture.h"
+#include "raw_http.h"
 
 #include <gtest/gtest.h>
 
@@ -315,16 +316,18 @@ TEST_F(CloudHostile, StreamsAreCappedPerAddressAndPerAccount)
 TEST_F(CloudHostile, AListenerThatFallsBehindIsDropped)
 {
     const std::string node = "users/" + alice.uid + "/blob";
-    RawConnection slow(server->port(), 4096);
+    rawhttp::RawConnection slow(server->port());
     ASSERT_TRUE(slow.send("GET /" + node + ".json HTTP/1.1\r\nHost: x\r\nAccept: text/event-stream\r\n\r\n"));
-    ASSERT_NE(slow.read(10s, "event: put").find("event: put"), std::string::npos);
+    ASSERT_FALSE(slow.endedWithin(10000));   // the answer has begun: the listener is registered
     // Far more than the socket buffers and the 64 KiB queue hold, while the listener reads nothing.
-    const int writes = 300;
+    const int writes = 400;
     for (int i = 0; i < writes; ++i)
         ASSERT_EQ(client.put(node, "#" + std::to_string(i) + "#" + std::string(60000, 'x'), alice.idToken).status, 200);
-    const std::string got = slow.read(60s);
-    EXPECT_TRUE(slow.closedByServer());
-    EXPECT_EQ(got.find("#" + std::to_string(writes - 1) + "#"), std::string::npos);
+    // The stream has ended without the last value.
+    auto answer = slow.readResponse(60000);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->body.find("#" + std::to_string(writes - 1) + "#"), std::string::npos);
     // Reconnecting gives the current value.
     EventStream fresh(server->port(), node);
     EventStream::Event e;
@@ -335,22 +338,26 @@ TEST_F(CloudHostile, AListenerThatFallsBehindIsDropped)
 TEST_F(CloudHostile, BodiesAreCheckedFromTheHeadAndBounded)
 {
     const std::string mine = authed("users/" + alice.uid + "/x", alice);
-    // Refused before a byte of the body is sent: no token, someone else's node.
+    // Refused before a byte of the body is sent: no token, someone else's node, an operator's node.
     for (const std::string& target : {"/users/" + alice.uid + "/x.json", authed("users/" + alice.uid + "/x", bob),
                                       authed("Tournaments/Daily", alice)}) {
-        RawConnection c(server->port());
+        rawhttp::RawConnection c(server->port());
         ASSERT_TRUE(c.send("PUT " + target + " HTTP/1.1\r\nHost: x\r\nContent-Length: 500000000\r\n\r\n"));
-        EXPECT_EQ(c.read(30s, "\r\n").rfind("HTTP/1.1 403", 0), 0u) << target;
+        auto r = c.readResponse();
+        ASSERT_TRUE(r.has_value()) << target;
+        EXPECT_EQ(r->status, 403) << target;
     }
     // Over the limit, by length or chunked.
     EXPECT_EQ(client.raw("PUT", mine, "\"" + std::string(2 * 1024 * 1024, 'a') + "\"").status, 413);
     {
-        RawConnection c(server->port());
+        rawhttp::RawConnection c(server->port());
         ASSERT_TRUE(c.send("PUT " + mine + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"));
         const std::string chunk = std::string("10000\r\n") + std::string(0x10000, ' ') + "\r\n";
         for (int i = 0; i < 64 && c.send(chunk); ++i) {
         }
-        EXPECT_EQ(c.read(30s, "\r\n").rfind("HTTP/1.1 413", 0), 0u);
+        auto r = c.readResponse();
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->status, 413);
     }
     // Deeply nested values are refused while parsing.
     const std::string nested = std::string(200000, '[') + std::string(200000, ']');
