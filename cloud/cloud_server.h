@@ -99,7 +99,6 @@ private:
     Accounts m_accounts;
     Inbox m_inbox;
     std::optional<std::string> m_adminKeyDigest;
-    std::unique_ptr<httpcore::Server> m_http;
 
     std::mutex m_streamsMutex;
     std::unordered_set<std::shared_ptr<OpenStream>> m_streams;
@@ -108,6 +107,8 @@ private:
     bool m_keeperPending = false;
     bool m_stopping = false;
     std::thread m_keeper;
+    // Last, so that it goes first: streams it finishes on the way out still find everything above.
+    std::unique_ptr<httpcore::Server> m_http;
 };
 
 // A JSON body for the store: nulls and empty objects dropped, arrays turned into index-keyed objects.

@@ -299,6 +299,18 @@ TEST_F(CloudHostile, StreamsAreCappedPerAddressAndPerAccount)
     EventStream ninth(server->port(), "Leaders/pop");
     EXPECT_FALSE(ninth.waitFor(named("put"), 10s));
     EXPECT_EQ(ninth.status(), 429);
+    // A crowd of stream requests from one address holds no thread: other clients are served at once.
+    std::vector<std::unique_ptr<rawhttp::RawConnection>> crowd;
+    for (int i = 0; i < 300; ++i) {
+        crowd.push_back(std::make_unique<rawhttp::RawConnection>(server->port()));
+        crowd.back()->send("GET /Leaders/pop.json HTTP/1.1\r\nHost: x\r\nAccept: text/event-stream\r\n\r\n");
+    }
+    rawhttp::RawConnection other(server->port(), "127.0.0.2");
+    ASSERT_TRUE(other.send("GET /Leaders.json HTTP/1.1\r\nHost: x\r\n\r\n"));
+    auto answer = other.readResponse();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->status, 200);
+    crowd.clear();
     // Ordinary requests are still served, and a closed stream frees its place.
     EXPECT_EQ(client.get("Leaders").status, 200);
     // The server notices the closed stream at its next keep-alive at the latest.
