@@ -341,6 +341,7 @@ CloudServer::Response CloudServer::pushToken(Request& req)
 std::string CloudServer::readNode(TreeView& view, const TreePath& path, const TreeQuery& query,
                                   const Viewer& viewer)
 {
+    view.limitLeaves(m_options.maxReadLeaves);
     if (query.ordered()) {
         if (!m_rules.mayOrderBy(viewer, path, query))
             throw ApiError(403, "Permission denied: the query orders by a value this account may not read");

@@ -35,6 +35,7 @@ struct ServerOptions {
     AccessRules::Limits rules;                // board size, a player's node quota
     size_t maxBody = 1024 * 1024;             // bytes of a database write's body
     size_t maxAccountBody = 64 * 1024;        // bytes of an accounts, analytics, crash or push body
+    size_t maxReadLeaves = 200000;            // stored values one read, query or first stream event gathers
     std::chrono::seconds tokenLifetime{3600};
     std::chrono::seconds keepAlive{30};
     unsigned threads = 64;                    // event loops (handlers wait for the database on them)

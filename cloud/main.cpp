@@ -3,7 +3,7 @@
 //   orbitune-cloud --listen HOST:PORT --data DIR [--max-leaders N] [--token-lifetime SECONDS]
 //                  [--keep-alive SECONDS] [--threads N] [--node-limit BYTES] [--max-body BYTES]
 //                  [--streams-per-address N] [--streams-per-account N] [--stream-backlog BYTES]
-//                  [--reset-mails-per-address N] [--reset-mails-per-client N]
+//                  [--reset-mails-per-address N] [--reset-mails-per-client N] [--max-read LEAVES]
 //   orbitune-cloud set PATH JSON --data DIR
 //   orbitune-cloud get PATH --data DIR
 //   orbitune-cloud users --data DIR
@@ -32,7 +32,7 @@ int usage()
     std::cerr << "usage: orbitune-cloud --listen HOST:PORT --data DIR [--max-leaders N] [--token-lifetime SECONDS]\n"
                  "                      [--keep-alive SECONDS] [--threads N] [--node-limit BYTES] [--max-body BYTES]\n"
                  "                      [--streams-per-address N] [--streams-per-account N] [--stream-backlog BYTES]\n"
-                 "                      [--reset-mails-per-address N] [--reset-mails-per-client N]\n"
+                 "                      [--reset-mails-per-address N] [--reset-mails-per-client N] [--max-read LEAVES]\n"
                  "       orbitune-cloud set PATH JSON --data DIR\n"
                  "       orbitune-cloud get PATH --data DIR\n"
                  "       orbitune-cloud users --data DIR\n"
@@ -71,6 +71,7 @@ int serve(const std::map<std::string, std::string>& opts)
     setting("--max-leaders", options.rules.maxLeaders, 0);
     setting("--node-limit", options.rules.nodeLimit, 1024);
     setting("--max-body", options.maxBody, 1024);
+    setting("--max-read", options.maxReadLeaves, 1000);
     setting("--threads", options.threads, 4);
     setting("--streams-per-address", options.streams.perAddress, 1);
     setting("--streams-per-account", options.streams.perAccount, 1);

@@ -149,6 +149,13 @@ int indexOfParent(const TreePath& parent)
 
 // ---- TreeView ----
 
+void TreeView::spendLeaf()
+{
+    if (m_leavesLeft == 0)
+        throw ApiError(400, "Data requested exceeds the maximum size that can be accessed with a single request.");
+    --m_leavesLeft;
+}
+
 Json TreeView::get(const TreePath& path)
 {
     const std::string enc = path.storageKey();
@@ -156,6 +163,7 @@ Json TreeView::get(const TreePath& path)
     st.bind(1, enc).bind(2, upperBound(enc));
     Json root;
     while (st.step()) {
+        spendLeaf();
         std::string p = st.text(0);
         Json value = leafValue(st.text(1));
         if (p.size() == enc.size())
@@ -214,6 +222,7 @@ Json TreeView::shallow(const TreePath& path)
         return leafValue(*leaf);
     Json out;
     for (const auto& key : childKeys(path)) {
+        spendLeaf();
         auto leaf = leafText(m_sql, path.child(key).storageKey());
         out[key] = leaf ? leafValue(*leaf) : Json(true);
     }

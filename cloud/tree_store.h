@@ -8,6 +8,7 @@
 #include "tree_query.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <future>
@@ -42,9 +43,14 @@ public:
     size_t storedBytes(const TreePath& path);   // the subtree's keys (below path) and value texts, in bytes
     std::vector<std::string> childKeys(const TreePath& path);
     Sql& sql() { return m_sql; }
+    // The most leaves get(), shallow() and query() may read from now on in this view; beyond them they
+    // throw ApiError 400, so that no single request builds an answer of unbounded size.
+    void limitLeaves(size_t leaves) { m_leavesLeft = leaves; }
 
 protected:
+    void spendLeaf();
     Sql& m_sql;
+    size_t m_leavesLeft = SIZE_MAX;
 };
 
 class TreeWriter : public TreeView {

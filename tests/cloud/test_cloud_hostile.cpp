@@ -396,6 +396,31 @@ TEST_F(CloudHostile, APlayersOwnNodesAreCapped)
     EXPECT_EQ(client.put("users/" + alice.uid + "/rewards/" + bob.uid, {{"ToName", big}}, bob.idToken).status, 413);
 }
 
+TEST_F(CloudHostile, OneReadGathersABoundedNumberOfValues)
+{
+    server.reset();
+    server = start({"--max-read", "1000"});
+    CloudClient c(server->port());
+    Json many = Json::object();
+    for (int i = 0; i < 600; ++i)
+        many["k" + std::to_string(i)] = i;
+    ASSERT_EQ(c.put("users/" + alice.uid + "/challenges", many, alice.idToken).status, 200);
+    ASSERT_EQ(c.put("users/" + bob.uid + "/challenges", many, bob.idToken).status, 200);
+    Reply whole = c.get("users");
+    EXPECT_EQ(whole.status, 400);
+    EXPECT_EQ(whole.body["error"], "Data requested exceeds the maximum size that can be accessed with a single request.");
+    EXPECT_EQ(c.get("users", {}, "orderBy=%22$key%22").status, 400);
+    EventStream s(server->port(), "users");
+    EXPECT_FALSE(s.waitFor(named("put"), 10s));
+    EXPECT_EQ(s.status(), 400);
+    // Smaller answers are served as ever.
+    EXPECT_EQ(c.get("users/" + alice.uid + "/challenges").body.size(), 600u);
+    EXPECT_EQ(c.get("users", {}, "shallow=true").body.size(), 2u);
+    // A query without an index reads the whole node before it limits; an indexed one reads what it answers.
+    EXPECT_EQ(c.get("users", {}, "orderBy=%22$key%22&limitToFirst=1").status, 400);
+    EXPECT_EQ(c.get("users", {}, "orderBy=%22stat%2FTotalKP%22&limitToLast=1").status, 200);
+}
+
 // ---- leaderboards ----
 
 struct EntryCase {
