@@ -406,6 +406,10 @@ CloudServer::Response CloudServer::database(Request& req)
         write(viewer, {{path, nullptr}}, {path, nullptr, false});
         return answer("null");
     }
+    // A player's write lands in nodes of at most nodeLimit bytes: a body far larger can only be refused,
+    // so it is, before the writer spends time storing and undoing it.
+    if (!viewer.isOperator() && req.body().size() > 2 * m_options.rules.nodeLimit)
+        throw ApiError(413, "Payload too large for a player's node");
     const Json json = parseBody(req.body());
     if (method == "PUT") {
         const Json value = normalized(json);

@@ -372,7 +372,7 @@ TEST_F(CloudHostile, BodiesAreCheckedFromTheHeadAndBounded)
         EXPECT_EQ(r->status, 413);
     }
     // Deeply nested values are refused while parsing.
-    const std::string nested = std::string(200000, '[') + std::string(200000, ']');
+    const std::string nested = std::string(60000, '[') + std::string(60000, ']');
     EXPECT_EQ(client.raw("PUT", mine, nested).status, 400);
     EXPECT_EQ(client.raw("PUT", mine, std::string(32, '[') + std::string(32, ']')).status, 200);
     EXPECT_EQ(client.raw("PUT", mine, std::string(33, '[') + std::string(33, ']')).status, 400);
