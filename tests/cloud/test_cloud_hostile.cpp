@@ -387,6 +387,7 @@ TEST_F(CloudHostile, APlayersOwnNodesAreCapped)
         EXPECT_EQ(client.put(node + "/b", big, alice.idToken).status, 413) << node;
         EXPECT_EQ(client.patch(node, {{"c", big}}, alice.idToken).status, 413) << node;
         EXPECT_EQ(client.post(node, big, alice.idToken).status, 413) << node;
+        EXPECT_EQ(client.put(node + "/z", std::string(200000, 'z'), alice.idToken).status, 413) << node;
         EXPECT_EQ(client.get(node, alice.idToken).body.size(), 1u) << node;
         // Replacing within the limit, and shrinking, still work.
         EXPECT_EQ(client.put(node + "/a", big + "c", alice.idToken).status, 200) << node;
