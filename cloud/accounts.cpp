@@ -140,7 +140,7 @@ std::chrono::milliseconds SignInThrottle::attempt(const std::string& email)
              "failed login attempts.");
     if (e.failures > 0 && now - e.last > m_policy.lockFor)
         e.failures = 0;
-    // Counted now, before the password is checked; succeeded() takes it back.
+    // Counted now, before the password is checked; clear() takes it back.
     const int before = e.failures++;
     e.last = now;
     if (e.failures >= m_policy.lockAfter) {
@@ -151,7 +151,7 @@ std::chrono::milliseconds SignInThrottle::attempt(const std::string& email)
     return over > 0 ? m_policy.step * over : std::chrono::milliseconds(0);
 }
 
-void SignInThrottle::succeeded(const std::string& email)
+void SignInThrottle::clear(const std::string& email)
 {
     std::lock_guard lk(m_mutex);
     m_entries.erase(email);
@@ -310,11 +310,14 @@ Json Accounts::signInWithPassword(const Json& body)
     throttleDelay(m_throttle.attempt(email));
     std::optional<Account> account;
     m_store.read([&](TreeView& v) { account = Account::load(v.sql(), "email", email); });
-    if (!account)
+    if (!account) {
+        // No account, nothing to protect: the address keeps no count (and no memory).
+        m_throttle.clear(email);
         fail("EMAIL_NOT_FOUND");
+    }
     if (!passwordMatches(account->passwordHash, password))
         fail("INVALID_PASSWORD");
-    m_throttle.succeeded(email);
+    m_throttle.clear(email);
     Json reply;
     m_store.write([&](TreeWriter& w) { reply = sessionFor(account->uid, "password", w); });
     reply["kind"] = "identitytoolkit#VerifyPasswordResponse";

@@ -30,7 +30,8 @@ std::string normalizedEmail(std::string email);
 
 // Repeated failed sign-ins for one address: slowed down after `slowAfter` failures, refused for `lockFor`
 // after `lockAfter`. Every attempt is counted as a failure when it is admitted, in the same step as the
-// check, so attempts made at the same time all count; a success clears the address's count.
+// check, so attempts made at the same time all count; a success clears the address's count. Only
+// addresses that have an account keep a count.
 class SignInThrottle {
 public:
     struct Policy {
@@ -43,7 +44,7 @@ public:
     // Counts one attempt and gives the delay to wait before checking the password; throws
     // TOO_MANY_ATTEMPTS_TRY_LATER while the address is locked.
     std::chrono::milliseconds attempt(const std::string& email);
-    void succeeded(const std::string& email);
+    void clear(const std::string& email);   // after a success, or for an address without an account
 
 private:
     struct Entry {
