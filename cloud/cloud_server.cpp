@@ -124,7 +124,8 @@ CloudServer::CloudServer(const std::string& dataDir, ServerOptions options)
       m_signer(m_folder.secretKey("token-signing.key"), options.tokenLifetime),
       m_verifier(m_folder.secretKey("provider-signing.key")),
       m_accounts(m_store, m_folder, m_signer, m_verifier, &m_hub, options.accounts),
-      m_inbox(m_store)
+      m_inbox(m_store),
+      m_inboxPosts(options.inboxPerClient, std::chrono::hours(1))
 {
     if (auto key = m_folder.adminKey())
         m_adminKeyDigest = digestHex(*key);
@@ -215,8 +216,15 @@ void CloudServer::routes()
                        }});
     };
     auto databaseHead = [this](const Request& req) { return admitDatabase(req); };
-    // Guests may send analytics (with an installation id); everything else there needs a valid token.
-    auto tokenHead = [this](const Request& req) { return admitted(false, [&] { callerOf(req); }); };
+    // Guests may send analytics (with an installation id); everything else there needs a valid token. Each
+    // post is stored, so a client address sends a bounded number per hour.
+    auto inboxHead = [this](const Request& req) {
+        return admitted(false, [&] {
+            callerOf(req);
+            if (!m_inboxPosts.take(req.remoteAddress()))
+                throw ApiError(429, "Too many reports from this address; try again later");
+        });
+    };
 
     // The realtime database.
     for (const char* method : {"GET", "PUT", "PATCH", "POST", "DELETE"})
@@ -225,9 +233,9 @@ void CloudServer::routes()
     on("POST", R"(/v1/accounts:(\w+))", m_options.maxAccountBody, true, &CloudServer::accountsOp);
     on("POST", "/v1/token", m_options.maxAccountBody, true, &CloudServer::refreshToken);
     // Analytics, crash reports, push registrations.
-    on("POST", "/v1/analytics/events", m_options.maxAccountBody, false, &CloudServer::analytics, tokenHead);
-    on("POST", "/v1/crash/reports", m_options.maxAccountBody, false, &CloudServer::crashReport, tokenHead);
-    on("POST", "/v1/messaging/tokens", m_options.maxAccountBody, false, &CloudServer::pushToken, tokenHead);
+    on("POST", "/v1/analytics/events", m_options.maxAccountBody, false, &CloudServer::analytics, inboxHead);
+    on("POST", "/v1/crash/reports", m_options.maxAccountBody, false, &CloudServer::crashReport, inboxHead);
+    on("POST", "/v1/messaging/tokens", m_options.maxAccountBody, false, &CloudServer::pushToken, inboxHead);
 }
 
 std::optional<CloudServer::Response> CloudServer::admitDatabase(const Request& req)

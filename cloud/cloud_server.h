@@ -12,6 +12,7 @@
 #include "id_tokens.h"
 #include "identity_providers.h"
 #include "inbox.h"
+#include "rate_limiter.h"
 #include "tree_store.h"
 
 #include <chrono>
@@ -36,6 +37,7 @@ struct ServerOptions {
     size_t maxBody = 1024 * 1024;             // bytes of a database write's body
     size_t maxAccountBody = 64 * 1024;        // bytes of an accounts, analytics, crash or push body
     size_t maxReadLeaves = 200000;            // stored values one read, query or first stream event gathers
+    int inboxPerClient = 1000;                // analytics, crash and push posts per client address and hour
     std::chrono::seconds tokenLifetime{3600};
     std::chrono::seconds keepAlive{30};
     unsigned threads = 64;                    // event loops (handlers wait for the database on them)
@@ -99,6 +101,7 @@ private:
     LocalProviderVerifier m_verifier;
     Accounts m_accounts;
     Inbox m_inbox;
+    RateLimiter m_inboxPosts;
     std::optional<std::string> m_adminKeyDigest;
 
     std::mutex m_streamsMutex;

@@ -4,6 +4,7 @@
 //                  [--keep-alive SECONDS] [--threads N] [--node-limit BYTES] [--max-body BYTES]
 //                  [--streams-per-address N] [--streams-per-account N] [--stream-backlog BYTES]
 //                  [--reset-mails-per-address N] [--reset-mails-per-client N] [--max-read LEAVES]
+//                  [--inbox-per-client N]
 //   orbitune-cloud set PATH JSON --data DIR
 //   orbitune-cloud get PATH --data DIR
 //   orbitune-cloud users --data DIR
@@ -33,6 +34,7 @@ int usage()
                  "                      [--keep-alive SECONDS] [--threads N] [--node-limit BYTES] [--max-body BYTES]\n"
                  "                      [--streams-per-address N] [--streams-per-account N] [--stream-backlog BYTES]\n"
                  "                      [--reset-mails-per-address N] [--reset-mails-per-client N] [--max-read LEAVES]\n"
+                 "                      [--inbox-per-client N]\n"
                  "       orbitune-cloud set PATH JSON --data DIR\n"
                  "       orbitune-cloud get PATH --data DIR\n"
                  "       orbitune-cloud users --data DIR\n"
@@ -72,6 +74,7 @@ int serve(const std::map<std::string, std::string>& opts)
     setting("--node-limit", options.rules.nodeLimit, 1024);
     setting("--max-body", options.maxBody, 1024);
     setting("--max-read", options.maxReadLeaves, 1000);
+    setting("--inbox-per-client", options.inboxPerClient, 1);
     setting("--threads", options.threads, 4);
     setting("--streams-per-address", options.streams.perAddress, 1);
     setting("--streams-per-account", options.streams.perAccount, 1);

@@ -279,6 +279,23 @@ TEST_F(CloudHostile, ResetMailsAreLimitedPerAddressAndPerClient)
 }
 
 // ---- floods ----
+TEST_F(CloudHostile, StoredReportsAreLimitedPerClient)
+{
+    server.reset();
+    server = start({"--inbox-per-client", "5"});
+    CloudClient c(server->port());
+    const Json event = {{"appInstanceId", "flood"}, {"events", {{{"name", "game_play_start"}}}}};
+    int stored = 0, refused = 0;
+    for (int i = 0; i < 12; ++i) {
+        const int status = c.raw("POST", "/v1/analytics/events", event.dump()).status;
+        stored += status == 200;
+        refused += status == 429;
+    }
+    EXPECT_EQ(stored, 5);
+    EXPECT_EQ(refused, 7);
+    EXPECT_EQ(c.raw("POST", "/v1/crash/reports?auth=" + alice.idToken, Json{{"message", "m"}}.dump()).status, 429);
+}
+
 
 TEST_F(CloudHostile, StreamsAreCappedPerAddressAndPerAccount)
 {
