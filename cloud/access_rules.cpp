@@ -30,14 +30,6 @@ bool boundedInteger(const Json& v)
     return std::floor(d) == d && d >= 0 && d <= kMaxEntryNumber;
 }
 
-// The player's own node that `path` lies in (users/{uid} or multiplayer/{uid}), if any.
-std::optional<TreePath> ownNodeOf(const TreePath& path)
-{
-    if (path.size() >= 2 && (path[0] == "users" || path[0] == "multiplayer"))
-        return path.prefix(2);
-    return std::nullopt;
-}
-
 } // namespace
 
 bool AccessRules::mayRead(const Viewer& viewer, const TreePath& path) const
@@ -228,7 +220,7 @@ void AccessRules::WriteCheck::afterApplied(TreeView& tree) const
     if (m_onlyRemoves)
         return;
     for (const auto& node : m_nodes)
-        if (tree.storedBytes(node) > m_rules->m_limits.nodeLimit)
+        if (tree.ownNodeBytes(node) > m_rules->m_limits.nodeLimit)
             throw ApiError(413, "The node " + node.text() + " may hold at most " +
                                     std::to_string(m_rules->m_limits.nodeLimit) + " bytes");
 }

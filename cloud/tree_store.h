@@ -14,6 +14,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,10 @@ struct Change {
     bool patch = false;
 };
 
+// The player's own node a path lies in (users/{uid} or multiplayer/{uid}), if any. The store keeps the
+// size of each, so that a quota costs no scan.
+std::optional<TreePath> ownNodeOf(const TreePath& path);
+
 // A consistent view of the tree within one transaction.
 class TreeView {
 public:
@@ -40,7 +45,8 @@ public:
     Children query(const TreePath& path, const TreeQuery& query);
     bool indexed(const TreePath& path, const TreeQuery& query) const;   // query() answers from an order index
     size_t childCount(const TreePath& path);
-    size_t storedBytes(const TreePath& path);   // the subtree's keys (below path) and value texts, in bytes
+    // An own node's stored bytes: its leaves' keys (below the node) and value texts.
+    size_t ownNodeBytes(const TreePath& node);
     std::vector<std::string> childKeys(const TreePath& path);
     Sql& sql() { return m_sql; }
     // The most leaves get(), shallow() and query() may read from now on in this view; beyond them they
@@ -60,6 +66,7 @@ public:
     void announce(Change change) { m_changes.push_back(std::move(change)); }
     std::vector<Change> takeChanges() { return std::move(m_changes); }
     void rebuildOrderIndexes() { reindex(TreePath()); }
+    void recountOwnNodes(const TreePath& above);   // the sizes of every own node at or below `above`
 
 private:
     void reindex(const TreePath& path);

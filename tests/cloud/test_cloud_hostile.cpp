@@ -409,9 +409,26 @@ TEST_F(CloudHostile, APlayersOwnNodesAreCapped)
         // Replacing within the limit, and shrinking, still work.
         EXPECT_EQ(client.put(node + "/a", big + "c", alice.idToken).status, 200) << node;
         EXPECT_EQ(client.put(node + "/b", "small", alice.idToken).status, 200) << node;
+        // What a removal frees can be used again, also after a restart.
+        EXPECT_EQ(client.del(node + "/a", alice.idToken).status, 200) << node;
+        EXPECT_EQ(client.patch(node, {{"b", big}, {"d", {{"e", "x"}}}}, alice.idToken).status, 200) << node;
+        EXPECT_EQ(client.put(node + "/a", big, alice.idToken).status, 413) << node;
     }
+    server.reset();
+    {
+        // A data folder from before the sizes were kept: they are counted at start.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((data + "/cloud.db").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "DELETE FROM own_size; DELETE FROM meta WHERE name = 'own_sizes'", nullptr, nullptr,
+                               nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    server = start({});
+    CloudClient again(server->port());
+    EXPECT_EQ(again.put("users/" + alice.uid + "/a", big, alice.idToken).status, 413);
+    EXPECT_EQ(again.put("users/" + alice.uid + "/b", big, alice.idToken).status, 200);
     // An invited player's reward counts towards the inviter's node.
-    EXPECT_EQ(client.put("users/" + alice.uid + "/rewards/" + bob.uid, {{"ToName", big}}, bob.idToken).status, 413);
+    EXPECT_EQ(again.put("users/" + alice.uid + "/rewards/" + bob.uid, {{"ToName", big}}, bob.idToken).status, 413);
 }
 
 TEST_F(CloudHostile, OneReadGathersABoundedNumberOfValues)
