@@ -42,7 +42,8 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
-constexpr std::size_t kReadChunk = 4096;
+// The first read of a request: most heads fit, and an idle connection holds no more than this.
+constexpr std::size_t kReadChunk = 1024;
 constexpr std::size_t kFileChunk = 64 * 1024;
 // What is read and dropped from a client whose request body was refused, so that the answer
 // reaches it before the connection is reset.
@@ -148,6 +149,7 @@ struct Core {
     std::mutex addressMutex;
     std::unordered_map<std::string, std::size_t> perAddress;
     std::size_t nextLoop = 0;
+    bool acceptTrouble = false;  // accepting failed lately (logged once)
     std::string busyAnswer;  // the whole 503 for a connection over a cap
 
     Response error(int status, std::string_view message) const { return options.errorResponse(status, message); }
@@ -202,19 +204,28 @@ struct Core {
     }
 
     asio::awaitable<void> acceptLoop();
-    void startConnection(Loop &loop, tcp::socket socket, std::string address);
+    void startConnection(Loop &loop, tcp::socket socket, std::string capKey, std::string address);
+
+    // What the per-address cap counts: the address, or for IPv6 its /64 network, which one
+    // client usually holds whole.
+    static std::string capKey(const asio::ip::address &address) {
+        if (!address.is_v6() || address.to_v6().is_v4_mapped()) return address.to_string();
+        auto bytes = address.to_v6().to_bytes();
+        std::fill(bytes.begin() + 8, bytes.end(), 0);
+        return asio::ip::address_v6(bytes).to_string() + "/64";
+    }
 };
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(Core &server, Loop &loop, tcp::socket socket, std::string address)
-        : server_(server), loop_(loop), stream_(std::move(socket)), address_(std::move(address)),
-          wake_(loop.context.get_executor()) {
+    Connection(Core &server, Loop &loop, tcp::socket socket, std::string capKey, std::string address)
+        : server_(server), loop_(loop), stream_(std::move(socket)), capKey_(std::move(capKey)),
+          address_(std::move(address)), wake_(loop.context.get_executor()) {
         loop_.connections.insert(this);
     }
     ~Connection() {
         loop_.connections.erase(this);
-        server_.releaseConnection(address_);
+        server_.releaseConnection(capKey_);
     }
 
     // On the loop's thread: ends the connection unless an answer is being written.
@@ -256,8 +267,8 @@ private:
             if (stopRequested_) co_return;
             error_code ec;
             if (buffer.size() == 0) {
-                // A connection that went quiet keeps no buffer while it waits.
-                if (buffer.capacity() > 2 * kReadChunk) buffer.shrink_to_fit();
+                // A connection that went quiet keeps only a small buffer while it waits.
+                if (buffer.capacity() > kReadChunk) buffer.shrink_to_fit();
                 stream_.expires_after(first ? options().headTimeout : options().idleTimeout);
                 const std::size_t n = co_await stream_.async_read_some(
                     buffer.prepare(kReadChunk), asio::redirect_error(asio::use_awaitable, ec));
@@ -514,6 +525,7 @@ private:
     Core &server_;
     Loop &loop_;
     beast::tcp_stream stream_;
+    std::string capKey_;   // what the per-address cap counted this connection under
     std::string address_;
     asio::steady_timer wake_;
     bool signalled_ = false;
@@ -522,12 +534,13 @@ private:
     Phase phase_ = Phase::Reading;
 };
 
-void Core::startConnection(Loop &loop, tcp::socket socket, std::string address) {
+void Core::startConnection(Loop &loop, tcp::socket socket, std::string capKey, std::string address) {
     if (loop.stopping) {
-        releaseConnection(address);
+        releaseConnection(capKey);
         return;
     }
-    auto connection = std::make_shared<Connection>(*this, loop, std::move(socket), std::move(address));
+    auto connection =
+        std::make_shared<Connection>(*this, loop, std::move(socket), std::move(capKey), std::move(address));
     asio::co_spawn(loop.context, [connection]() { return connection->run(); }, asio::detached);
 }
 
@@ -539,16 +552,17 @@ asio::awaitable<void> Core::acceptLoop() {
         tcp::socket socket = co_await acceptor->async_accept(target.context, asio::redirect_error(asio::use_awaitable, ec));
         if (stopping || ec == asio::error::operation_aborted) co_return;
         if (ec) {
-            // Out of descriptors or memory: let connections end before taking more.
-            if (ec == asio::error::no_descriptors || ec == asio::error::no_memory || ec == asio::error::no_buffer_space)
-                options.log("cannot accept connections: " + ec.message());
+            // Out of descriptors or memory: let connections end before taking more (told once a spell).
+            if (!acceptTrouble) options.log("cannot accept connections: " + ec.message());
+            acceptTrouble = true;
             pause.expires_after(std::chrono::milliseconds(50));
             co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
             continue;
         }
         const auto remote = socket.remote_endpoint(ec);
         if (ec) continue;
-        std::string address = remote.address().to_string();
+        acceptTrouble = false;
+        std::string address = capKey(remote.address());
         if (!admitConnection(address)) {
             // Told in one write, without waiting for a client that may not read.
             socket.non_blocking(true, ec);
@@ -559,8 +573,8 @@ asio::awaitable<void> Core::acceptLoop() {
         }
         socket.set_option(tcp::no_delay(true), ec);
         asio::post(target.context, [this, &target, s = std::make_shared<tcp::socket>(std::move(socket)),
-                                    a = std::move(address)]() mutable {
-            startConnection(target, std::move(*s), std::move(a));
+                                    a = std::move(address), shown = remote.address().to_string()]() mutable {
+            startConnection(target, std::move(*s), std::move(a), std::move(shown));
         });
     }
 }

@@ -177,16 +177,16 @@ std::optional<std::vector<ByteRange>> parseByteRanges(std::string_view header, s
     if (header.size() < unit.size() || !equalsIgnoreCase(header.substr(0, unit.size()), unit)) return std::nullopt;
     header.remove_prefix(unit.size());
     std::vector<ByteRange> ranges;
-    std::size_t specs = 0;
+    std::size_t parts = 0;
     while (!header.empty()) {
         const size_t comma = header.find(',');
-        const std::string_view spec = trim(header.substr(0, comma));
+        const std::string_view part = trim(header.substr(0, comma));
         header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
-        if (spec.empty()) continue;
-        if (++specs > maxRanges) return std::vector<ByteRange>{};
-        const size_t dash = spec.find('-');
+        if (part.empty()) continue;
+        if (++parts > maxRanges) return std::vector<ByteRange>{};
+        const size_t dash = part.find('-');
         if (dash == std::string_view::npos) return std::nullopt;
-        const std::string_view a = trim(spec.substr(0, dash)), b = trim(spec.substr(dash + 1));
+        const std::string_view a = trim(part.substr(0, dash)), b = trim(part.substr(dash + 1));
         if (a.empty()) {  // the last b bytes
             const auto n = parseOffset(b);
             if (!n) return std::nullopt;
@@ -205,7 +205,7 @@ std::optional<std::vector<ByteRange>> parseByteRanges(std::string_view header, s
         if (*first >= size) continue;  // unsatisfiable on its own
         ranges.push_back({*first, last});
     }
-    if (specs == 0) return std::nullopt;
+    if (parts == 0) return std::nullopt;
     std::sort(ranges.begin(), ranges.end(), [](const ByteRange &x, const ByteRange &y) { return x.first < y.first; });
     std::vector<ByteRange> merged;
     for (const ByteRange &r : ranges) {

@@ -130,6 +130,32 @@ TEST(HttpCore, PipelinedRequestsAreAnsweredInOrderOnOneConnection) {
     EXPECT_EQ(r->body, "\"four:\"");
 }
 
+// Whether a connection stays open after an answer follows the request's version and Connection header.
+TEST(HttpCore, KeepAliveFollowsTheRequest) {
+    TestServer t;
+    struct Case {
+        std::string request;
+        std::string connection;  // the answer's Connection header
+        bool staysOpen;
+    };
+    for (const Case &k : {Case{"GET /echo/a HTTP/1.0\r\n\r\n", "close", false},
+                          Case{"GET /echo/a HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", "keep-alive", true},
+                          Case{get("/echo/a", "Connection: close\r\n"), "close", false},
+                          Case{get("/echo/a"), "", true}}) {
+        RawConnection c(t.port);
+        ASSERT_TRUE(c.send(k.request));
+        auto r = c.readResponse();
+        ASSERT_TRUE(r) << k.request;
+        EXPECT_EQ(r->header("Connection"), k.connection) << k.request;
+        if (k.staysOpen) {
+            ASSERT_TRUE(c.send(get("/echo/b")));
+            EXPECT_TRUE(c.readResponse()) << k.request;
+        } else {
+            EXPECT_TRUE(c.waitClosed()) << k.request;
+        }
+    }
+}
+
 TEST(HttpCore, RefusalsAreAnsweredInTheServicesFormat) {
     TestServer t;
     RawConnection c(t.port);

@@ -7,8 +7,8 @@
 // first byte (or of the connection's start), the body within `bodyTimeout`, a kept-alive
 // connection may sit idle for `idleTimeout`, each write must progress within `writeTimeout`; the
 // head is at most `maxHeaderBytes`, the body at most the route's `bodyLimit` whatever the transfer
-// encoding (chunked included), and one client address holds at most `maxConnectionsPerAddress`
-// connections (more get 503 and are closed). Keep-alive and pipelined requests are answered in
+// encoding (chunked included), and one client address (for IPv6, one /64 network) holds at most
+// `maxConnectionsPerAddress` connections (more get 503 and are closed). Keep-alive and pipelined requests are answered in
 // order.
 //
 // Use:
