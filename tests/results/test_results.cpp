@@ -8,9 +8,11 @@
 
 #include "../accounts/cloudserver.h"
 #include "../gameplay/gameflow.h"
+#include "accounts/authmodel.h"
 #include "challenges/challengesmanager.h"
 #include "core/datacontroller.h"
 #include "core/eventmanager.h"
+#include "engine/base/log.h"
 #include "engine/base/prefs.h"
 #include "engine/cloud/cloudauth.h"
 #include "engine/cloud/clouddatabase.h"
@@ -99,10 +101,13 @@ protected:
     QString signUp()
     {
         const Task<AuthResult> t = AuthClient::instance().createUserWithEmailAndPassword("player@example.com", "s3cret-pass");
-        EXPECT_TRUE(flow->stepUntil([&t] { return t.isReady(); }, 60 * 10));
+        if (!accountstest::stepUntil([&t] { return t.isReady(); }, 20000))
+            return {};
         const AuthResult r = t.result();
         EXPECT_TRUE(r.ok());
-        flow->advance(0.5); // the sign-in notice and the user data sync
+        // The sign-in notice reaches the game, then the user data sync runs.
+        EXPECT_TRUE(accountstest::stepUntil([] { return AuthModel::Instance()->IsLoggedIn(); }, 20000));
+        flow->advance(0.5);
         return r.user.uid;
     }
 
@@ -159,6 +164,22 @@ TEST_P(DoubleScore, TwoTapsAndOneRewardAddTheRoundScoreExactlyOnceMore)
 
 INSTANTIATE_TEST_SUITE_P(Adverts, DoubleScore, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "AdvertsOn" : "AdvertsOff"; });
+
+TEST_F(Results, AnAdvertClosedWithoutARewardLetsTheButtonBeTappedAgain)
+{
+    start(true);
+    ASSERT_TRUE(playToResult(allRight));
+    const int score = game().Score;
+    results->OnClick_DoubleScore();
+    EXPECT_FALSE(results->doubleScoreClickable);
+    results->DoubleScoreAdvertClosedWithoutReward();
+    EXPECT_TRUE(results->doubleScoreClickable);
+    results->OnClick_DoubleScore();
+    EXPECT_EQ(advertsAsked, 2);
+    EventManager::TriggerEvent("EventGiveDoubleScore", {});
+    flow->advance(2.0);
+    EXPECT_EQ(data()->UserTotalKP(), 2 * score) << "one handler however often the advert was asked for";
+}
 
 TEST_F(Results, AContinueHalfASecondAfterTheRewardKeepsTheDoubledPoints)
 {
@@ -290,12 +311,15 @@ TEST_P(GuestPrompt, FollowsTheBoardAndTheDraw)
 {
     const GuestCase& c = GetParam();
     start();
-    if (c.boardFull)
+    if (c.boardFull) {
         for (int i = 0; i < 3; ++i)
             ASSERT_TRUE(accountstest::adminPut(*cloud, QString("Leaders/rock/other%1").arg(i), leader(5000 + i)));
+    }
     results->seedRandom(seedDrawing(c.drawWithinFour));
+    log::Capture lines;
     ASSERT_TRUE(playToResult(allRight));
-    flow->advance(3.0);
+    ASSERT_TRUE(accountstest::stepUntil([&] { return lines.contains("Lowest score for the genre"); }, 20000));
+    flow->advance(1.0); // the invitation slides in
     EXPECT_EQ(loginOpen(), c.invited);
     EXPECT_EQ(results->PanelGloalScoreNotify, c.globalNotice);
     EXPECT_EQ(results->PanelLoginBenefitsNotify, c.invited && !c.globalNotice);
@@ -319,12 +343,12 @@ TEST_F(Results, ASignedInPlayersRoundGoesToTheBoardAndTheirStats)
     ASSERT_TRUE(accountstest::adminPut(*cloud, "users/" + uid + "/info", R"({"name":"Me","country":"Chile"})"));
     ASSERT_TRUE(playToResult(allRight));
     const int score = game().Score;
-    EXPECT_TRUE(flow->stepUntil([&] { return !accountstest::adminGet(*cloud, "Leaders/rock/" + uid).isNull(); }, 60 * 5));
+    EXPECT_TRUE(accountstest::stepUntil([&] { return !accountstest::adminGet(*cloud, "Leaders/rock/" + uid).isNull(); }, 20000));
     EXPECT_EQ(accountstest::adminGet(*cloud, "Leaders/rock/" + uid).toObject().value("score").toInt(), score);
-    EXPECT_TRUE(flow->stepUntil(
+    EXPECT_TRUE(accountstest::stepUntil(
         [&] { return accountstest::adminGet(*cloud, "users/" + uid + "/stat").toObject().value("TotalKP").toInt() == score; },
-        60 * 5));
-    EXPECT_TRUE(flow->stepUntil([&] { return top->userXPRanking() == "1"; }, 60 * 5));
+        20000));
+    EXPECT_TRUE(accountstest::stepUntil([&] { return top->userXPRanking() == "1"; }, 20000));
     EXPECT_FALSE(loginOpen());
 }
 
@@ -362,14 +386,16 @@ TEST_P(ArtistResults, FollowTheLevelTable)
     ChallengesManager::Instance()->ArtistSelectedChallengeClass = challenge;
     ASSERT_TRUE(playToResult(c.pass ? allRight : allWrong, int(GameTypeEnum::Artist)));
     EXPECT_EQ(screen(), c.panel);
-    flow->advance(3.0);
     EXPECT_EQ(data()->UserTotalKP(), c.addedTotal);
     EXPECT_EQ(data()->UserLevelKP(), c.addedLevelKP);
-    const QJsonValue stored = accountstest::adminGet(*cloud, "users/" + uid + "/challenges/artists/" + orb::testing::kArtist);
-    if (c.storedLevel == 0)
-        EXPECT_TRUE(stored.isNull()) << QJsonDocument(stored.toObject()).toJson().toStdString();
-    else
-        EXPECT_EQ(stored.toObject().value("level").toInt(), c.storedLevel);
+    const QString path = "users/" + uid + "/challenges/artists/" + orb::testing::kArtist;
+    if (c.storedLevel == 0) {
+        flow->advance(1.0);
+        EXPECT_TRUE(accountstest::adminGet(*cloud, path).isNull());
+    } else {
+        EXPECT_TRUE(accountstest::stepUntil([&] { return !accountstest::adminGet(*cloud, path).isNull(); }, 20000));
+        EXPECT_EQ(accountstest::adminGet(*cloud, path).toObject().value("level").toInt(), c.storedLevel);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

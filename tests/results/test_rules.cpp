@@ -103,6 +103,20 @@ TEST_F(Rules, AStoredLevelOfZeroIsLevelOne)
     EXPECT_EQ(data->UserLevel(), 2);
 }
 
+TEST_F(Rules, TheInviteRewardPassesTheNextThresholdByOnePoint)
+{
+    data->setUserLevel(3);
+    data->setUserLevelKP(700);
+    top->InitTopProfileButton();
+    top->AddXPScoreForInviateReward(top->GetKPProgressBarMax());
+    EXPECT_EQ(data->UserLevel(), 4);
+    EXPECT_EQ(data->UserLevelKP(), 1);
+    EXPECT_EQ(data->UserTotalKP(), 1101);
+    EXPECT_EQ(top->totalKP(), 0) << "the total on screen counts up after a pause";
+    GameLoop::instance().advance(8.0);
+    EXPECT_EQ(top->totalKP(), 1101);
+}
+
 TEST_F(Rules, RankTextAndTheRankUpDialog)
 {
     top->UpdateTextUserXPRank(101); // outside the list of 100
