@@ -77,7 +77,6 @@ void HouseAdNetwork::initialize(const QString& applicationId, bool pauseAppWhile
     // The house network needs no identity, and the desktop game keeps running under its advert.
     Q_UNUSED(applicationId);
     Q_UNUSED(pauseAppWhileShown);
-    initialized_ = true;
 }
 
 Advert* HouseAdNetwork::create(Advert::Kind kind, const QString& unitId, QObject* parent)

@@ -81,7 +81,6 @@ public:
     HouseAdvert* screen() const { return screen_; }
     // Script for tests and demos.
     HouseAdNetworkSettings& script() { return settings_; }
-    bool initialized() const { return initialized_; }
     // What each load asked for, in order (tests check the test units and devices).
     struct Request {
         Advert::Kind kind;
@@ -102,7 +101,6 @@ private:
     double showingLeft_ = 0;
     TimedCalls calls_;
     TimedCalls::Id ticker_ = 0;
-    bool initialized_ = false;
     QList<Request> requests_;
 };
 

@@ -64,8 +64,6 @@ public:
     void removeShown(int identifier);
 
     QList<ScheduledNotification> pending() const { return pending_; }
-    // Shown and not yet closed: identifier -> the desktop server's id (0 while the server has not answered).
-    QList<int> shown() const { return shown_.keys(); }
 
     // Shows what is due now; runs by itself once a second on the loop's real clock.
     void deliverDue();
