@@ -65,6 +65,9 @@ int main(int argc, char* argv[])
                                QStringLiteral("1"));
     QCommandLineOption accuracyOpt(QStringLiteral("accuracy"), QStringLiteral("Share of right answers (0.7)."),
                                    QStringLiteral("P"), QStringLiteral("0.7"));
+    QCommandLineOption chaosOpt(QStringLiteral("chaos"),
+                                QStringLiteral("With --autoplay: also leave and regain focus, press back, spend power-ups "
+                                               "and tap answers at awkward moments; exit 3 on a broken rule."));
     QCommandLineOption shotsOpt(QStringLiteral("screenshots"), QStringLiteral("Folder for a picture of every question."),
                                 QStringLiteral("DIR"));
     QCommandLineOption checkOpt(QStringLiteral("check-video"),
@@ -73,7 +76,7 @@ int main(int argc, char* argv[])
                                   QStringLiteral("NAME"));
     QCommandLineOption resolverOpt(QStringLiteral("resolver"), QStringLiteral("ytdlp or service (with --check-video)."),
                                    QStringLiteral("NAME"));
-    cli.addOptions({settingsOpt, shotOpt, quitOpt, autoplayOpt, roundsOpt, seedOpt, accuracyOpt, shotsOpt, checkOpt,
+    cli.addOptions({settingsOpt, shotOpt, quitOpt, autoplayOpt, chaosOpt, roundsOpt, seedOpt, accuracyOpt, shotsOpt, checkOpt,
                     backendOpt, resolverOpt});
     cli.process(app);
 
@@ -140,6 +143,7 @@ int main(int argc, char* argv[])
         options.seed = cli.value(seedOpt).toUInt();
         options.accuracy = std::clamp(cli.value(accuracyOpt).toDouble(), 0.0, 1.0);
         options.screenshots = cli.value(shotsOpt);
+        options.chaos = cli.isSet(chaosOpt);
         if (!options.screenshots.isEmpty())
             Files::makeDirs(options.screenshots);
         // Starts once the main menu has settled, as a player would.

@@ -3,17 +3,20 @@
 // genre and a span of years, presses play, answers each question after a random moment (right with a given
 // probability), sometimes spends a power-up, continues while lives remain and starts a new game after a game
 // over. It prints one line per answer and checks that every score and every round end follows the rules.
+// With chaos it also plays the awkward player (gameplay/chaos.h) and exits 3 on a broken rule.
 // It is the game's smoke and soak test.
 #include <QImage>
 #include <QObject>
 #include <QRandomGenerator>
 #include <QTextStream>
 #include <functional>
+#include <memory>
 
 #include "engine/time/timedcalls.h"
 
 namespace orb {
 
+class Chaos;
 class GameController;
 class UIController;
 class VideoPollingController;
@@ -23,6 +26,7 @@ struct AutoplayOptions {
     quint32 seed = 1;
     double accuracy = 0.7;
     QString screenshots; // folder for a picture of each question, empty for none
+    bool chaos = false;
 };
 
 class Autoplay : public QObject {
@@ -30,6 +34,7 @@ class Autoplay : public QObject {
 public:
     Autoplay(const AutoplayOptions& options, UIController* ui, GameController* game, VideoPollingController* pool,
              std::function<QImage()> grab, QObject* parent = nullptr);
+    ~Autoplay() override;
     void begin();
 
 signals:
@@ -38,6 +43,7 @@ signals:
 
 private:
     void startGame();
+    void continueGame();
     void onQuestionShown(int slot);
     void answer();
     void onAnswered(int answer, bool correct, int score);
@@ -53,6 +59,7 @@ private:
     std::function<QImage()> grab_;
     QRandomGenerator rng_;
     TimedCalls calls_;
+    std::unique_ptr<Chaos> chaos_;
     QTextStream out_;
     int roundsDone_ = 0, questions_ = 0, right_ = 0, wrong_ = 0, totalScore_ = 0;
     int pendingQuestion_ = -1;

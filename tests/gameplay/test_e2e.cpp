@@ -53,20 +53,40 @@ QString field(const QString& line, const QString& key)
     return re.match(line).captured(1);
 }
 
-TEST(GameplayEndToEnd, AutoplayPlaysASurvivalRoundAndItsScoresFollowTheRule)
+// The survival entry of the scene with a shorter clock (the autoplayer thinks for part of it) and, when given,
+// fewer questions a round; and the local player settings with a back-end, when given.
+QJsonObject quickOverlay(int questions = 0, const QString& backend = {})
 {
-    ASSERT_TRUE(WebService::instance().ok()) << "the web service did not start";
-    QTemporaryDir dir;
-    // A shorter clock keeps the round quick; the autoplayer thinks for part of it.
-    QJsonObject overlay{{"VideoPollingController", localPlayerSettings()}};
+    QJsonObject pool = localPlayerSettings();
+    if (!backend.isEmpty())
+        pool.insert("EnumSelectedVideoPlayer", backend);
+    QJsonObject overlay{{"VideoPollingController", pool}};
     QJsonArray table = sceneFile().value("GameTypeManager").toObject().value("GameTypeList").toArray();
-    ASSERT_FALSE(table.isEmpty());
     QJsonObject survival = table.at(0).toObject();
     survival.insert("TimeLimit", 4);
+    if (questions > 0)
+        survival.insert("TotalQuestions", questions);
     table.replace(0, survival);
     overlay.insert("GameTypeManager", QJsonObject{{"GameTypeList", table}});
+    return overlay;
+}
+
+struct GameRun {
+    bool finished = false;
+    bool crashed = false;
+    int exitCode = -1;
+    QStringList lines;      // what it printed on its standard output
+    std::string printed;
+};
+
+// Runs the program offscreen against the local web service with a settings overlay, and waits for its end.
+GameRun runGame(const QJsonObject& overlay, const QStringList& args, int timeoutMs)
+{
+    GameRun run;
+    QTemporaryDir dir;
     QFile overlayFile(dir.filePath("overlay.json"));
-    ASSERT_TRUE(overlayFile.open(QIODevice::WriteOnly));
+    if (!overlayFile.open(QIODevice::WriteOnly))
+        return run;
     overlayFile.write(QJsonDocument(overlay).toJson());
     overlayFile.close();
 
@@ -80,17 +100,29 @@ TEST(GameplayEndToEnd, AutoplayPlaysASurvivalRoundAndItsScoresFollowTheRule)
     game.setProcessEnvironment(env);
     game.setProcessChannelMode(QProcess::SeparateChannels);
     game.setStandardErrorFile(dir.filePath("game.log"));
-    game.start(ORBITUNE_GAME_BIN, {"--autoplay", "--rounds", "1", "--seed", "7", "--settings", overlayFile.fileName()});
-    ASSERT_TRUE(game.waitForStarted(10000));
-    const bool finished = game.waitForFinished(150000);
-    if (!finished)
+    game.start(ORBITUNE_GAME_BIN, QStringList(args) << "--settings" << overlayFile.fileName());
+    if (!game.waitForStarted(10000))
+        return run;
+    run.finished = game.waitForFinished(timeoutMs);
+    if (!run.finished)
         game.kill();
-    const QStringList lines = QString::fromUtf8(game.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    const std::string printed = lines.join("\n").toStdString();
+    run.lines = QString::fromUtf8(game.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    run.printed = run.lines.join("\n").toStdString();
+    run.crashed = game.exitStatus() != QProcess::NormalExit;
+    run.exitCode = game.exitCode();
+    return run;
+}
+
+TEST(GameplayEndToEnd, AutoplayPlaysASurvivalRoundAndItsScoresFollowTheRule)
+{
+    ASSERT_TRUE(WebService::instance().ok()) << "the web service did not start";
+    const GameRun run = runGame(quickOverlay(), {"--autoplay", "--rounds", "1", "--seed", "7"}, 150000);
+    const QStringList& lines = run.lines;
+    const std::string& printed = run.printed;
     std::printf("%s\n", printed.c_str());
-    ASSERT_TRUE(finished) << printed;
-    ASSERT_EQ(game.exitStatus(), QProcess::NormalExit) << "the game crashed; it printed:\n" << printed;
-    EXPECT_EQ(game.exitCode(), 0) << printed;
+    ASSERT_TRUE(run.finished) << printed;
+    ASSERT_FALSE(run.crashed) << "the game crashed; it printed:\n" << printed;
+    EXPECT_EQ(run.exitCode, 0) << printed;
 
     ASSERT_FALSE(lines.isEmpty());
     ASSERT_TRUE(lines.first().startsWith("autoplay ")) << printed;
@@ -138,6 +170,49 @@ TEST(GameplayEndToEnd, AutoplayPlaysASurvivalRoundAndItsScoresFollowTheRule)
     EXPECT_EQ(field(lines.last(), "questions").toInt(), questions);
     EXPECT_EQ(field(lines.last(), "total").toInt(), roundScore);
 }
+
+// The awkward player: focus lost and regained, back pressed, power-ups spent and answers tapped at random
+// moments, on both player back-ends; every rule must hold after every frame.
+struct ChaosCase {
+    const char* backend;
+    quint32 seed;
+};
+
+void PrintTo(const ChaosCase& c, std::ostream* os) { *os << c.backend << "_seed" << c.seed; }
+
+class GameplayChaos : public ::testing::TestWithParam<ChaosCase> {};
+
+TEST_P(GameplayChaos, ThreeRoundsKeepEveryRule)
+{
+    ASSERT_TRUE(WebService::instance().ok()) << "the web service did not start";
+    const ChaosCase c = GetParam();
+    const GameRun run = runGame(quickOverlay(4, c.backend),
+                                {"--autoplay", "--chaos", "--rounds", "3", "--seed", QString::number(c.seed)}, 170000);
+    std::printf("%s\n", run.printed.c_str());
+    ASSERT_TRUE(run.finished) << run.printed;
+    ASSERT_FALSE(run.crashed) << "the game crashed; it printed:\n" << run.printed;
+    EXPECT_EQ(run.exitCode, 0) << run.printed;
+    int events = 0, rounds = 0;
+    const QRegularExpression eventLine("^C event=\\w+ round=\\d+ n=\\d+ time_left=\\d+\\.\\d\\d$");
+    for (const QString& line : run.lines) {
+        if (line.startsWith("C ")) {
+            ++events;
+            EXPECT_TRUE(eventLine.match(line).hasMatch()) << line.toStdString();
+        }
+        rounds += line.startsWith("round ") ? 1 : 0;
+        EXPECT_FALSE(line.startsWith("invariant broken")) << line.toStdString();
+    }
+    EXPECT_GT(events, 0) << "no event was injected";
+    EXPECT_EQ(rounds, 3) << run.printed;
+    ASSERT_FALSE(run.lines.isEmpty());
+    EXPECT_TRUE(run.lines.last().startsWith("summary ")) << run.printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(, GameplayChaos,
+                         ::testing::Values(ChaosCase{"MediaComponent", 11}, ChaosCase{"BuiltIn", 23}),
+                         [](const auto& info) {
+                             return std::string(info.param.backend) + "_seed" + std::to_string(info.param.seed);
+                         });
 
 void run(double seconds)
 {

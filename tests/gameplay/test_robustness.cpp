@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "gameflow.h"
+#include "gameplay/gameinvariants.h"
 #include "engine/time/gameloop.h"
 #include "rewards/fortunewheelmanager.h"
 #include "gameplay/gameplayscreen.h"
@@ -44,32 +45,18 @@ int greyedOut(GamePlayScreen* screen)
 
 void setFocus(bool on) { GameLoop::instance().notifyFocus(on); }
 
-// What must hold in every frame, whatever the player does.
+// What must hold in every frame, whatever the player does (the autoplayer's chaos checks the same rules).
 struct FrameRules {
-    explicit FrameRules(GameFlow& flow) : flow(flow)
+    explicit FrameRules(GameFlow& flow) : flow(flow), rules(flow.game(), flow.pool, flow.screen())
     {
-        flow.everyFrame = [this] { check(); };
+        flow.everyFrame = [this] {
+            if (const QString what = rules.check(); !what.isEmpty() && !broken.contains(what))
+                broken << what;
+        };
     }
     ~FrameRules() { flow.everyFrame = nullptr; }
-    void check()
-    {
-        GameController* game = flow.game();
-        if (flow.playingClips() > 1)
-            broken << QStringLiteral("two clips playing");
-        if (game->isTimerActive() && game->questionState() != State::Open)
-            broken << QStringLiteral("the clock runs with no question open");
-        if (flow.screen()->answersClickable() && game->questionState() != State::Open)
-            broken << QStringLiteral("answers clickable before the question is open");
-        if (game->currentGameStat().LifesLeft < 0)
-            broken << QStringLiteral("lives below zero");
-        int badges = 0;
-        for (const ScreenItem* b : flow.screen()->licences())
-            badges += b->visible() ? 1 : 0;
-        if (badges > 1)
-            broken << QStringLiteral("badges of earlier clips still show");
-        broken.removeDuplicates();
-    }
     GameFlow& flow;
+    GameInvariants rules;
     QStringList broken;
 };
 
