@@ -143,6 +143,8 @@ void UIController::slideOutSubMenu(int index)
 {
     SubMenuList& sub = currentActiveSubMenuUI[index];
     sub.closing = true;
+    sub.arriving = false; // its slide in was cut short
+    updateTopBarResponse();
     Panel* p = sub.SubMenuPanel;
     tweens::move(p, p->pos() + QPointF(canvasWidth(), 0), settings_.SlideMenuSpeed).onComplete([this, p] {
         p->setActive(false);
@@ -155,14 +157,30 @@ void UIController::slideOutSubMenu(int index)
     });
 }
 
+// The top bar takes no taps while a sub-menu is still sliding in over it.
+void UIController::updateTopBarResponse()
+{
+    bool arriving = false;
+    for (const SubMenuList& sub : currentActiveSubMenuUI)
+        arriving = arriving || sub.arriving;
+    if (topBar_ && topBar_->interactable() == arriving)
+        topBar_->EnableDisableInteractableTopMenu(!arriving);
+}
+
 void UIController::SubMenuSlide(Panel* to, const QStringList& mainMenuStickedNames)
 {
     if (!to || to->active() || GetCurrentActiveSubName() == to->name())
         return;
     to->setPos(outSideLeftScreen());
     to->setActive(true);
-    currentActiveSubMenuUI.append({to, mainMenuStickedNames, false});
-    tweens::move(to, to->pos() + QPointF(canvasWidth(), 0), settings_.SlideMenuSpeed);
+    currentActiveSubMenuUI.append({to, mainMenuStickedNames, false, true});
+    updateTopBarResponse();
+    tweens::move(to, to->pos() + QPointF(canvasWidth(), 0), settings_.SlideMenuSpeed).onComplete([this, to] {
+        for (SubMenuList& sub : currentActiveSubMenuUI)
+            if (sub.SubMenuPanel == to)
+                sub.arriving = false;
+        updateTopBarResponse();
+    });
     emit subMenusChanged();
 }
 
@@ -217,7 +235,8 @@ void UIController::OnClick_CloseSurvivalCompleteTryAgainPoPupups()
 {
     if (currentActiveSubMenuUI.isEmpty())
         return;
-    emit closingResultPopup();
+    if (topBar_)
+        topBar_->ShowTotalScoreAndName(false);
     log::info(QStringLiteral("Closing the panel ") + GetCurrentActiveSubName());
     SubMenuClose(currentActiveSubMenuUI.last().SubMenuPanel, false);
 }

@@ -173,8 +173,6 @@ signals:
     void dialogsChanged();
     void loadingChanged();
     void decorationChanged();
-    // A survival or try-again result pop-up is being closed: the top bar stops showing score and name.
-    void closingResultPopup();
     // A game of this kind is about to start (reported to analytics by its owner).
     void gameStarting(int gameKind);
     void genreTogglesChanged();
@@ -185,8 +183,10 @@ private:
         Panel* SubMenuPanel;
         QStringList StickedMainMenuNames;
         bool closing = false;
+        bool arriving = false;
     };
     void slideOutSubMenu(int index);
+    void updateTopBarResponse();
     Panel* addPanel(const QString& name);
 
     UIControllerSettings settings_;

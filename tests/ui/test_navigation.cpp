@@ -6,6 +6,7 @@
 #include "engine/base/log.h"
 #include "engine/device/device.h"
 #include "engine/time/tween.h"
+#include "progression/uiusertopinfo.h"
 #include "ui/uicontroller.h"
 
 using namespace orb;
@@ -30,6 +31,32 @@ protected:
 
     Scene scene{"Game"};
     UIController* ui = nullptr;
+};
+
+// The screen controller finds the top bar through the scene manager: this scene is loaded by name.
+class NavigationTopBar : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SceneManager::instance().registerScene("NavigationTopBar", [this](Scene& scene) {
+            topBar = scene.addNode("TopBar")->add<UIUserTopInfoAndProgBars>();
+            UIControllerSettings s;
+            s.SubMenus = {"QuitGamePanel", "SettingsPanel", "ResultTriviaGamePopUp", "LoginPanel"};
+            ui = scene.addNode("Canvas")->add<UIController>();
+            ui->configure(s);
+        });
+        SceneManager::instance().load("NavigationTopBar");
+    }
+    void TearDown() override
+    {
+        tweens::killAll();
+        SceneManager::instance().unloadAll();
+    }
+    void settle() { GameLoop::instance().advance(1.0); }
+    Panel* p(const char* name) { return ui->panel(name); }
+
+    UIController* ui = nullptr;
+    UIUserTopInfoAndProgBars* topBar = nullptr;
 };
 
 TEST_F(Navigation, StartsOnTheMainMenuWithNothingOpen)
@@ -101,6 +128,37 @@ TEST_F(Navigation, ClosingSubMenuKeepsItsNameWhileSlidingOut)
     settle();
     EXPECT_EQ(ui->GetCurrentActiveSubName(), "");
     EXPECT_FALSE(p("SettingsPanel")->active());
+}
+
+TEST_F(NavigationTopBar, TakesNoTapsUntilEverySubMenuSlidingOverItHasArrived)
+{
+    ASSERT_TRUE(topBar->interactable());
+    ui->SubMenuSlide(p("SettingsPanel"));
+    EXPECT_FALSE(topBar->interactable());
+    GameLoop::instance().advance(0.5);
+    ui->SubMenuSlide(p("LoginPanel"));
+    GameLoop::instance().advance(0.4); // the first has arrived, the second not yet
+    EXPECT_FALSE(topBar->interactable());
+    settle();
+    EXPECT_TRUE(topBar->interactable());
+
+    // A sub-menu closed while it still slides in does not leave the bar switched off.
+    ui->SubMenuSlide(p("QuitGamePanel"));
+    GameLoop::instance().advance(0.2);
+    ui->OnClick_CloseCurrentActiveSub();
+    EXPECT_TRUE(topBar->interactable());
+    settle();
+    EXPECT_TRUE(topBar->interactable());
+}
+
+TEST_F(NavigationTopBar, ClosingATryAgainPopUpStopsItShowingScoreAndName)
+{
+    ui->SubMenuSlide(p("ResultTriviaGamePopUp"));
+    settle();
+    topBar->ShowTotalScoreAndName(true);
+    ui->OnClick_CloseSurvivalCompleteTryAgainPoPupups();
+    EXPECT_FALSE(topBar->totalVisible());
+    EXPECT_FALSE(topBar->nameVisible());
 }
 
 TEST_F(Navigation, OpeningTheTopSubMenuAgainDoesNothing)
