@@ -19,7 +19,9 @@
 #include "engine/media/videoframe.h"
 #include "engine/device/images.h"
 #include "engine/base/log.h"
+#include "engine/base/memory.h"
 #include "engine/base/prefs.h"
+#include "engine/base/random.h"
 #include "engine/base/settings.h"
 #include "engine/time/timedcalls.h"
 
@@ -40,6 +42,8 @@ void chooseRenderer()
 
 int main(int argc, char* argv[])
 {
+    // Two arenas serve the game's threads; without a bound every decoder thread of every clip keeps its own.
+    memory::boundArenas(2);
     audio::selectBackend();
     chooseRenderer();
     QGuiApplication app(argc, argv);
@@ -144,6 +148,7 @@ int main(int argc, char* argv[])
         options.accuracy = std::clamp(cli.value(accuracyOpt).toDouble(), 0.0, 1.0);
         options.screenshots = cli.value(shotsOpt);
         options.chaos = cli.isSet(chaosOpt);
+        random::seed(options.seed); // the game's own draws repeat with the autoplayer's
         if (!options.screenshots.isEmpty())
             Files::makeDirs(options.screenshots);
         // Starts once the main menu has settled, as a player would.

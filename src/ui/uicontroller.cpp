@@ -1,8 +1,8 @@
 #include "ui/uicontroller.h"
 
-#include <QRandomGenerator>
 
 #include "core/eventmanager.h"
+#include "engine/base/random.h"
 #include "engine/scene/scene.h"
 #include "core/soundcontroller.h"
 #include "gameplay/gamecontroller.h"
@@ -294,7 +294,7 @@ void UIController::ShowHideLoadingPanel(bool value)
         tip_->setOpacity(0.0);
         const QStringList& tips = settings_.LoadingsTips;
         tipText_ = tips.isEmpty() ? QString()
-                                  : QStringLiteral("TIP: ") + tips.at(QRandomGenerator::global()->bounded(int(tips.size())));
+                                  : QStringLiteral("TIP: ") + tips.at(random::generator().bounded(int(tips.size())));
         tweens::fade(tip_, 1.0, 0.25).delay(0.5);
     }
     loadingVisible_ = value;

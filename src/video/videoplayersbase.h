@@ -48,6 +48,7 @@ protected:
 
 private:
     void detach(QObject* player);
+    void release(FrameSource* player);
 };
 
 } // namespace orb

@@ -4,6 +4,7 @@
 #include "engine/scene/scene.h"
 #include "engine/time/gameloop.h"
 #include "engine/base/log.h"
+#include "engine/base/random.h"
 #include "engine/device/device.h"
 #include "engine/time/tween.h"
 #include "progression/uiusertopinfo.h"
@@ -226,6 +227,25 @@ TEST_F(Navigation, LoadingPanelShowsATipThatFadesIn)
     EXPECT_DOUBLE_EQ(ui->tip()->opacity(), 1.0);
     ui->ShowHideLoadingPanel(false);
     EXPECT_FALSE(ui->loadingVisible());
+}
+
+TEST_F(Navigation, TipsFollowTheGamesSeedSoThatARunCanRepeat)
+{
+    const auto tips = [this] {
+        QStringList out;
+        for (int i = 0; i < 12; ++i) {
+            ui->ShowHideLoadingPanel(true);
+            out << ui->tipText();
+            ui->ShowHideLoadingPanel(false);
+        }
+        return out;
+    };
+    random::seed(42);
+    const QStringList first = tips();
+    random::seed(42);
+    EXPECT_EQ(tips(), first);
+    QStringList kinds = first;
+    EXPECT_EQ(kinds.removeDuplicates(), 10) << "both tips come up";
 }
 
 TEST_F(Navigation, TopDecorationFollowsAQuarterSecondLaterEvenWhenGameTimeStops)
