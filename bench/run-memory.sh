@@ -41,25 +41,37 @@ mkfifo "$WORK/out"
 GAME=$!
 PIDS+=($GAME)
 
-rss_mb() { awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$GAME/status" 2>/dev/null || echo 0; }
-samples=()
-start="$(rss_mb)"
+rss_mb() { awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$GAME/status" 2>/dev/null; }
+# Resident memory twice a second; each round's figure is its highest sample.
+: >"$WORK/rss"
+: >"$WORK/marks"
+( while kill -0 "$GAME" 2>/dev/null; do r="$(rss_mb)"; [ -n "$r" ] && echo "$r" >>"$WORK/rss"; sleep 0.5; done ) &
+PIDS+=($!)
 while IFS= read -r line; do
   case "$line" in
-    "round "*" ended"*) samples+=("$(rss_mb)"); printf 'memory: round %d rss %s MB\n' "${#samples[@]}" "${samples[-1]}" ;;
+    "round "*" ended"*) wc -l <"$WORK/rss" >>"$WORK/marks" ;;
     "autoplay failed"*) echo "memory: $line" >&2 ;;
   esac
 done <"$WORK/out"
 wait "$GAME" || { echo "memory: the autoplay failed (exit $?)" >&2; tail -n 20 "$WORK/game.log" >&2; exit 1; }
 
-printf '%s\n' "${samples[@]}" | python3 -c '
+python3 - "$WORK/rss" "$WORK/marks" <<'PY'
 import sys
-s = [float(x) for x in sys.stdin if x.strip()]
-last = s[-10:]
+rss = [float(x) for x in open(sys.argv[1]) if x.strip()]
+marks = [int(x) for x in open(sys.argv[2]) if x.strip()]
+rounds, start = [], 0
+for end in marks:
+    part = rss[start:end] or rss[max(0, end - 1):end]
+    if part:
+        rounds.append(max(part))
+    start = end
+if not rounds:
+    sys.exit("memory: no round ended")
+last = rounds[-10:]
 spread = max(last) - min(last)
-peak = max(s)
+peak = max(rounds)
 print("memory: rounds=%d first=%.1f MB peak=%.1f MB last=%.1f MB last-ten spread=%.1f MB (goals: peak < 300, spread < 20)"
-      % (len(s), s[0], peak, s[-1], spread))
-print("memory: curve " + " ".join("%.0f" % v for v in s))
+      % (len(rounds), rounds[0], peak, rounds[-1], spread))
+print("memory: per-round peaks " + " ".join("%.0f" % v for v in rounds))
 print("memory: %s" % ("within the goals" if peak < 300 and spread < 20 else "OUTSIDE the goals"))
-'
+PY
