@@ -30,6 +30,14 @@ Item {
         vm: root.ui.panel("GamePlayPanel")
         GamePlay { anchors.fill: parent; ui: root.ui; game: app.game; video: app.videoSurface }
     }
+    PanelHost {
+        vm: root.ui.panel("LeaderBoardPanel")
+        LeaderBoard { anchors.fill: parent; ui: root.ui; screen: app.leaderBoard }
+    }
+    PanelHost {
+        vm: root.ui.panel("UserProfilePopup")
+        UserProfileCard { anchors.fill: parent; ui: root.ui; profile: app.userProfile }
+    }
     PanelHost { vm: root.ui.panel("QuitGamePanel"); QuitPrompt { anchors.fill: parent; ui: root.ui } }
 
     LoadingPanel { anchors.fill: parent; ui: root.ui }

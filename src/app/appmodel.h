@@ -6,8 +6,12 @@
 #include <QPointer>
 
 #include "gameplay/gamecontroller.h"
+#include "leaderboards/leaderboardscreen.h"
+#include "leaderboards/uiuserprofile.h"
 #include "engine/media/videoframe.h"
+#include "progression/highscoremanager.h"
 #include "progression/uiusertopinfo.h"
+#include "results/uiresultsflow.h"
 #include "ui/buttonrotation.h"
 #include "ui/uicontroller.h"
 
@@ -22,6 +26,10 @@ class AppModel : public QObject {
     Q_PROPERTY(orb::UIUserTopInfoAndProgBars* topBar READ topBar NOTIFY changed)
     Q_PROPERTY(orb::VideoSurface* videoSurface READ videoSurface NOTIFY changed)
     Q_PROPERTY(orb::ButtonRotation* dial READ dial NOTIFY changed)
+    Q_PROPERTY(orb::UIResultsFlow* results READ results NOTIFY changed)
+    Q_PROPERTY(orb::HighScoreManager* highScores READ highScores NOTIFY changed)
+    Q_PROPERTY(orb::LeaderBoardScreen* leaderBoard READ leaderBoard NOTIFY changed)
+    Q_PROPERTY(orb::UIUserProfile* userProfile READ userProfile NOTIFY changed)
 public:
     using QObject::QObject;
     bool startUpLoaded() const { return startUp_; }
@@ -31,6 +39,10 @@ public:
     UIUserTopInfoAndProgBars* topBar() const { return topBar_; }
     VideoSurface* videoSurface() const { return video_; }
     ButtonRotation* dial() const { return dial_; }
+    UIResultsFlow* results() const { return results_; }
+    HighScoreManager* highScores() const { return highScores_; }
+    LeaderBoardScreen* leaderBoard() const { return leaderBoard_; }
+    UIUserProfile* userProfile() const { return userProfile_; }
 
     void setStartUpLoaded(bool v)
     {
@@ -38,13 +50,22 @@ public:
         emit changed();
     }
     void setMainScene(UIController* ui, GameController* game, UIUserTopInfoAndProgBars* topBar, VideoSurface* video,
-                      ButtonRotation* dial)
+                      ButtonRotation* dial, UIResultsFlow* results, HighScoreManager* highScores)
     {
+        results_ = results;
+        highScores_ = highScores;
         dial_ = dial;
         ui_ = ui;
         game_ = game;
         topBar_ = topBar;
         video_ = video;
+        emit changed();
+    }
+
+    void setLeaderBoards(LeaderBoardScreen* screen, UIUserProfile* profile)
+    {
+        leaderBoard_ = screen;
+        userProfile_ = profile;
         emit changed();
     }
 
@@ -58,6 +79,10 @@ private:
     QPointer<UIUserTopInfoAndProgBars> topBar_;
     QPointer<VideoSurface> video_;
     QPointer<ButtonRotation> dial_;
+    QPointer<UIResultsFlow> results_;
+    QPointer<HighScoreManager> highScores_;
+    QPointer<LeaderBoardScreen> leaderBoard_;
+    QPointer<UIUserProfile> userProfile_;
 };
 
 } // namespace orb

@@ -17,7 +17,15 @@
 #include "gameplay/gamecontroller.h"
 #include "gameplay/gamemodel.h"
 #include "gameplay/powerupscontroller.h"
+#include "progression/highscoremanager.h"
+#include "leaderboards/dailytournamentmanager.h"
+#include "leaderboards/leaderboardmanager.h"
+#include "leaderboards/leaderboardscreen.h"
+#include "leaderboards/leaderboardxpmanager.h"
+#include "leaderboards/uiuserprofile.h"
 #include "progression/uiusertopinfo.h"
+#include "results/uireportcontroller.h"
+#include "results/uiresultsflow.h"
 #include "rewards/fortunewheelmanager.h"
 #include "services/apichallengecontroller.h"
 #include "services/apiemailcontroller.h"
@@ -72,7 +80,8 @@ void buildGame(Scene& scene, AppModel* model)
         sound->configure(settings.section<SoundControllerSettings>(QStringLiteral("SoundController")));
     if (auto* powerUps = scene.addNode(QStringLiteral("PowerUpsController"))->add<PowerUpsController>())
         powerUps->configure(settings.section<PowerUpsSettings>(QStringLiteral("PowerUpsController")));
-    scene.addNode(QStringLiteral("ChallengesManager"))->add<ChallengesManager>();
+    if (auto* challenges = scene.addNode(QStringLiteral("ChallengesManager"))->add<ChallengesManager>())
+        challenges->StorageUrl = settings.value(QStringLiteral("ChallengesManager.StorageUrl")).toString();
 
     // The web service's clients share one node, as they share the authorization.
     SceneNode* api = scene.addNode(QStringLiteral("API"));
@@ -86,7 +95,9 @@ void buildGame(Scene& scene, AppModel* model)
     auto* pool = scene.addNode(QStringLiteral("VideoPollingController"))->add<VideoPollingController>();
     scene.addNode(QStringLiteral("FortuneWheelManager"))->add<FortuneWheelManager>();
     auto* top = scene.addNode(QStringLiteral("TopInfo"))->add<UIUserTopInfoAndProgBars>();
-    top->configure(settings.section<TopInfoSettings>(QStringLiteral("UIUserTopInfoAndProgBars")));
+    TopInfoSettings topSettings = settings.section<TopInfoSettings>(QStringLiteral("UIUserTopInfoAndProgBars"));
+    topSettings.XPMaxScoreRows = settings.section<DataBaseModelSettings>(QStringLiteral("DataBaseModel")).XPMaxScoreRows;
+    top->configure(topSettings);
 
     auto* ui = scene.addNode(QStringLiteral("Canvas"))->add<UIController>();
     ui->configure(settings.section<UIControllerSettings>(QStringLiteral("UIController")));
@@ -103,6 +114,36 @@ void buildGame(Scene& scene, AppModel* model)
     }
     ui->GamePlay()->configure(settings.section<GamePlayScreenSettings>(QStringLiteral("GamePlayScreen")));
 
+    auto* results = ui->node()->add<UIResultsFlow>();
+    results->configure(settings.section<ResultsSettings>(QStringLiteral("UIResultsFlow")));
+    results->report()->configure(settings.section<UIReportSettings>(QStringLiteral("UIReportController")));
+    auto* highScores = scene.addNode(QStringLiteral("HighScoreManager"))->add<HighScoreManager>();
+    // The leaderboard screen and its three panels; the experience tab is made first, so it leads the strip.
+    SceneNode* boards = scene.addNode(QStringLiteral("LeaderBoardPanel"));
+    auto* boardScreen = boards->add<LeaderBoardScreen>();
+    auto* profile = boards->add<UIUserProfile>();
+    boardScreen->configure(settings.section<LeaderBoardScreenSettings>(QStringLiteral("LeaderBoardScreen")));
+    boardScreen->uiController = ui;
+    profile->configure(settings.section<UIUserProfileSettings>(QStringLiteral("UIUserProfile")));
+    // The genre and experience lists are as long as the database keeps and counts them: one value each.
+    auto wire = [&](LeaderBoard* board, const QString& section, std::optional<int> maxScoreRows = std::nullopt) {
+        if (!board)
+            return;
+        LeaderBoardSettings boardSettings = settings.section<LeaderBoardSettings>(section);
+        if (maxScoreRows)
+            boardSettings.MaxScoreRows = *maxScoreRows;
+        board->configure(boardSettings);
+        board->screen = boardScreen;
+        board->uiController = ui;
+        board->userProfile = profile;
+    };
+    wire(boards->add<LeaderBoardXPManager>(), QStringLiteral("LeaderBoardXPManager"),
+         database ? std::optional(database->settings.XPMaxScoreRows) : std::nullopt);
+    wire(boards->add<LeaderBoardManager>(), QStringLiteral("LeaderBoardManager"),
+         database ? std::optional(database->settings.LeaderBoardMaxScoreRows) : std::nullopt);
+    wire(boards->add<DailyTournamentManager>(), QStringLiteral("DailyTournamentManager"));
+    model->setLeaderBoards(boardScreen, profile);
+
     auto* dial = scene.addNode(QStringLiteral("MainSpinButton"))->add<ButtonRotation>();
     dial->configure(settings.section<ButtonRotationSettings>(QStringLiteral("ButtonRotation")));
     dial->UIController_ = ui;
@@ -110,8 +151,9 @@ void buildGame(Scene& scene, AppModel* model)
     auto* game = scene.addNode(QStringLiteral("GameController"))->add<GameController>();
     game->configure(settings.section<GameControllerSettings>(QStringLiteral("GameController")));
 
-    model->setMainScene(ui, game, top, pool->displaySurface(), dial);
-    QObject::connect(ui, &QObject::destroyed, model, [model] { model->setMainScene(nullptr, nullptr, nullptr, nullptr, nullptr); });
+    model->setMainScene(ui, game, top, pool->displaySurface(), dial, results, highScores);
+    QObject::connect(ui, &QObject::destroyed, model,
+                     [model] { model->setMainScene(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); });
 }
 
 } // namespace

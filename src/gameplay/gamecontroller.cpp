@@ -18,6 +18,7 @@
 #include "engine/base/settings.h"
 #include "engine/time/tween.h"
 #include "progression/uiusertopinfo.h"
+#include "results/uiresultsflow.h"
 #include "rewards/fortunewheelmanager.h"
 #include "services/apiquestioncontroller.h"
 #include "gameplay/gameplayscreen.h"
@@ -497,8 +498,12 @@ void GameController::endOfRound()
             if (g.GameType == GameTypeEnum::Survival)
                 g.TotalGameScore += g.Score;
             emit roundEnded();
-            // The result screens are not built yet: the round returns to the main menu.
-            ui_->ShowMainMenu();
+            UIResultsFlow* results = SceneManager::instance().findObjectOfType<UIResultsFlow>();
+            if (g.GameType == GameTypeEnum::Survival)
+                results->ShowSurvivalQuizResultMenuAsync(g, pool_->VideoPoolingSlots);
+            else
+                results->ShowArtistQuizResultMenu(g, ChallengesManager::Instance()->ArtistSelectedChallengeClass,
+                                                  pool_->VideoPoolingSlots);
         },
         Clock::Real);
 }
