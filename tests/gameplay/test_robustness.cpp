@@ -60,6 +60,36 @@ struct FrameRules {
     QStringList broken;
 };
 
+// The rules themselves catch what they are for (the game no longer breaks them, so they are broken here by hand).
+TEST(GameplayRules, ReportADoubleJudgementNegativeLivesAndASecondPlayingClip)
+{
+    REQUIRE_SERVICE();
+    GameFlow flow;
+    GameInvariants rules(flow.game(), flow.pool, flow.screen());
+    flow.pressPlay();
+    ASSERT_TRUE(flow.waitQuestion());
+    EXPECT_EQ(rules.check(), "");
+    emit flow.game()->questionAnswered(1, true, 0);
+    emit flow.game()->questionAnswered(1, true, 0);
+    EXPECT_EQ(rules.check(), "a question was judged twice, or with none shown");
+
+    CurrentGameStat& g = flow.game()->currentGameStat();
+    const int lives = g.LifesLeft;
+    g.LifesLeft = -1;
+    EXPECT_EQ(rules.check(), "lives below zero");
+    g.LifesLeft = lives;
+
+    // The clip prepared next starts beside the one playing.
+    int other = -1;
+    for (int i = 0; i < flow.pool->VideoPoolingSlots.size() && other < 0; ++i)
+        if (i != flow.game()->handedSlot() && flow.pool->VideoPoolingSlots[i].IsPrepared)
+            other = i;
+    ASSERT_GE(other, 0);
+    flow.pool->Play(other);
+    flow.advance(0.2);
+    EXPECT_EQ(rules.check(), "more than one clip playing");
+}
+
 // ---- Focus ---------------------------------------------------------------------------------------------
 
 TEST(GameplayFocus, AwayAndBackDuringAQuestionRevealsItOnceAndSpentPowerUpsStaySpent)
