@@ -6,6 +6,7 @@ namespace orb {
 
 void addMenuTourStops(Tour& tour);
 void addGamePlayTourStops(Tour& tour);
+void addResultsTourStops(Tour& tour);
 void addDialogTourStops(Tour& tour);
 void addLeaderBoardTourStops(Tour& tour);
 
@@ -14,6 +15,7 @@ Tour buildTour()
     Tour tour;
     addMenuTourStops(tour);
     addGamePlayTourStops(tour);
+    addResultsTourStops(tour);
     addLeaderBoardTourStops(tour);
     addDialogTourStops(tour);
     return tour;

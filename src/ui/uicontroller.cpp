@@ -236,8 +236,7 @@ void UIController::OnClick_CloseSurvivalCompleteTryAgainPoPupups()
 {
     if (currentActiveSubMenuUI.isEmpty())
         return;
-    if (topBar_)
-        topBar_->ShowTotalScoreAndName(false);
+    emit closingResultPopup();
     log::info(QStringLiteral("Closing the panel ") + GetCurrentActiveSubName());
     SubMenuClose(currentActiveSubMenuUI.last().SubMenuPanel, false);
 }

@@ -177,6 +177,8 @@ signals:
     void dialogsChanged();
     void loadingChanged();
     void decorationChanged();
+    // A survival or try-again result pop-up is being closed: the top bar stops showing score and name.
+    void closingResultPopup();
     // A game of this kind is about to start (reported to analytics by its owner).
     void gameStarting(int gameKind);
     void genreTogglesChanged();

@@ -53,37 +53,34 @@ QString field(const QString& line, const QString& key)
     return re.match(line).captured(1);
 }
 
-// The survival entry of the scene with a shorter clock (the autoplayer thinks for part of it) and, when given,
-// fewer questions a round; and the local player settings with a back-end, when given.
-QJsonObject quickOverlay(int questions = 0, const QString& backend = {})
+// The program's autoplayer on the local service with a short clock (and, when given, fewer questions a round
+// and a player back-end); what it printed, one line each.
+struct AutoplayRun {
+    QStringList lines;
+    std::string printed;
+    bool finished = false;
+    bool crashed = false;
+    int exitCode = -1;
+};
+
+AutoplayRun runAutoplay(const QStringList& args, int timeoutMs, int questions = 0, const QString& backend = {})
 {
+    AutoplayRun run;
+    QTemporaryDir dir;
+    // A shorter clock keeps the round quick; the autoplayer thinks for part of it.
     QJsonObject pool = localPlayerSettings();
     if (!backend.isEmpty())
         pool.insert("EnumSelectedVideoPlayer", backend);
     QJsonObject overlay{{"VideoPollingController", pool}};
     QJsonArray table = sceneFile().value("GameTypeManager").toObject().value("GameTypeList").toArray();
+    if (table.isEmpty())
+        return run;
     QJsonObject survival = table.at(0).toObject();
     survival.insert("TimeLimit", 4);
     if (questions > 0)
         survival.insert("TotalQuestions", questions);
     table.replace(0, survival);
     overlay.insert("GameTypeManager", QJsonObject{{"GameTypeList", table}});
-    return overlay;
-}
-
-struct GameRun {
-    bool finished = false;
-    bool crashed = false;
-    int exitCode = -1;
-    QStringList lines;      // what it printed on its standard output
-    std::string printed;
-};
-
-// Runs the program offscreen against the local web service with a settings overlay, and waits for its end.
-GameRun runGame(const QJsonObject& overlay, const QStringList& args, int timeoutMs)
-{
-    GameRun run;
-    QTemporaryDir dir;
     QFile overlayFile(dir.filePath("overlay.json"));
     if (!overlayFile.open(QIODevice::WriteOnly))
         return run;
@@ -100,7 +97,7 @@ GameRun runGame(const QJsonObject& overlay, const QStringList& args, int timeout
     game.setProcessEnvironment(env);
     game.setProcessChannelMode(QProcess::SeparateChannels);
     game.setStandardErrorFile(dir.filePath("game.log"));
-    game.start(ORBITUNE_GAME_BIN, QStringList(args) << "--settings" << overlayFile.fileName());
+    game.start(ORBITUNE_GAME_BIN, QStringList{"--autoplay", "--settings", overlayFile.fileName()} + args);
     if (!game.waitForStarted(10000))
         return run;
     run.finished = game.waitForFinished(timeoutMs);
@@ -108,6 +105,7 @@ GameRun runGame(const QJsonObject& overlay, const QStringList& args, int timeout
         game.kill();
     run.lines = QString::fromUtf8(game.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     run.printed = run.lines.join("\n").toStdString();
+    std::printf("%s\n", run.printed.c_str());
     run.crashed = game.exitStatus() != QProcess::NormalExit;
     run.exitCode = game.exitCode();
     return run;
@@ -116,10 +114,9 @@ GameRun runGame(const QJsonObject& overlay, const QStringList& args, int timeout
 TEST(GameplayEndToEnd, AutoplayPlaysASurvivalRoundAndItsScoresFollowTheRule)
 {
     ASSERT_TRUE(WebService::instance().ok()) << "the web service did not start";
-    const GameRun run = runGame(quickOverlay(), {"--autoplay", "--rounds", "1", "--seed", "7"}, 150000);
+    const AutoplayRun run = runAutoplay({"--rounds", "1", "--seed", "7"}, 150000);
     const QStringList& lines = run.lines;
     const std::string& printed = run.printed;
-    std::printf("%s\n", printed.c_str());
     ASSERT_TRUE(run.finished) << printed;
     ASSERT_FALSE(run.crashed) << "the game crashed; it printed:\n" << printed;
     EXPECT_EQ(run.exitCode, 0) << printed;
@@ -171,8 +168,56 @@ TEST(GameplayEndToEnd, AutoplayPlaysASurvivalRoundAndItsScoresFollowTheRule)
     EXPECT_EQ(field(lines.last(), "total").toInt(), roundScore);
 }
 
+// Through the result screens into the next rounds: round numbers rise, every right answer scores by its
+// round, and the summary's lifetime experience and level are what the answers and results add up to.
+TEST(GameplayEndToEnd, AutoplayContinuesThroughTheResultScreens)
+{
+    ASSERT_TRUE(WebService::instance().ok()) << "the web service did not start";
+    const AutoplayRun run = runAutoplay({"--rounds", "2", "--seed", "11", "--accuracy", "0.95"}, 170000);
+    const std::string& printed = run.printed;
+    ASSERT_TRUE(run.finished) << printed;
+    ASSERT_FALSE(run.crashed) << "the game crashed; it printed:\n" << printed;
+    EXPECT_EQ(run.exitCode, 0) << printed;
+    ASSERT_FALSE(run.lines.isEmpty());
+    const int percentage = field(run.lines.first(), "pct").toInt();
+
+    int round = 1, ends = 0, total = 0, level = 1, levelKP = 0;
+    bool over = false;
+    for (const QString& line : run.lines) {
+        if (line.startsWith("Q ")) {
+            EXPECT_EQ(field(line, "round").toInt(), round) << line.toStdString();
+            const int score = field(line, "score").toInt();
+            if (field(line, "result") == "right") {
+                const double timeLeft = field(line, "time_left").toDouble();
+                const int low = int(float(timeLeft - 0.005) * float(round) * (float(percentage) / 100.0f));
+                const int high = int(float(timeLeft + 0.005) * float(round) * (float(percentage) / 100.0f));
+                EXPECT_TRUE(score >= low && score <= high) << line.toStdString();
+            }
+            // Level experience as the top bar counts it: at most one level per answer.
+            levelKP += score;
+            if (levelKP >= 600 * level) {
+                levelKP -= 600 * level;
+                ++level;
+            }
+        } else if (line.startsWith("round ")) {
+            ++ends;
+            EXPECT_TRUE(line.startsWith(QString("round %1 ended").arg(round))) << line.toStdString();
+            total += field(line, "round_score").toInt();
+            over = line.contains("game over");
+            ++round;
+        }
+    }
+    EXPECT_EQ(ends, over ? ends : 2) << printed;
+    const QString summary = run.lines.last();
+    ASSERT_TRUE(summary.startsWith("summary ")) << printed;
+    EXPECT_EQ(field(summary, "rounds").toInt(), ends);
+    EXPECT_EQ(field(summary, "xp").toInt(), total) << "a fresh player's lifetime experience is the game's total";
+    EXPECT_EQ(field(summary, "level").toInt(), level);
+}
+
 // The awkward player: focus lost and regained, back pressed, power-ups spent and answers tapped at random
-// moments, on both player back-ends; every rule must hold after every frame.
+// moments, on both player back-ends; every rule must hold after every frame. The game may end early in a game
+// over; otherwise it plays its three rounds.
 struct ChaosCase {
     const char* backend;
     quint32 seed;
@@ -186,24 +231,26 @@ TEST_P(GameplayChaos, ThreeRoundsKeepEveryRule)
 {
     ASSERT_TRUE(WebService::instance().ok()) << "the web service did not start";
     const ChaosCase c = GetParam();
-    const GameRun run = runGame(quickOverlay(4, c.backend),
-                                {"--autoplay", "--chaos", "--rounds", "3", "--seed", QString::number(c.seed)}, 170000);
-    std::printf("%s\n", run.printed.c_str());
+    const AutoplayRun run = runAutoplay({"--chaos", "--rounds", "3", "--seed", QString::number(c.seed), "--accuracy", "1"},
+                                        170000, 4, c.backend);
     ASSERT_TRUE(run.finished) << run.printed;
     ASSERT_FALSE(run.crashed) << "the game crashed; it printed:\n" << run.printed;
     EXPECT_EQ(run.exitCode, 0) << run.printed;
-    int events = 0, rounds = 0;
+    int events = 0;
+    QStringList ends;
     const QRegularExpression eventLine("^C event=\\w+ round=\\d+ n=\\d+ time_left=\\d+\\.\\d\\d$");
     for (const QString& line : run.lines) {
         if (line.startsWith("C ")) {
             ++events;
             EXPECT_TRUE(eventLine.match(line).hasMatch()) << line.toStdString();
         }
-        rounds += line.startsWith("round ") ? 1 : 0;
+        if (line.startsWith("round "))
+            ends << line;
         EXPECT_FALSE(line.startsWith("invariant broken")) << line.toStdString();
     }
     EXPECT_GT(events, 0) << "no event was injected";
-    EXPECT_EQ(rounds, 3) << run.printed;
+    ASSERT_FALSE(ends.isEmpty()) << run.printed;
+    EXPECT_TRUE(ends.size() == 3 || ends.last().contains("game over")) << run.printed;
     ASSERT_FALSE(run.lines.isEmpty());
     EXPECT_TRUE(run.lines.last().startsWith("summary ")) << run.printed;
 }

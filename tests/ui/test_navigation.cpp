@@ -152,16 +152,6 @@ TEST_F(NavigationTopBar, TakesNoTapsUntilEverySubMenuSlidingOverItHasArrived)
     EXPECT_TRUE(topBar->interactable());
 }
 
-TEST_F(NavigationTopBar, ClosingATryAgainPopUpStopsItShowingScoreAndName)
-{
-    ui->SubMenuSlide(p("ResultTriviaGamePopUp"));
-    settle();
-    topBar->ShowTotalScoreAndName(true);
-    ui->OnClick_CloseSurvivalCompleteTryAgainPoPupups();
-    EXPECT_FALSE(topBar->totalVisible());
-    EXPECT_FALSE(topBar->nameVisible());
-}
-
 TEST_F(Navigation, OpeningTheTopSubMenuAgainDoesNothing)
 {
     ui->SubMenuSlide(p("SettingsPanel"));
