@@ -6,6 +6,8 @@
 
 #include "gameflow.h"
 #include "gameplay/gameinvariants.h"
+#include "engine/scene/scene.h"
+#include "progression/uiusertopinfo.h"
 #include "engine/time/gameloop.h"
 #include "rewards/fortunewheelmanager.h"
 #include "gameplay/gameplayscreen.h"
@@ -319,6 +321,19 @@ TEST(GameplayScreen, ABadgeReplacesTheOneOfTheClipBefore)
     flow.pressPlay();
     ASSERT_TRUE(flow.playRound([](int n) { return n % 2 == 0; }));
     EXPECT_TRUE(rules.broken.isEmpty()) << rules.broken.join(", ").toStdString();
+}
+
+TEST(GameplayScreen, ClosingATryAgainPopUpTakesTheTopBarsScoreAndNameBackUnderTheOverlays)
+{
+    REQUIRE_SERVICE();
+    GameFlow flow;
+    UIUserTopInfoAndProgBars* topBar = SceneManager::instance().findObjectOfType<UIUserTopInfoAndProgBars>();
+    ASSERT_NE(topBar, nullptr);
+    flow.ui()->SubMenuSlide(flow.ui()->panel("ResultTriviaGamePopUp"));
+    flow.advance(1.0);
+    topBar->IsShowScoreAndNameAtTopOfCanvas(true);
+    flow.ui()->OnClick_CloseSurvivalCompleteTryAgainPoPupups();
+    EXPECT_FALSE(topBar->aboveOverlays()) << "the closing was announced and nobody heard it";
 }
 
 } // namespace
