@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Memory of the game over a long autoplay on the shipped player back-end: resident memory sampled at every
-# round's end. Goals: under 300 MB throughout, and flat (the last ten rounds within 20 MB of each other).
-# ROUNDS (30) sets the length; the clock and hand-over are shortened so that the clips, not the waiting, count.
+# Memory of the game over a long autoplay on the shipped player back-end: resident memory sampled twice a
+# second, each round's figure its highest sample. Goals: under 300 MB throughout, and flat (the last ten
+# rounds within 20 MB of each other).
+# ROUNDS (30) sets the length; the clock and hand-over are shortened so that the clips, not the waiting, count,
+# and every answer is right (bar time-outs) so that no game over ends the run early.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ROUNDS="${ROUNDS:-30}"
@@ -36,7 +38,7 @@ PY
 export ORBITUNE_WEB_URL="$WEB" ORBITUNE_WATCH_URL="$WEB/watch?v=" ORBITUNE_DATA_DIR="$WORK/data"
 export ORBITUNE_WEB_CREDENTIALS="$(cat "$WORK/credentials")"
 mkfifo "$WORK/out"
-"$BUILD/bin/orbitune" --autoplay --rounds "$ROUNDS" --seed 5 --accuracy 0.9 --settings "$WORK/overlay.json" \
+"$BUILD/bin/orbitune" --autoplay --rounds "$ROUNDS" --seed 5 --accuracy 1 --settings "$WORK/overlay.json" \
   >"$WORK/out" 2>"$WORK/game.log" &
 GAME=$!
 PIDS+=($GAME)
