@@ -3,6 +3,8 @@
 // service itself, one numbered step at a time, under a lock so replicas starting together agree.
 #include "store.h"
 
+#include "internal/store_common.h"
+
 #include <libpq-fe.h>
 
 #include <chrono>
@@ -14,7 +16,8 @@
 namespace orbitune::web {
 namespace {
 
-constexpr char kAnswerSeparator = '\x1f';
+using storage::joinAnswers;
+using storage::splitAnswers;
 
 // Each step runs once, in order, inside one transaction with the version bump. Never edit a step
 // that has shipped: add a new one.
@@ -161,49 +164,7 @@ private:
     PGconn *c_;
 };
 
-// Rolls back unless committed.
-class Transaction {
-public:
-    explicit Transaction(Connection &c) : c_(c) { c_.exec("BEGIN"); }
-    ~Transaction() {
-        if (!done_) {
-            try {
-                c_.exec("ROLLBACK");
-            } catch (...) {
-            }
-        }
-    }
-    void commit() {
-        c_.exec("COMMIT");
-        done_ = true;
-    }
 
-private:
-    Connection &c_;
-    bool done_ = false;
-};
-
-std::string joinAnswers(const std::vector<std::string> &answers) {
-    std::string joined;
-    for (size_t i = 0; i < answers.size(); ++i) {
-        if (i) joined += kAnswerSeparator;
-        joined += answers[i];
-    }
-    return joined;
-}
-
-std::vector<std::string> splitAnswers(const std::string &joined) {
-    std::vector<std::string> answers;
-    if (joined.empty()) return answers;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = joined.find(kAnswerSeparator, start);
-        answers.push_back(joined.substr(start, end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return answers;
-}
 
 // "{1,2,3}": a genre list travels as one array parameter, whatever its length.
 std::string intArray(const std::vector<int> &values) {
@@ -311,7 +272,7 @@ public:
 
     ReportOutcome addVideoError(const VideoErrorRecord &report, const RetirePolicy &policy) override {
         Lease c(*this);
-        Transaction t(*c);
+        storage::Transaction t(*c, "BEGIN");
         // The clip's row lock orders replicas counting the same clip: the second waits for the
         // first to commit and then counts its report too, so exactly one of them retires it.
         const Result clip = c->exec(
@@ -355,7 +316,7 @@ public:
 
     Restore restoreClip(const std::string &youtubeId) override {
         Lease c(*this);
-        Transaction t(*c);
+        storage::Transaction t(*c, "BEGIN");
         const Result r =
             c->exec("SELECT retired FROM clips WHERE youtube_id = $1 FOR UPDATE", Params().add(youtubeId));
         if (!r.rows()) return Restore::NoSuchClip;
@@ -371,7 +332,7 @@ public:
 
     void importBank(const Bank &bank) override {
         Lease c(*this);
-        Transaction t(*c);
+        storage::Transaction t(*c, "BEGIN");
         // Replicas that start on an empty database at once import one after the other.
         c->exec(kImportLock);
         for (const ClipRecord &clip : bank.clips) {
@@ -433,7 +394,7 @@ public:
 
 private:
     static void migrate(Connection &c) {
-        Transaction t(c);
+        storage::Transaction t(c, "BEGIN");
         c.exec(kMigrationLock);
         c.exec("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");
         const Result r = c.exec("SELECT version FROM schema_version");

@@ -8,6 +8,7 @@ void addMenuTourStops(Tour& tour);
 void addGamePlayTourStops(Tour& tour);
 void addResultsTourStops(Tour& tour);
 void addDialogTourStops(Tour& tour);
+void addRewardsTourStops(Tour& tour);
 void addLeaderBoardTourStops(Tour& tour);
 
 Tour buildTour()
@@ -18,6 +19,7 @@ Tour buildTour()
     addResultsTourStops(tour);
     addLeaderBoardTourStops(tour);
     addDialogTourStops(tour);
+    addRewardsTourStops(tour);
     return tour;
 }
 

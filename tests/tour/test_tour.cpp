@@ -77,7 +77,8 @@ TEST(Tour, PicturesEveryPanelAndDialogWithoutAQmlWarning)
           "GameOverSurvivalResultMenuPanel", "QuizSurvivalContinueMenuPanel", "QuizArtistGameOverMenuPanel",
           "QuizArtistContinueMenuPanel", "QuizArtistCompletedPanel", "AnswerReportSubPanel", "LoginPanel",
           "HighScorePanel", "UIUserTopInfoAndProgBars", "LeaderBoardPanel-XP", "LeaderBoardPanel-rock",
-          "LeaderBoardPanel-country", "LeaderBoardPanel-daily", "UserProfilePopup"})
+          "LeaderBoardPanel-country", "LeaderBoardPanel-daily", "UserProfilePopup", "FreeSpinCountdown",
+          "FortuneWheelPanel", "FortuneWheelReward", "HouseAdvert"})
         EXPECT_TRUE(names.contains(expected)) << expected << " missing from:\n" << printed;
 }
 
