@@ -35,6 +35,11 @@
 #include "services/geocountry.h"
 #include "video/videopollingcontroller.h"
 #include "engine/base/settings.h"
+#include "settings/languagemanager.h"
+#include "settings/nativecontroller.h"
+#include "settings/settingsmanager.h"
+#include "settings/uirankus.h"
+#include "settings/uiupdatenotification.h"
 #include "ui/buttonrotation.h"
 #include "ui/uicontroller.h"
 
@@ -55,6 +60,9 @@ void buildGame(Scene& scene, AppModel* model)
     persistent->dontDestroyOnLoad();
 
     scene.addNode(QStringLiteral("DataController"))->add<DataController>();
+    // The language comes first, so every text the other components make is already in it.
+    SceneNode* settingsNode = scene.addNode(QStringLiteral("Settings"));
+    auto* language = settingsNode->add<LanguageManager>();
 
     // The hosted services: the manager checks the client set-up at start, then starts the four in order.
     SceneNode* services = scene.addNode(QStringLiteral("Firebase"));
@@ -150,6 +158,19 @@ void buildGame(Scene& scene, AppModel* model)
 
     auto* game = scene.addNode(QStringLiteral("GameController"))->add<GameController>();
     game->configure(settings.section<GameControllerSettings>(QStringLiteral("GameController")));
+
+    auto* settingsPanel = settingsNode->add<SettingsManager>();
+    if (settingsPanel)
+        settingsPanel->configure(settings.section<SettingsManagerSettings>(QStringLiteral("SettingsManager")));
+    auto* rankUs = settingsNode->add<UIRankUs>();
+    if (rankUs)
+        rankUs->configure(settings.section<UIRankUsSettings>(QStringLiteral("UIRankUs")));
+    auto* notice = settingsNode->add<UIUpdateNotification>();
+    if (auth && notice)
+        QObject::connect(auth, &AuthModel::updateNotificationReceived, notice,
+                         [notice](const NotificationDataRecived& n) { notice->CheckUpdateNotificationData(n); });
+    auto* share = settingsNode->add<NativeController>();
+    model->setSettings(settingsPanel, language, rankUs, notice, share);
 
     model->setMainScene(ui, game, top, pool->displaySurface(), dial, results, highScores);
     QObject::connect(ui, &QObject::destroyed, model,

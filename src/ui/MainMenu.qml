@@ -46,4 +46,27 @@ Item {
         accent: "#4a3a66"
         onClicked: ui.OnClick_QuitGamePanel()
     }
+    // The settings and share buttons either side of the way out.
+    GameButton {
+        anchors.left: parent.left
+        anchors.leftMargin: 90
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 140
+        width: 120
+        height: 120
+        label: "⚙"
+        accent: "#4a3a66"
+        onClicked: app.settings.OnClick_OpenSettings()
+    }
+    GameButton {
+        anchors.right: parent.right
+        anchors.rightMargin: 90
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 140
+        width: 120
+        height: 120
+        label: "⇪"
+        accent: "#4a3a66"
+        onClicked: app.share.OnClick_ShowNativeShareDialogeBox()
+    }
 }
