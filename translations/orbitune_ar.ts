@@ -5,171 +5,484 @@
     <name>ContactPanel</name>
     <message>
         <source>CONTACT US</source>
-        <translation type="unfinished"></translation>
+        <translation>اتصل بنا</translation>
     </message>
     <message>
         <source>Your e-mail address</source>
-        <translation type="unfinished"></translation>
+        <translation>بريدك الإلكتروني</translation>
     </message>
     <message>
         <source>Your message</source>
-        <translation type="unfinished"></translation>
+        <translation>رسالتك</translation>
     </message>
     <message>
         <source>SEND</source>
-        <translation type="unfinished"></translation>
+        <translation>إرسال</translation>
     </message>
     <message>
         <source>MAIL APP</source>
-        <translation type="unfinished"></translation>
+        <translation>تطبيق البريد</translation>
     </message>
     <message>
         <source>CLOSE</source>
-        <translation type="unfinished"></translation>
+        <translation>إغلاق</translation>
+    </message>
+</context>
+<context>
+    <name>Dial</name>
+    <message>
+        <source>PLAY</source>
+        <translation>العب</translation>
+    </message>
+</context>
+<context>
+    <name>GamePlay</name>
+    <message>
+        <source>▶ WATCH</source>
+        <translation>▶ شاهد</translation>
+    </message>
+</context>
+<context>
+    <name>GenreMenu</name>
+    <message>
+        <source>PICK A GENRE</source>
+        <translation>اختر نوعًا موسيقيًا</translation>
+    </message>
+    <message>
+        <source>SCORE BONUS %1</source>
+        <translation>مكافأة النقاط %1</translation>
+    </message>
+    <message>
+        <source>PLAY</source>
+        <translation>العب</translation>
+    </message>
+</context>
+<context>
+    <name>LeaderBoard</name>
+    <message>
+        <source>PLAYER</source>
+        <translation>اللاعب</translation>
+    </message>
+    <message>
+        <source>LEVEL</source>
+        <translation>المستوى</translation>
+    </message>
+    <message>
+        <source>SCORE</source>
+        <translation>النقاط</translation>
+    </message>
+    <message>
+        <source>RND</source>
+        <translation>جولة</translation>
+    </message>
+</context>
+<context>
+    <name>LoadingPanel</name>
+    <message>
+        <source>LOADING…</source>
+        <translation>جارٍ التحميل…</translation>
+    </message>
+</context>
+<context>
+    <name>MainMenu</name>
+    <message>
+        <source>Turn the dial, press play</source>
+        <translation>أدر القرص واضغط العب</translation>
+    </message>
+    <message>
+        <source>LEADERS</source>
+        <translation>المتصدرون</translation>
+    </message>
+    <message>
+        <source>QUIT</source>
+        <translation>خروج</translation>
+    </message>
+</context>
+<context>
+    <name>QuitPrompt</name>
+    <message>
+        <source>Leave the game?</source>
+        <translation>هل تريد مغادرة اللعبة؟</translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation>لا</translation>
+    </message>
+    <message>
+        <source>YES</source>
+        <translation>نعم</translation>
     </message>
 </context>
 <context>
     <name>RankUsPanel</name>
     <message>
         <source>Enjoying the game? Rate us and get a free spin of the fortune wheel!</source>
-        <translation type="unfinished"></translation>
+        <translation>هل تستمتع باللعبة؟ قيّمنا واحصل على دورة مجانية لعجلة الحظ!</translation>
     </message>
     <message>
         <source>RATE US</source>
-        <translation type="unfinished"></translation>
+        <translation>قيّمنا</translation>
     </message>
     <message>
         <source>LATER</source>
-        <translation type="unfinished"></translation>
+        <translation>لاحقًا</translation>
     </message>
     <message numerus="yes">
         <source>Thank you for rating us! You won %n free spin(s).</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-        </translation>
+        <translation><numerusform>شكرًا لتقييمك! ربحت %n دورات مجانية.</numerusform><numerusform>شكرًا لتقييمك! ربحت دورة مجانية واحدة.</numerusform><numerusform>شكرًا لتقييمك! ربحت دورتين مجانيتين.</numerusform><numerusform>شكرًا لتقييمك! ربحت %n دورات مجانية.</numerusform><numerusform>شكرًا لتقييمك! ربحت %n دورة مجانية.</numerusform><numerusform>شكرًا لتقييمك! ربحت %n دورة مجانية.</numerusform></translation>
     </message>
     <message>
         <source>SPIN NOW</source>
-        <translation type="unfinished"></translation>
+        <translation>أدر الآن</translation>
+    </message>
+</context>
+<context>
+    <name>SceneText</name>
+    <message>
+        <source>A narrower span of years raises your score percentage.</source>
+        <translation>كلما ضاق نطاق السنوات ارتفعت نسبة نقاطك.</translation>
+    </message>
+    <message>
+        <source>Answer fast: the time left is what a right answer scores.</source>
+        <translation>أجب بسرعة: الوقت المتبقي هو ما تكسبه الإجابة الصحيحة.</translation>
+    </message>
+    <message>
+        <source>The 50:50 power-up takes away two wrong answers.</source>
+        <translation>تزيل مساعدة 50:50 إجابتين خاطئتين.</translation>
+    </message>
+    <message>
+        <source>A heart on the progress bar gives you a life when you reach it.</source>
+        <translation>القلب على شريط التقدم يمنحك حياة عند الوصول إليه.</translation>
+    </message>
+    <message>
+        <source>Spin the fortune wheel for free every twelve hours.</source>
+        <translation>أدر عجلة الحظ مجانًا كل اثنتي عشرة ساعة.</translation>
+    </message>
+    <message>
+        <source>Sign in to keep your experience and enter the leaderboards.</source>
+        <translation>سجّل الدخول لتحتفظ بخبرتك وتدخل لوحات الصدارة.</translation>
+    </message>
+    <message>
+        <source>Great!</source>
+        <translation>رائع!</translation>
+    </message>
+    <message>
+        <source>Spot on!</source>
+        <translation>إصابة!</translation>
+    </message>
+    <message>
+        <source>You know your music!</source>
+        <translation>أنت تعرف موسيقاك!</translation>
+    </message>
+    <message>
+        <source>Nailed it!</source>
+        <translation>أحسنت!</translation>
+    </message>
+    <message>
+        <source>Superb!</source>
+        <translation>ممتاز!</translation>
+    </message>
+    <message>
+        <source>So close!</source>
+        <translation>قريب جدًا!</translation>
+    </message>
+    <message>
+        <source>Not this time</source>
+        <translation>ليس هذه المرة</translation>
+    </message>
+    <message>
+        <source>Keep going!</source>
+        <translation>واصل!</translation>
+    </message>
+    <message>
+        <source>Next one is yours</source>
+        <translation>التالية لك</translation>
+    </message>
+    <message>
+        <source>The leaderboard could not be loaded. Check your internet connection and open it again.</source>
+        <translation>تعذّر تحميل لوحة الصدارة. تحقق من اتصالك بالإنترنت وافتحها مرة أخرى.</translation>
+    </message>
+    <message>
+        <source>The player's challenges could not be loaded. Check your internet connection.</source>
+        <translation>تعذّر تحميل تحديات اللاعب. تحقق من اتصالك بالإنترنت.</translation>
+    </message>
+    <message>
+        <source>TOP PLAYERS</source>
+        <translation>أفضل اللاعبين</translation>
+    </message>
+    <message>
+        <source>GLOBAL LEADERBOARD</source>
+        <translation>لوحة الصدارة العالمية</translation>
+    </message>
+    <message>
+        <source>TOURNAMENT</source>
+        <translation>البطولة</translation>
+    </message>
+    <message>
+        <source>No artist challenges yet</source>
+        <translation>لا توجد تحديات فنانين بعد</translation>
+    </message>
+    <message>
+        <source>ROCK</source>
+        <translation>روك</translation>
+    </message>
+    <message>
+        <source>POP</source>
+        <translation>بوب</translation>
+    </message>
+    <message>
+        <source>ELECTRONIC</source>
+        <translation>إلكترونية</translation>
+    </message>
+    <message>
+        <source>HIP-HOP</source>
+        <translation>هيب هوب</translation>
+    </message>
+    <message>
+        <source>DANCE</source>
+        <translation>دانس</translation>
+    </message>
+    <message>
+        <source>RAP</source>
+        <translation>راب</translation>
+    </message>
+    <message>
+        <source>COUNTRY</source>
+        <translation>كانتري</translation>
+    </message>
+    <message>
+        <source>FRENCH</source>
+        <translation>فرنسية</translation>
+    </message>
+    <message>
+        <source>LATIN</source>
+        <translation>لاتينية</translation>
     </message>
 </context>
 <context>
     <name>SettingsPanel</name>
     <message>
         <source>SETTINGS</source>
-        <translation type="unfinished"></translation>
+        <translation>الإعدادات</translation>
     </message>
     <message>
         <source>Sound effects</source>
-        <translation type="unfinished"></translation>
+        <translation>المؤثرات الصوتية</translation>
     </message>
     <message>
         <source>Music</source>
-        <translation type="unfinished"></translation>
+        <translation>الموسيقى</translation>
     </message>
     <message>
         <source>Notifications</source>
-        <translation type="unfinished"></translation>
+        <translation>الإشعارات</translation>
     </message>
     <message>
         <source>Language</source>
-        <translation type="unfinished"></translation>
+        <translation>اللغة</translation>
     </message>
     <message>
         <source>SIGN OUT</source>
-        <translation type="unfinished"></translation>
+        <translation>تسجيل الخروج</translation>
     </message>
     <message>
         <source>CONTACT US</source>
-        <translation type="unfinished"></translation>
+        <translation>اتصل بنا</translation>
     </message>
     <message>
         <source>RATE US</source>
-        <translation type="unfinished"></translation>
+        <translation>قيّمنا</translation>
     </message>
     <message>
         <source>Version %1</source>
-        <translation type="unfinished"></translation>
+        <translation>الإصدار %1</translation>
     </message>
     <message>
         <source>CLOSE</source>
-        <translation type="unfinished"></translation>
+        <translation>إغلاق</translation>
+    </message>
+</context>
+<context>
+    <name>StartUp</name>
+    <message>
+        <source>music-video trivia</source>
+        <translation>مسابقة الفيديو الموسيقي</translation>
+    </message>
+</context>
+<context>
+    <name>TopBar</name>
+    <message>
+        <source>%1 XP</source>
+        <translation>%1 نقطة خبرة</translation>
+    </message>
+</context>
+<context>
+    <name>Tour</name>
+    <message>
+        <source>A &lt;color=#ff3366&gt;%1&lt;/color&gt; message for the player</source>
+        <translation>رسالة &lt;color=#ff3366&gt;%1&lt;/color&gt; للاعب</translation>
     </message>
 </context>
 <context>
     <name>UpdateNotice</name>
     <message>
         <source>Your version: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>إصدارك: %1</translation>
     </message>
     <message>
         <source>UPDATE NOW</source>
-        <translation type="unfinished"></translation>
+        <translation>حدّث الآن</translation>
+    </message>
+</context>
+<context>
+    <name>UserProfileCard</name>
+    <message>
+        <source>RANK</source>
+        <translation>الترتيب</translation>
+    </message>
+    <message>
+        <source>LEVEL</source>
+        <translation>المستوى</translation>
+    </message>
+    <message>
+        <source>POINTS</source>
+        <translation>النقاط</translation>
+    </message>
+    <message>
+        <source>ARTIST CHALLENGES</source>
+        <translation>تحديات الفنانين</translation>
     </message>
 </context>
 <context>
     <name>orb::APIEmailController</name>
     <message>
         <source>Failed sending message</source>
-        <translation type="unfinished"></translation>
+        <translation>فشل إرسال الرسالة</translation>
     </message>
     <message>
         <source>Message was sent successfully!</source>
-        <translation type="unfinished"></translation>
+        <translation>تم إرسال الرسالة بنجاح!</translation>
+    </message>
+</context>
+<context>
+    <name>orb::GameController</name>
+    <message>
+        <source>Please connect to the internet.</source>
+        <translation>يرجى الاتصال بالإنترنت.</translation>
+    </message>
+    <message>
+        <source>Round</source>
+        <translation>الجولة</translation>
+    </message>
+    <message>
+        <source>Level</source>
+        <translation>المستوى</translation>
+    </message>
+    <message>
+        <source>Your internet connection might be slow.</source>
+        <translation>قد يكون اتصالك بالإنترنت بطيئًا.</translation>
+    </message>
+    <message>
+        <source>Temporary streaming issue, please try later.</source>
+        <translation>مشكلة مؤقتة في البث، يرجى المحاولة لاحقًا.</translation>
+    </message>
+    <message>
+        <source>GAME OVER</source>
+        <translation>انتهت اللعبة</translation>
+    </message>
+    <message>
+        <source>Error in data server.</source>
+        <translation>خطأ في خادم البيانات.</translation>
+    </message>
+    <message>
+        <source>Check Your Internet.</source>
+        <translation>تحقق من اتصالك بالإنترنت.</translation>
+    </message>
+</context>
+<context>
+    <name>orb::GamePlayScreen</name>
+    <message>
+        <source>TIME OUT</source>
+        <translation>انتهى الوقت</translation>
     </message>
 </context>
 <context>
     <name>orb::NativeController</name>
     <message>
         <source>Look at me playing %1! Look at this screenshot. Download now: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>انظر إليّ وأنا ألعب %1! شاهد لقطة الشاشة هذه. حمّلها الآن: %2</translation>
     </message>
     <message>
         <source>A dear friend shared with you the mobile game: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>صديق عزيز شاركك لعبة الهاتف: %1</translation>
     </message>
     <message>
         <source>Download the innovating music video streaming trivia game for your mobile: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>حمّل على هاتفك لعبة المسابقات المبتكرة ببث الفيديو الموسيقي: %1</translation>
     </message>
 </context>
 <context>
     <name>orb::SettingsManager</name>
     <message>
         <source>Free Fortune Wheel Spin!</source>
-        <translation type="unfinished"></translation>
+        <translation>دورة مجانية لعجلة الحظ!</translation>
     </message>
     <message>
         <source>Your fortune wheel FREE spin is ready...</source>
-        <translation type="unfinished"></translation>
+        <translation>دورتك المجانية لعجلة الحظ جاهزة...</translation>
     </message>
     <message>
         <source>Daily Challenge Bonus!</source>
-        <translation type="unfinished"></translation>
+        <translation>مكافأة التحدي اليومي!</translation>
     </message>
     <message>
         <source>Your challenge bonus is ready...</source>
-        <translation type="unfinished"></translation>
+        <translation>مكافأة التحدي جاهزة...</translation>
     </message>
     <message>
         <source>Message is empty.</source>
-        <translation type="unfinished"></translation>
+        <translation>الرسالة فارغة.</translation>
     </message>
     <message>
-        <source>We&apos;d like to hear your game experience and suggestions.</source>
-        <translation type="unfinished"></translation>
+        <source>We'd like to hear your game experience and suggestions.</source>
+        <translation>نود أن نسمع عن تجربتك في اللعبة واقتراحاتك.</translation>
+    </message>
+</context>
+<context>
+    <name>orb::UIController</name>
+    <message>
+        <source>TIP: %1</source>
+        <translation>نصيحة: %1</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>اليوم</translation>
+    </message>
+    <message>
+        <source>Artist challenges are not in this version yet.</source>
+        <translation>تحديات الفنانين غير متوفرة في هذا الإصدار بعد.</translation>
+    </message>
+    <message>
+        <source>The fortune wheel is not in this version yet.</source>
+        <translation>عجلة الحظ غير متوفرة في هذا الإصدار بعد.</translation>
     </message>
 </context>
 <context>
     <name>orb::UIUpdateNotification</name>
     <message>
         <source>IMPORTANT UPDATE NOTIFICATION</source>
-        <translation type="unfinished"></translation>
+        <translation>إشعار تحديث مهم</translation>
+    </message>
+</context>
+<context>
+    <name>orb::UIUserTopInfoAndProgBars</name>
+    <message>
+        <source>&lt;color=green&gt;You have ranked up!&lt;/color&gt;</source>
+        <translation>&lt;color=green&gt;لقد تقدمت في الترتيب!&lt;/color&gt;</translation>
+    </message>
+    <message>
+        <source>Your new position is &lt;color=green&gt;%1&lt;/color&gt; (from %2)</source>
+        <translation>مركزك الجديد هو &lt;color=green&gt;%1&lt;/color&gt; (بدلًا من %2)</translation>
     </message>
 </context>
 </TS>

@@ -5,167 +5,484 @@
     <name>ContactPanel</name>
     <message>
         <source>CONTACT US</source>
-        <translation type="unfinished"></translation>
+        <translation>CONTÁCTANOS</translation>
     </message>
     <message>
         <source>Your e-mail address</source>
-        <translation type="unfinished"></translation>
+        <translation>Tu correo electrónico</translation>
     </message>
     <message>
         <source>Your message</source>
-        <translation type="unfinished"></translation>
+        <translation>Tu mensaje</translation>
     </message>
     <message>
         <source>SEND</source>
-        <translation type="unfinished"></translation>
+        <translation>ENVIAR</translation>
     </message>
     <message>
         <source>MAIL APP</source>
-        <translation type="unfinished"></translation>
+        <translation>APP DE CORREO</translation>
     </message>
     <message>
         <source>CLOSE</source>
-        <translation type="unfinished"></translation>
+        <translation>CERRAR</translation>
+    </message>
+</context>
+<context>
+    <name>Dial</name>
+    <message>
+        <source>PLAY</source>
+        <translation>JUGAR</translation>
+    </message>
+</context>
+<context>
+    <name>GamePlay</name>
+    <message>
+        <source>▶ WATCH</source>
+        <translation>▶ VER</translation>
+    </message>
+</context>
+<context>
+    <name>GenreMenu</name>
+    <message>
+        <source>PICK A GENRE</source>
+        <translation>ELIGE UN GÉNERO</translation>
+    </message>
+    <message>
+        <source>SCORE BONUS %1</source>
+        <translation>BONO DE PUNTOS %1</translation>
+    </message>
+    <message>
+        <source>PLAY</source>
+        <translation>JUGAR</translation>
+    </message>
+</context>
+<context>
+    <name>LeaderBoard</name>
+    <message>
+        <source>PLAYER</source>
+        <translation>JUGADOR</translation>
+    </message>
+    <message>
+        <source>LEVEL</source>
+        <translation>NIVEL</translation>
+    </message>
+    <message>
+        <source>SCORE</source>
+        <translation>PUNTOS</translation>
+    </message>
+    <message>
+        <source>RND</source>
+        <translation>RND</translation>
+    </message>
+</context>
+<context>
+    <name>LoadingPanel</name>
+    <message>
+        <source>LOADING…</source>
+        <translation>CARGANDO…</translation>
+    </message>
+</context>
+<context>
+    <name>MainMenu</name>
+    <message>
+        <source>Turn the dial, press play</source>
+        <translation>Gira el dial y pulsa jugar</translation>
+    </message>
+    <message>
+        <source>LEADERS</source>
+        <translation>LÍDERES</translation>
+    </message>
+    <message>
+        <source>QUIT</source>
+        <translation>SALIR</translation>
+    </message>
+</context>
+<context>
+    <name>QuitPrompt</name>
+    <message>
+        <source>Leave the game?</source>
+        <translation>¿Salir del juego?</translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation>NO</translation>
+    </message>
+    <message>
+        <source>YES</source>
+        <translation>SÍ</translation>
     </message>
 </context>
 <context>
     <name>RankUsPanel</name>
     <message>
         <source>Enjoying the game? Rate us and get a free spin of the fortune wheel!</source>
-        <translation type="unfinished"></translation>
+        <translation>¿Te gusta el juego? ¡Valóranos y gana un giro gratis de la rueda de la fortuna!</translation>
     </message>
     <message>
         <source>RATE US</source>
-        <translation type="unfinished"></translation>
+        <translation>VALÓRANOS</translation>
     </message>
     <message>
         <source>LATER</source>
-        <translation type="unfinished"></translation>
+        <translation>MÁS TARDE</translation>
     </message>
     <message numerus="yes">
         <source>Thank you for rating us! You won %n free spin(s).</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-        </translation>
+        <translation><numerusform>¡Gracias por valorarnos! Has ganado %n giro gratis.</numerusform><numerusform>¡Gracias por valorarnos! Has ganado %n giros gratis.</numerusform></translation>
     </message>
     <message>
         <source>SPIN NOW</source>
-        <translation type="unfinished"></translation>
+        <translation>GIRAR AHORA</translation>
+    </message>
+</context>
+<context>
+    <name>SceneText</name>
+    <message>
+        <source>A narrower span of years raises your score percentage.</source>
+        <translation>Un intervalo de años más corto sube tu porcentaje de puntos.</translation>
+    </message>
+    <message>
+        <source>Answer fast: the time left is what a right answer scores.</source>
+        <translation>Responde rápido: el tiempo que queda es lo que puntúa un acierto.</translation>
+    </message>
+    <message>
+        <source>The 50:50 power-up takes away two wrong answers.</source>
+        <translation>El comodín 50:50 quita dos respuestas incorrectas.</translation>
+    </message>
+    <message>
+        <source>A heart on the progress bar gives you a life when you reach it.</source>
+        <translation>Un corazón en la barra de progreso te da una vida al alcanzarlo.</translation>
+    </message>
+    <message>
+        <source>Spin the fortune wheel for free every twelve hours.</source>
+        <translation>Gira la rueda de la fortuna gratis cada doce horas.</translation>
+    </message>
+    <message>
+        <source>Sign in to keep your experience and enter the leaderboards.</source>
+        <translation>Inicia sesión para guardar tu experiencia y entrar en las clasificaciones.</translation>
+    </message>
+    <message>
+        <source>Great!</source>
+        <translation>¡Genial!</translation>
+    </message>
+    <message>
+        <source>Spot on!</source>
+        <translation>¡Exacto!</translation>
+    </message>
+    <message>
+        <source>You know your music!</source>
+        <translation>¡Sabes de música!</translation>
+    </message>
+    <message>
+        <source>Nailed it!</source>
+        <translation>¡Lo clavaste!</translation>
+    </message>
+    <message>
+        <source>Superb!</source>
+        <translation>¡Magnífico!</translation>
+    </message>
+    <message>
+        <source>So close!</source>
+        <translation>¡Casi!</translation>
+    </message>
+    <message>
+        <source>Not this time</source>
+        <translation>Esta vez no</translation>
+    </message>
+    <message>
+        <source>Keep going!</source>
+        <translation>¡Sigue así!</translation>
+    </message>
+    <message>
+        <source>Next one is yours</source>
+        <translation>La próxima es tuya</translation>
+    </message>
+    <message>
+        <source>The leaderboard could not be loaded. Check your internet connection and open it again.</source>
+        <translation>No se pudo cargar la clasificación. Comprueba tu conexión a internet y ábrela de nuevo.</translation>
+    </message>
+    <message>
+        <source>The player's challenges could not be loaded. Check your internet connection.</source>
+        <translation>No se pudieron cargar los desafíos del jugador. Comprueba tu conexión a internet.</translation>
+    </message>
+    <message>
+        <source>TOP PLAYERS</source>
+        <translation>MEJORES JUGADORES</translation>
+    </message>
+    <message>
+        <source>GLOBAL LEADERBOARD</source>
+        <translation>CLASIFICACIÓN MUNDIAL</translation>
+    </message>
+    <message>
+        <source>TOURNAMENT</source>
+        <translation>TORNEO</translation>
+    </message>
+    <message>
+        <source>No artist challenges yet</source>
+        <translation>Aún no hay desafíos de artistas</translation>
+    </message>
+    <message>
+        <source>ROCK</source>
+        <translation>ROCK</translation>
+    </message>
+    <message>
+        <source>POP</source>
+        <translation>POP</translation>
+    </message>
+    <message>
+        <source>ELECTRONIC</source>
+        <translation>ELECTRÓNICA</translation>
+    </message>
+    <message>
+        <source>HIP-HOP</source>
+        <translation>HIP-HOP</translation>
+    </message>
+    <message>
+        <source>DANCE</source>
+        <translation>DANCE</translation>
+    </message>
+    <message>
+        <source>RAP</source>
+        <translation>RAP</translation>
+    </message>
+    <message>
+        <source>COUNTRY</source>
+        <translation>COUNTRY</translation>
+    </message>
+    <message>
+        <source>FRENCH</source>
+        <translation>FRANCESA</translation>
+    </message>
+    <message>
+        <source>LATIN</source>
+        <translation>LATINA</translation>
     </message>
 </context>
 <context>
     <name>SettingsPanel</name>
     <message>
         <source>SETTINGS</source>
-        <translation type="unfinished"></translation>
+        <translation>AJUSTES</translation>
     </message>
     <message>
         <source>Sound effects</source>
-        <translation type="unfinished"></translation>
+        <translation>Efectos de sonido</translation>
     </message>
     <message>
         <source>Music</source>
-        <translation type="unfinished"></translation>
+        <translation>Música</translation>
     </message>
     <message>
         <source>Notifications</source>
-        <translation type="unfinished"></translation>
+        <translation>Notificaciones</translation>
     </message>
     <message>
         <source>Language</source>
-        <translation type="unfinished"></translation>
+        <translation>Idioma</translation>
     </message>
     <message>
         <source>SIGN OUT</source>
-        <translation type="unfinished"></translation>
+        <translation>CERRAR SESIÓN</translation>
     </message>
     <message>
         <source>CONTACT US</source>
-        <translation type="unfinished"></translation>
+        <translation>CONTÁCTANOS</translation>
     </message>
     <message>
         <source>RATE US</source>
-        <translation type="unfinished"></translation>
+        <translation>VALÓRANOS</translation>
     </message>
     <message>
         <source>Version %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Versión %1</translation>
     </message>
     <message>
         <source>CLOSE</source>
-        <translation type="unfinished"></translation>
+        <translation>CERRAR</translation>
+    </message>
+</context>
+<context>
+    <name>StartUp</name>
+    <message>
+        <source>music-video trivia</source>
+        <translation>trivia de videoclips</translation>
+    </message>
+</context>
+<context>
+    <name>TopBar</name>
+    <message>
+        <source>%1 XP</source>
+        <translation>%1 XP</translation>
+    </message>
+</context>
+<context>
+    <name>Tour</name>
+    <message>
+        <source>A &lt;color=#ff3366&gt;%1&lt;/color&gt; message for the player</source>
+        <translation>Un mensaje &lt;color=#ff3366&gt;%1&lt;/color&gt; para el jugador</translation>
     </message>
 </context>
 <context>
     <name>UpdateNotice</name>
     <message>
         <source>Your version: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Tu versión: %1</translation>
     </message>
     <message>
         <source>UPDATE NOW</source>
-        <translation type="unfinished"></translation>
+        <translation>ACTUALIZAR AHORA</translation>
+    </message>
+</context>
+<context>
+    <name>UserProfileCard</name>
+    <message>
+        <source>RANK</source>
+        <translation>PUESTO</translation>
+    </message>
+    <message>
+        <source>LEVEL</source>
+        <translation>NIVEL</translation>
+    </message>
+    <message>
+        <source>POINTS</source>
+        <translation>PUNTOS</translation>
+    </message>
+    <message>
+        <source>ARTIST CHALLENGES</source>
+        <translation>DESAFÍOS DE ARTISTAS</translation>
     </message>
 </context>
 <context>
     <name>orb::APIEmailController</name>
     <message>
         <source>Failed sending message</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo enviar el mensaje</translation>
     </message>
     <message>
         <source>Message was sent successfully!</source>
-        <translation type="unfinished"></translation>
+        <translation>¡El mensaje se envió correctamente!</translation>
+    </message>
+</context>
+<context>
+    <name>orb::GameController</name>
+    <message>
+        <source>Please connect to the internet.</source>
+        <translation>Conéctate a internet.</translation>
+    </message>
+    <message>
+        <source>Round</source>
+        <translation>Ronda</translation>
+    </message>
+    <message>
+        <source>Level</source>
+        <translation>Nivel</translation>
+    </message>
+    <message>
+        <source>Your internet connection might be slow.</source>
+        <translation>Tu conexión a internet puede ser lenta.</translation>
+    </message>
+    <message>
+        <source>Temporary streaming issue, please try later.</source>
+        <translation>Problema temporal de reproducción, inténtalo más tarde.</translation>
+    </message>
+    <message>
+        <source>GAME OVER</source>
+        <translation>FIN DEL JUEGO</translation>
+    </message>
+    <message>
+        <source>Error in data server.</source>
+        <translation>Error en el servidor de datos.</translation>
+    </message>
+    <message>
+        <source>Check Your Internet.</source>
+        <translation>Comprueba tu conexión a internet.</translation>
+    </message>
+</context>
+<context>
+    <name>orb::GamePlayScreen</name>
+    <message>
+        <source>TIME OUT</source>
+        <translation>SE ACABÓ EL TIEMPO</translation>
     </message>
 </context>
 <context>
     <name>orb::NativeController</name>
     <message>
         <source>Look at me playing %1! Look at this screenshot. Download now: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>¡Mírame jugando a %1! Mira esta captura. Descárgalo ya: %2</translation>
     </message>
     <message>
         <source>A dear friend shared with you the mobile game: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Un buen amigo ha compartido contigo el juego para móvil: %1</translation>
     </message>
     <message>
         <source>Download the innovating music video streaming trivia game for your mobile: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Descarga en tu móvil el innovador juego de trivia con videoclips en streaming: %1</translation>
     </message>
 </context>
 <context>
     <name>orb::SettingsManager</name>
     <message>
         <source>Free Fortune Wheel Spin!</source>
-        <translation type="unfinished"></translation>
+        <translation>¡Giro gratis de la rueda de la fortuna!</translation>
     </message>
     <message>
         <source>Your fortune wheel FREE spin is ready...</source>
-        <translation type="unfinished"></translation>
+        <translation>Tu giro GRATIS de la rueda de la fortuna está listo...</translation>
     </message>
     <message>
         <source>Daily Challenge Bonus!</source>
-        <translation type="unfinished"></translation>
+        <translation>¡Bono del desafío diario!</translation>
     </message>
     <message>
         <source>Your challenge bonus is ready...</source>
-        <translation type="unfinished"></translation>
+        <translation>Tu bono de desafío está listo...</translation>
     </message>
     <message>
         <source>Message is empty.</source>
-        <translation type="unfinished"></translation>
+        <translation>El mensaje está vacío.</translation>
     </message>
     <message>
-        <source>We&apos;d like to hear your game experience and suggestions.</source>
-        <translation type="unfinished"></translation>
+        <source>We'd like to hear your game experience and suggestions.</source>
+        <translation>Nos gustaría conocer tu experiencia de juego y tus sugerencias.</translation>
+    </message>
+</context>
+<context>
+    <name>orb::UIController</name>
+    <message>
+        <source>TIP: %1</source>
+        <translation>CONSEJO: %1</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Hoy</translation>
+    </message>
+    <message>
+        <source>Artist challenges are not in this version yet.</source>
+        <translation>Los desafíos de artistas aún no están en esta versión.</translation>
+    </message>
+    <message>
+        <source>The fortune wheel is not in this version yet.</source>
+        <translation>La rueda de la fortuna aún no está en esta versión.</translation>
     </message>
 </context>
 <context>
     <name>orb::UIUpdateNotification</name>
     <message>
         <source>IMPORTANT UPDATE NOTIFICATION</source>
-        <translation type="unfinished"></translation>
+        <translation>AVISO IMPORTANTE DE ACTUALIZACIÓN</translation>
+    </message>
+</context>
+<context>
+    <name>orb::UIUserTopInfoAndProgBars</name>
+    <message>
+        <source>&lt;color=green&gt;You have ranked up!&lt;/color&gt;</source>
+        <translation>&lt;color=green&gt;¡Has subido en la clasificación!&lt;/color&gt;</translation>
+    </message>
+    <message>
+        <source>Your new position is &lt;color=green&gt;%1&lt;/color&gt; (from %2)</source>
+        <translation>Tu nueva posición es &lt;color=green&gt;%1&lt;/color&gt; (antes %2)</translation>
     </message>
 </context>
 </TS>

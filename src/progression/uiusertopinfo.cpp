@@ -119,8 +119,8 @@ void UIUserTopInfoAndProgBars::UpdateTextUserXPRank(std::optional<int> position)
             blink("rankColor", rankColor_, 8, 1.65);
             if (ui_)
                 ui_->InstantiateDialogPopUp(
-                    QStringLiteral("<color=green>You have ranked up!</color>\r\nYour new position is <color=green>%1"
-                                   "</color> (from %2)")
+                    tr("<color=green>You have ranked up!</color>") + QStringLiteral("\r\n") +
+                        tr("Your new position is <color=green>%1</color> (from %2)")
                         .arg(*position)
                         .arg(old),
                     EnumDialogMessageType::Reward);

@@ -56,6 +56,8 @@ void UIRankUs::update(double)
 void UIRankUs::OnClick_LaterOrClose()
 {
     checking_ = false;
+    rewardGrantedVisible_ = false;
+    emit changed();
     if (uiController)
         uiController->OnClick_CloseCurrentActiveSub();
 }

@@ -17,7 +17,7 @@ Item {
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 470
-        text: "Turn the dial, press play"
+        text: qsTr("Turn the dial, press play")
         color: "#c9b8ff"
         font.pixelSize: 46
     }
@@ -32,7 +32,7 @@ Item {
         anchors.bottomMargin: 290
         width: 480
         height: 120
-        label: "LEADERS"
+        label: qsTr("LEADERS")
         accent: "#ff5fd2"
         onClicked: ui.OnClick_HighScoreBoardsPanel()
     }
@@ -42,7 +42,7 @@ Item {
         anchors.bottomMargin: 140
         width: 360
         height: 120
-        label: "QUIT"
+        label: qsTr("QUIT")
         accent: "#4a3a66"
         onClicked: ui.OnClick_QuitGamePanel()
     }

@@ -63,7 +63,7 @@ Item {
         color: centre.pressed ? "#c2399f" : "#ff5fd2"
         border.color: "#ffffff"; border.width: 8
         opacity: root.dial.armed ? 1.0 : 0.6
-        Text { anchors.centerIn: parent; text: "PLAY"; color: "white"; font.pixelSize: 72; font.bold: true }
+        Text { anchors.centerIn: parent; text: qsTr("PLAY"); color: "white"; font.pixelSize: 72; font.bold: true }
         MouseArea { id: centre; anchors.fill: parent; onClicked: root.dial.OnClick_CenterButton() }
     }
 }

@@ -27,6 +27,6 @@ Item {
     Column {
         anchors.left: ring.right; anchors.leftMargin: 30; anchors.verticalCenter: ring.verticalCenter
         Text { visible: bar.vm.nameVisible; text: bar.vm.userName; textFormat: Text.PlainText; color: "white"; font.pixelSize: 44; font.bold: true }
-        Text { visible: bar.vm.totalVisible; text: bar.vm.totalKP + " XP"; color: "#ffd23f"; font.pixelSize: 40 }
+        Text { visible: bar.vm.totalVisible; text: qsTr("%1 XP").arg(bar.vm.totalKP); color: "#ffd23f"; font.pixelSize: 40 }
     }
 }
