@@ -52,6 +52,7 @@ Item {
         RankUsPanel { anchors.fill: parent; ui: root.ui; vm: app.rankUs; language: app.language }
     }
 
+    FingerHintLayer { anchors.fill: parent; hints: app.fingerHints; z: 7 }
     UpdateNotice { anchors.fill: parent; vm: app.updateNotice; language: app.language; z: 8 }
 
     LoadingPanel { anchors.fill: parent; ui: root.ui }

@@ -12,6 +12,7 @@
 #include "progression/highscoremanager.h"
 #include "progression/uiusertopinfo.h"
 #include "results/uiresultsflow.h"
+#include "settings/fingerhints.h"
 #include "settings/languagemanager.h"
 #include "settings/nativecontroller.h"
 #include "settings/settingsmanager.h"
@@ -40,6 +41,7 @@ class AppModel : public QObject {
     Q_PROPERTY(orb::UIRankUs* rankUs READ rankUs NOTIFY changed)
     Q_PROPERTY(orb::UIUpdateNotification* updateNotice READ updateNotice NOTIFY changed)
     Q_PROPERTY(orb::NativeController* share READ share NOTIFY changed)
+    Q_PROPERTY(orb::FingerHints* fingerHints READ fingerHints NOTIFY changed)
 public:
     using QObject::QObject;
     bool startUpLoaded() const { return startUp_; }
@@ -58,6 +60,7 @@ public:
     UIRankUs* rankUs() const { return rankUs_; }
     UIUpdateNotification* updateNotice() const { return updateNotice_; }
     NativeController* share() const { return share_; }
+    FingerHints* fingerHints() const { return fingerHints_; }
 
     void setStartUpLoaded(bool v)
     {
@@ -85,8 +88,9 @@ public:
     }
 
     void setSettings(SettingsManager* settings, LanguageManager* language, UIRankUs* rankUs,
-                     UIUpdateNotification* updateNotice, NativeController* share)
+                     UIUpdateNotification* updateNotice, NativeController* share, FingerHints* fingerHints)
     {
+        fingerHints_ = fingerHints;
         settings_ = settings;
         language_ = language;
         rankUs_ = rankUs;
@@ -114,6 +118,7 @@ private:
     QPointer<UIRankUs> rankUs_;
     QPointer<UIUpdateNotification> updateNotice_;
     QPointer<NativeController> share_;
+    QPointer<FingerHints> fingerHints_;
 };
 
 } // namespace orb

@@ -35,6 +35,7 @@
 #include "services/geocountry.h"
 #include "video/videopollingcontroller.h"
 #include "engine/base/settings.h"
+#include "settings/fingerhints.h"
 #include "settings/languagemanager.h"
 #include "settings/nativecontroller.h"
 #include "settings/settingsmanager.h"
@@ -170,7 +171,10 @@ void buildGame(Scene& scene, AppModel* model)
         QObject::connect(auth, &AuthModel::updateNotificationReceived, notice,
                          [notice](const NotificationDataRecived& n) { notice->CheckUpdateNotificationData(n); });
     auto* share = settingsNode->add<NativeController>();
-    model->setSettings(settingsPanel, language, rankUs, notice, share);
+    auto* hints = ui->node()->add<FingerHints>();
+    if (hints)
+        hints->configure(settings.section<FingerHintSettings>(QStringLiteral("FingerHints")));
+    model->setSettings(settingsPanel, language, rankUs, notice, share, hints);
 
     model->setMainScene(ui, game, top, pool->displaySurface(), dial, results, highScores);
     QObject::connect(ui, &QObject::destroyed, model,

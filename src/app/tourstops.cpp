@@ -8,6 +8,7 @@ void addMenuTourStops(Tour& tour);
 void addGamePlayTourStops(Tour& tour);
 void addDialogTourStops(Tour& tour);
 void addLeaderBoardTourStops(Tour& tour);
+void addSettingsTourStops(Tour& tour);
 
 Tour buildTour()
 {
@@ -16,6 +17,7 @@ Tour buildTour()
     addGamePlayTourStops(tour);
     addLeaderBoardTourStops(tour);
     addDialogTourStops(tour);
+    addSettingsTourStops(tour); // last: the critical update notice stays up
     return tour;
 }
 

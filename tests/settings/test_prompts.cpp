@@ -3,6 +3,8 @@
 
 #include "engine/base/files.h"
 #include "engine/base/paths.h"
+#include "settings/buttonscroll.h"
+#include "settings/fingerhints.h"
 #include "settings/nativecontroller.h"
 #include "settings/uirankus.h"
 #include "settings/uiupdatenotification.h"
@@ -187,6 +189,78 @@ TEST_F(Sharing, TheDownloadPictureIsWrittenOnceAndReused)
     ASSERT_EQ(shared.size(), 2);
     EXPECT_EQ(shared[1][0], file);
     EXPECT_EQ(QFileInfo(file).lastModified(), before);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ButtonScrollRule, FiresOnReleaseAfterAPressWithoutADrag)
+{
+    struct Step {
+        const char* what;
+        std::function<void(ButtonScroll&)> gesture;
+        bool fires;
+    };
+    const QList<Step> steps{
+        {"tap", [](ButtonScroll& b) { b.pressed({10, 10}); b.released({12, 11}, true); }, true},
+        {"drag", [](ButtonScroll& b) { b.pressed({10, 10}); b.moved({10, 80}); b.released({10, 12}, true); }, false},
+        {"lifted outside", [](ButtonScroll& b) { b.pressed({10, 10}); b.released({10, 12}, false); }, false},
+        {"hover-out only", [](ButtonScroll& b) { b.moved({500, 10}); }, false},
+        {"release without press", [](ButtonScroll& b) { b.released({10, 10}, true); }, false},
+        {"list took the gesture", [](ButtonScroll& b) { b.pressed({10, 10}); b.canceled(); b.released({10, 10}, true); }, false},
+        {"not usable", [](ButtonScroll& b) { b.interactable = false; b.pressed({1, 1}); b.released({1, 1}, true); }, false},
+    };
+    for (const Step& step : steps) {
+        ButtonScroll button;
+        int clicks = 0;
+        QObject::connect(&button, &ButtonScroll::clicked, [&] { ++clicks; });
+        step.gesture(button);
+        EXPECT_EQ(clicks, step.fires ? 1 : 0) << step.what;
+    }
+}
+
+class Hints : public settingstest::SceneFixture {
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        hints = scene.addNode(QStringLiteral("Hints"))->add<FingerHints>();
+        scene.startAll();
+    }
+    FingerHints* hints = nullptr;
+};
+
+TEST_F(Hints, TheBounceLastsItsLoopsAndFadesOutAtTheEnd)
+{
+    QPointer<FingerHint> hint = hints->InstantiateFingerBounce({100, 200});
+    GameLoop::instance().advance(5.4);
+    ASSERT_TRUE(hint);
+    EXPECT_DOUBLE_EQ(hint->opacity, 1.0);
+    GameLoop::instance().advance(0.35);
+    ASSERT_TRUE(hint);
+    EXPECT_LT(hint->opacity, 1.0);
+    GameLoop::instance().advance(0.5);
+    EXPECT_TRUE(hints->hints().isEmpty());
+}
+
+TEST_F(Hints, TheArcRunsTwiceThenGoesAndDisablingEndsItAtOnce)
+{
+    QPointer<FingerHint> arc = hints->InstantiateFingerArcMovement({100, 200});
+    EXPECT_EQ(arc->opacity, 0.0);
+    GameLoop::instance().advance(1.9);
+    EXPECT_GT(arc->x, 300.0);
+    EXPECT_GT(arc->y, 350.0);
+    GameLoop::instance().advance(1.6);
+    ASSERT_EQ(hints->hints().size(), 1);
+    GameLoop::instance().advance(0.5);
+    EXPECT_TRUE(hints->hints().isEmpty());
+
+    FingerHint* bounce = hints->InstantiateFingerBounce({0, 0});
+    GameLoop::instance().advance(1.0);
+    hints->Disable(bounce);
+    EXPECT_TRUE(hints->hints().isEmpty());
+    EXPECT_FALSE(tweens::isRunning(QStringLiteral("FingerBounce")));
 }
 
 } // namespace
