@@ -34,6 +34,18 @@
         <source>PLAY</source>
         <translation>العب</translation>
     </message>
+    <message>
+        <source>TRIVIA</source>
+        <translation>مسابقة</translation>
+    </message>
+    <message>
+        <source>BONUS</source>
+        <translation>مكافأة</translation>
+    </message>
+    <message>
+        <source>CHALLENGE</source>
+        <translation>تحدٍّ</translation>
+    </message>
 </context>
 <context>
     <name>GamePlay</name>
@@ -322,6 +334,22 @@
         <source>A &lt;color=#ff3366&gt;%1&lt;/color&gt; message for the player</source>
         <translation>رسالة &lt;color=#ff3366&gt;%1&lt;/color&gt; للاعب</translation>
     </message>
+    <message>
+        <source>New songs are here</source>
+        <translation>وصلت أغانٍ جديدة</translation>
+    </message>
+    <message>
+        <source>This version no longer works. Please update to keep playing.</source>
+        <translation>هذا الإصدار لم يعد يعمل. يرجى التحديث لمواصلة اللعب.</translation>
+    </message>
+    <message>
+        <source>A new version with more genres is ready for you.</source>
+        <translation>إصدار جديد بأنواع موسيقية أكثر جاهز لك.</translation>
+    </message>
+    <message>
+        <source>I love the eighties rock questions!</source>
+        <translation>أحب أسئلة روك الثمانينيات!</translation>
+    </message>
 </context>
 <context>
     <name>UpdateNotice</name>
@@ -483,6 +511,10 @@
     <message>
         <source>Your new position is &lt;color=green&gt;%1&lt;/color&gt; (from %2)</source>
         <translation>مركزك الجديد هو &lt;color=green&gt;%1&lt;/color&gt; (بدلًا من %2)</translation>
+    </message>
+    <message>
+        <source>Guest</source>
+        <translation>ضيف</translation>
     </message>
 </context>
 </TS>

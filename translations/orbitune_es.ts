@@ -34,6 +34,18 @@
         <source>PLAY</source>
         <translation>JUGAR</translation>
     </message>
+    <message>
+        <source>TRIVIA</source>
+        <translation>TRIVIA</translation>
+    </message>
+    <message>
+        <source>BONUS</source>
+        <translation>BONO</translation>
+    </message>
+    <message>
+        <source>CHALLENGE</source>
+        <translation>DESAFÍO</translation>
+    </message>
 </context>
 <context>
     <name>GamePlay</name>
@@ -322,6 +334,22 @@
         <source>A &lt;color=#ff3366&gt;%1&lt;/color&gt; message for the player</source>
         <translation>Un mensaje &lt;color=#ff3366&gt;%1&lt;/color&gt; para el jugador</translation>
     </message>
+    <message>
+        <source>New songs are here</source>
+        <translation>Llegan canciones nuevas</translation>
+    </message>
+    <message>
+        <source>This version no longer works. Please update to keep playing.</source>
+        <translation>Esta versión ya no funciona. Actualiza para seguir jugando.</translation>
+    </message>
+    <message>
+        <source>A new version with more genres is ready for you.</source>
+        <translation>Ya tienes lista una nueva versión con más géneros.</translation>
+    </message>
+    <message>
+        <source>I love the eighties rock questions!</source>
+        <translation>¡Me encantan las preguntas de rock de los ochenta!</translation>
+    </message>
 </context>
 <context>
     <name>UpdateNotice</name>
@@ -483,6 +511,10 @@
     <message>
         <source>Your new position is &lt;color=green&gt;%1&lt;/color&gt; (from %2)</source>
         <translation>Tu nueva posición es &lt;color=green&gt;%1&lt;/color&gt; (antes %2)</translation>
+    </message>
+    <message>
+        <source>Guest</source>
+        <translation>Invitado</translation>
     </message>
 </context>
 </TS>

@@ -142,10 +142,13 @@ int main(int argc, char* argv[])
         PreferenceStore::instance().flush();
     });
 
-    // Sharing pictures the window as it is drawn.
-    QObject::connect(&model, &AppModel::changed, &model, [&model, window] {
+    // Sharing pictures the window as it is drawn; a new interface language redraws every text.
+    QObject::connect(&model, &AppModel::changed, &model, [&model, &engine, window] {
         if (model.share() && !model.share()->grabScreen)
             model.share()->grabScreen = [window] { return grabWindow(window); };
+        if (LanguageManager* language = model.language())
+            QObject::connect(language, &LanguageManager::languageChanged, &engine, &QQmlEngine::retranslate,
+                             Qt::UniqueConnection);
     });
 
     SceneManager::instance().load(QStringLiteral("StartUp"));

@@ -9,6 +9,7 @@ void addGamePlayTourStops(Tour& tour);
 void addDialogTourStops(Tour& tour);
 void addLeaderBoardTourStops(Tour& tour);
 void addSettingsTourStops(Tour& tour);
+void addUpdateNoticeTourStops(Tour& tour);
 
 Tour buildTour()
 {
@@ -16,8 +17,9 @@ Tour buildTour()
     addMenuTourStops(tour);
     addGamePlayTourStops(tour);
     addLeaderBoardTourStops(tour);
+    addSettingsTourStops(tour);
     addDialogTourStops(tour);
-    addSettingsTourStops(tour); // last: the critical update notice stays up
+    addUpdateNoticeTourStops(tour); // last: the critical notice cannot be closed
     return tour;
 }
 

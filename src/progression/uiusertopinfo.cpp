@@ -84,7 +84,7 @@ void UIUserTopInfoAndProgBars::ResetKPProfile(const QString& signedOutUserId)
     if (const QString file = socialPictureFileName(signedOutUserId); !file.isEmpty())
         DataController::Instance()->DeleteSpriteFromPersistenceStorage(file, EnumPersistentFolders::general);
     UpdateTextUserXPRank(0);
-    userName_ = QStringLiteral("Guest");
+    userName_ = tr("Guest");
     InitTopProfileButton();
 }
 

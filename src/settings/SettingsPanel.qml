@@ -105,7 +105,7 @@ Item {
                     id: signOut
                     anchors.right: parent.right
                     width: 360; height: 100
-                    label: qsTr("SIGN OUT"); accent: "#ff5f7a"
+                    label: qsTr("SIGN OUT"); accent: "#ff5f7a"; fontSize: 40
                     onClicked: panel.vm.OnClick_SignOut()
                 }
             }

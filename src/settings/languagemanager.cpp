@@ -34,12 +34,6 @@ void LanguageManager::awake()
 {
     if (!SingleInstance<LanguageManager>::claim(this))
         return;
-}
-
-void LanguageManager::start()
-{
-    if (Instance() != this)
-        return;
     DataController* data = DataController::Instance();
     const QString stored = data ? data->SelectedLanguage() : QString();
     SetLanguage(stored.trimmed().isEmpty() ? QStringLiteral("English") : stored);

@@ -27,9 +27,9 @@ public:
     ~LanguageManager() override;
     static LanguageManager* Instance();
 
+    // Applies the stored language, or English (stored as such) on a first start. This happens as the scene is
+    // built, before the components made after it write any text.
     void awake() override;
-    // Applies the stored language, or English (stored as such) on a first start.
-    void start() override;
 
     // Makes LangName ("English", "Spanish", "Arabic") current and stores it; a name the game has no
     // translation for changes nothing. languageChanged is raised only when the language really changed.

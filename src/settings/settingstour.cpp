@@ -63,6 +63,10 @@ void addSettingsTourStops(Tour& tour)
             return true;
         },
         0.4);
+}
+
+void addUpdateNoticeTourStops(Tour& tour)
+{
     tour.add(QStringLiteral("UpdateNotification"), [] {
         find<UIController>()->ShowMainMenu();
         showNotice(false);

@@ -30,7 +30,7 @@ Item {
             border.color: "#7b3cff"; border.width: 6
         }
         Repeater {
-            model: [ { name: "TRIVIA", angle: 0, sel: 0 }, { name: "BONUS", angle: 120, sel: 2 }, { name: "CHALLENGE", angle: 240, sel: 1 } ]
+            model: [ { name: qsTr("TRIVIA"), angle: 0, sel: 0 }, { name: qsTr("BONUS"), angle: 120, sel: 2 }, { name: qsTr("CHALLENGE"), angle: 240, sel: 1 } ]
             Item {
                 required property var modelData
                 anchors.fill: parent

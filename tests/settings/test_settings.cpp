@@ -24,9 +24,7 @@ protected:
         // Nothing listens there: the send fails at the network level.
         email->UseLocalURL = true;
         email->LocalURLEmail = QStringLiteral("http://127.0.0.1:1/api/email");
-        SceneNode* node = scene.addNode(QStringLiteral("Settings"));
-        language = node->add<LanguageManager>();
-        settings = node->add<SettingsManager>();
+        settings = scene.addNode(QStringLiteral("Settings"))->add<SettingsManager>();
         settings->uiController = ui;
         settings->emailController = email;
         email->uiController = ui;
@@ -137,10 +135,15 @@ TEST_F(SettingsPanel, ANetworkFailureReportsItReenablesSendAndClosesTheFormOnce)
     EXPECT_EQ(ui->openSubMenuNames(), QStringList({"SettingsPanel"}));
 }
 
-class Language : public SettingsPanel {};
+// The language manager applies the stored choice as it is made: each test stores one first.
+class Language : public SettingsPanel {
+protected:
+    void addLanguageManager() { language = scene.addNode(QStringLiteral("Language"))->add<LanguageManager>(); }
+};
 
 TEST_F(Language, AFirstStartStoresEnglish)
 {
+    addLanguageManager();
     QSignalSpy changed(language, &LanguageManager::languageChanged);
     scene.startAll();
     EXPECT_EQ(data->SelectedLanguage(), "English");
@@ -152,6 +155,7 @@ TEST_F(Language, AFirstStartStoresEnglish)
 TEST_F(Language, AStoredLanguageIsAppliedAndOnlyARealChangeIsAnnounced)
 {
     data->setSelectedLanguage(QStringLiteral("Spanish"));
+    addLanguageManager();
     scene.startAll();
     EXPECT_EQ(language->GetCurrentLanguage(), LanguagesEnum::Spanish);
     EXPECT_EQ(QCoreApplication::translate("orb::SettingsManager", "Message is empty."), "El mensaje está vacío.");
@@ -172,6 +176,7 @@ TEST_F(Language, AStoredLanguageIsAppliedAndOnlyARealChangeIsAnnounced)
 TEST_F(Language, AnUnknownLanguageChangesNothing)
 {
     data->setSelectedLanguage(QStringLiteral("Spanish"));
+    addLanguageManager();
     scene.startAll();
     QSignalSpy changed(language, &LanguageManager::languageChanged);
     for (const char* name : {"Klingon", "", "spanish ", "0", "es"})
@@ -184,6 +189,7 @@ TEST_F(Language, AnUnknownLanguageChangesNothing)
 TEST_F(Language, AStoredNameThatIsNoLanguageLeavesEnglish)
 {
     data->setSelectedLanguage(QStringLiteral("Klingon"));
+    addLanguageManager();
     scene.startAll();
     EXPECT_EQ(language->GetCurrentLanguage(), LanguagesEnum::English);
 }
