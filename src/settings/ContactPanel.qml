@@ -51,14 +51,14 @@ Item {
                 spacing: 40
                 GameButton {
                     width: 380; height: 120
-                    label: qsTr("SEND")
+                    label: qsTr("SEND"); fontSize: 44
                     enabled: panel.vm ? panel.vm.sendEnabled : false
                     opacity: enabled ? 1 : 0.5
                     onClicked: panel.vm.OnClick_SendEmail()
                 }
                 GameButton {
                     width: 380; height: 120
-                    label: qsTr("MAIL APP"); accent: "#ffb02e"
+                    label: qsTr("MAIL APP"); accent: "#ffb02e"; fontSize: 44
                     onClicked: panel.vm.OnClick_OpenEmailClient()
                 }
             }

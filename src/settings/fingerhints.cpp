@@ -88,4 +88,10 @@ void FingerHints::Disable(FingerHint* hint)
     remove(hint);
 }
 
+void FingerHints::DisableAll()
+{
+    for (FingerHint* hint : QList<FingerHint*>(hints_))
+        Disable(hint);
+}
+
 } // namespace orb

@@ -53,6 +53,7 @@ public:
     FingerHint* InstantiateFingerArcMovement(QPointF at);
     // Ends a hint's animation at once and removes it.
     void Disable(FingerHint* hint);
+    void DisableAll();
 
     QList<FingerHint*> hints() const { return hints_; }
 

@@ -1,6 +1,6 @@
 // The settings feature's stops of the screen tour: the settings panel and the feedback form, the rating
-// prompt, the update notice (not critical, then critical), the floating score pop-up over a question and the
-// two finger hints over the main menu.
+// prompt and the floating score pop-up over a question; at the very end the two finger hints over the main menu
+// and the update notice (not critical, then critical, which cannot be closed).
 #include <QColor>
 
 #include "core/datacontroller.h"
@@ -47,12 +47,6 @@ void addSettingsTourStops(Tour& tour)
         emit settings->inputChanged();
     });
     tour.add(QStringLiteral("RankUsPanel"), [] { SettingsManager::Instance()->OnClick_RateUs(); });
-    tour.add(QStringLiteral("FingerHints"), [] {
-        find<UIController>()->ShowMainMenu();
-        FingerHints* hints = find<FingerHints>();
-        hints->InstantiateFingerBounce({540, 1180});
-        hints->InstantiateFingerArcMovement({300, 820});
-    }, {}, 2.2);
     tour.add(
         QStringLiteral("FloatingScorePopUp"),
         [] { find<UIController>()->OnClick_ShowGamePlayPanel(int(GameTypeEnum::Survival)); },
@@ -67,8 +61,15 @@ void addSettingsTourStops(Tour& tour)
 
 void addUpdateNoticeTourStops(Tour& tour)
 {
-    tour.add(QStringLiteral("UpdateNotification"), [] {
+    // The hints go before the next stop; the notices, which come last, put them away.
+    tour.add(QStringLiteral("FingerHints"), [] {
         find<UIController>()->ShowMainMenu();
+        FingerHints* hints = find<FingerHints>();
+        hints->InstantiateFingerBounce({540, 1180});
+        hints->InstantiateFingerArcMovement({300, 820});
+    }, {}, 2.2);
+    tour.add(QStringLiteral("UpdateNotification"), [] {
+        find<FingerHints>()->DisableAll();
         showNotice(false);
     });
     tour.add(QStringLiteral("UpdateNotification-Critical"), [] {
