@@ -6,6 +6,7 @@ namespace orb {
 
 void addMenuTourStops(Tour& tour);
 void addGamePlayTourStops(Tour& tour);
+void addResultsTourStops(Tour& tour);
 void addDialogTourStops(Tour& tour);
 void addLeaderBoardTourStops(Tour& tour);
 void addSettingsTourStops(Tour& tour);
@@ -16,6 +17,7 @@ Tour buildTour()
     Tour tour;
     addMenuTourStops(tour);
     addGamePlayTourStops(tour);
+    addResultsTourStops(tour);
     addLeaderBoardTourStops(tour);
     addSettingsTourStops(tour);
     addDialogTourStops(tour);

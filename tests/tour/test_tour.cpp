@@ -76,11 +76,13 @@ TEST_P(Tour, PicturesEveryPanelAndDialogWithoutAQmlWarning)
         EXPECT_EQ(parts[2], QDir(dir).filePath(parts[1] + ".png")) << line.toStdString();
         EXPECT_GT(QFileInfo(parts[2]).size(), 1000) << line.toStdString();
     }
-    for (const char* expected : {"MainMenuPanel", "MusicGenreMenu", "GamePlayPanel", "QuitGamePanel", "DialogPopUp-Alert",
-                                 "LeaderBoardPanel-XP", "LeaderBoardPanel-rock", "LeaderBoardPanel-country",
-                                 "LeaderBoardPanel-daily", "UserProfilePopup", "SettingsPanel", "ContactPanel",
-                                 "RankUsPanel", "FingerHints", "FloatingScorePopUp", "UpdateNotification",
-                                 "UpdateNotification-Critical"})
+    for (const char* expected :
+         {"MainMenuPanel", "MusicGenreMenu", "GamePlayPanel", "QuitGamePanel", "DialogPopUp-Alert",
+          "GameOverSurvivalResultMenuPanel", "QuizSurvivalContinueMenuPanel", "QuizArtistGameOverMenuPanel",
+          "QuizArtistContinueMenuPanel", "QuizArtistCompletedPanel", "AnswerReportSubPanel", "LoginPanel",
+          "HighScorePanel", "UIUserTopInfoAndProgBars", "LeaderBoardPanel-XP", "LeaderBoardPanel-rock",
+          "LeaderBoardPanel-country", "LeaderBoardPanel-daily", "UserProfilePopup", "SettingsPanel", "ContactPanel",
+          "RankUsPanel", "FingerHints", "FloatingScorePopUp", "UpdateNotification", "UpdateNotification-Critical"})
         EXPECT_TRUE(names.contains(expected)) << expected << " missing from:\n" << printed;
 }
 

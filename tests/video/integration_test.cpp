@@ -162,10 +162,10 @@ TEST_P(VideoRealBackend, PausesAndResumesTheActiveClip)
     pool->PlayOrPauseActiveVideo(true);
     ASSERT_TRUE(runUntil([&] { return pool->GetCurrentTimeFromVideo() > pausedAt; }, 5000));
     EXPECT_FALSE(pool->IsActiveVideoPaused());
-    // The media player's "started" comes again on resume and reveals the question again; the built-in one
-    // reveals it only at its start-point seek.
+    // The media player says "started" again on resume; a question is revealed once all the same.
     runUntil([] { return false; }, 300);
-    EXPECT_EQ(r.f.spy->shown.size(), GetParam() == Player::MediaComponent ? 2 : 1);
+    EXPECT_EQ(r.f.spy->shown, QList<int>{0});
+    EXPECT_EQ(pool->VideoStat.Played, 1);
 }
 
 TEST_P(VideoRealBackend, AStreamThatCannotBeOpenedMarksTheSlotAsAPlaybackFailure)
@@ -250,6 +250,24 @@ TEST(VideoYtDlp, AResolverThatHangsIsStoppedAtItsTimeLimit)
     EXPECT_LT(t.elapsed(), 3000);
     EXPECT_FALSE(video.ok());
     EXPECT_TRUE(video.error.contains("no answer within")) << video.error.toStdString();
+    EXPECT_TRUE(video.gameFault);   // a time-out says nothing about the clip
+}
+
+TEST(VideoYtDlp, AMissingResolverProgramIsTheGamesOwnFault)
+{
+    QTemporaryDir dir;
+    ResolverOptions options;
+    options.program = dir.filePath("no-such-resolver");
+    std::unique_ptr<StreamResolver> resolver(createStreamResolver(options));
+    ResolvedVideo video;
+    bool done = false;
+    resolver->getVideo("http://127.0.0.1:9/watch?v=abc").then(nullptr, [&](const ResolvedVideo& v) {
+        video = v;
+        done = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return done; }, 5000));
+    EXPECT_TRUE(video.error.contains("could not be started")) << video.error.toStdString();
+    EXPECT_TRUE(video.gameFault);
 }
 
 // The operator's clip checker, end to end.

@@ -55,7 +55,7 @@ void ScriptedBuiltInPlayer::prepare()
         if (!m_enabled)
             return;
         if (m_script.playerErrors.contains(id)) {
-            emit errorReceived(m_script.playerErrors.value(id));
+            emit errorReceived(m_script.playerErrors.value(id), m_script.gameFaults.contains(id));
             return;
         }
         m_length = m_script.lengthOf(m_url.toString());
@@ -67,6 +67,8 @@ void ScriptedBuiltInPlayer::prepare()
 void ScriptedBuiltInPlayer::play()
 {
     if (!m_enabled || m_length <= 0)
+        return;
+    if (m_script.stalled.contains(ClipScript::idOf(m_url.toString())))
         return;
     m_queue->later(m_script.startFrames, [this] {
         if (!m_enabled)
@@ -91,6 +93,8 @@ void ScriptedBuiltInPlayer::stop()
 void ScriptedBuiltInPlayer::setFrame(qint64 frame)
 {
     seeks.append(frame);
+    if (m_script.stalled.contains(ClipScript::idOf(m_url.toString())))
+        return;
     m_queue->later(m_script.seekFrames, [this, frame] {
         if (!m_enabled)
             return;
@@ -121,12 +125,14 @@ ScriptedMediaPlayer::ScriptedMediaPlayer(const ClipScript& script, QObject* pare
 bool ScriptedMediaPlayer::openMedia(const QString& address, bool autoPlay)
 {
     const QString id = ClipScript::idOf(address);
+    m_id = id;
     closed = false;
     m_queue->later(m_script.prepareFrames, [this, id, address, autoPlay] {
         if (closed)
             return;
         if (m_script.playerErrors.contains(id)) {
-            emit event(Event::Error, ErrorCode::LoadingFailed);
+            emit event(Event::Error,
+                       m_script.gameFaults.contains(id) ? ErrorCode::NetworkError : ErrorCode::LoadingFailed);
             return;
         }
         m_open = true;
@@ -148,7 +154,7 @@ void ScriptedMediaPlayer::closeMedia()
 
 void ScriptedMediaPlayer::play()
 {
-    if (!m_open || m_playing)
+    if (!m_open || m_playing || m_script.stalled.contains(m_id))
         return;
     m_queue->later(m_script.startFrames, [this] {
         if (!m_open)
@@ -199,7 +205,9 @@ Task<ResolvedVideo> ScriptedResolver::getVideo(const QString& watchUrl)
         return source.task();
     m_queue->later(m_script.resolveFrames, [this, source, id] {
         if (m_script.resolveErrors.contains(id)) {
-            source.complete(ResolvedVideo::failure(m_script.resolveErrors.value(id)));
+            const QString why = m_script.resolveErrors.value(id);
+            source.complete(m_script.gameFaults.contains(id) ? ResolvedVideo::gameFailure(why)
+                                                             : ResolvedVideo::failure(why));
             return;
         }
         ResolvedVideo v;
@@ -212,7 +220,8 @@ Task<ResolvedVideo> ScriptedResolver::getVideo(const QString& watchUrl)
 
 Task<StreamAddress> ScriptedResolver::getStreamUrl(const ResolvedVideo& video)
 {
-    return taskFromResult(video.ok() ? StreamAddress::of(video.streamUrl) : StreamAddress::failure(video.error));
+    return taskFromResult(video.ok() ? StreamAddress::of(video.streamUrl)
+                                     : StreamAddress::failure(video.error, video.gameFault));
 }
 
 } // namespace orb::testing
