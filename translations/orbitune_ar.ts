@@ -70,6 +70,21 @@
     </message>
 </context>
 <context>
+    <name>HighScorePanel</name>
+    <message>
+        <source>HIGH SCORES</source>
+        <translation>أعلى النتائج</translation>
+    </message>
+    <message>
+        <source>No scores yet: play a game!</source>
+        <translation>لا توجد نتائج بعد: العب جولة!</translation>
+    </message>
+    <message>
+        <source>MENU</source>
+        <translation>القائمة</translation>
+    </message>
+</context>
+<context>
     <name>LeaderBoard</name>
     <message>
         <source>PLAYER</source>
@@ -93,6 +108,29 @@
     <message>
         <source>LOADING…</source>
         <translation>جارٍ التحميل…</translation>
+    </message>
+</context>
+<context>
+    <name>LoginNotices</name>
+    <message>
+        <source>SIGN IN</source>
+        <translation>تسجيل الدخول</translation>
+    </message>
+    <message>
+        <source>Your total would enter the leaderboard! Sign in to claim your place.</source>
+        <translation>مجموعك سيدخل لوحة الصدارة! سجّل الدخول لتحجز مكانك.</translation>
+    </message>
+    <message>
+        <source>Sign in to keep your challenge progress on every device.</source>
+        <translation>سجّل الدخول لتحتفظ بتقدمك في التحديات على كل أجهزتك.</translation>
+    </message>
+    <message>
+        <source>Sign in to keep your experience and enter the leaderboards.</source>
+        <translation>سجّل الدخول لتحتفظ بخبرتك وتدخل لوحات الصدارة.</translation>
+    </message>
+    <message>
+        <source>LATER</source>
+        <translation>لاحقًا</translation>
     </message>
 </context>
 <context>
@@ -146,6 +184,72 @@
     <message>
         <source>SPIN NOW</source>
         <translation>أدر الآن</translation>
+    </message>
+</context>
+<context>
+    <name>ResultPanel</name>
+    <message>
+        <source>RIGHT</source>
+        <translation>صحيحة</translation>
+    </message>
+    <message>
+        <source>WRONG</source>
+        <translation>خاطئة</translation>
+    </message>
+    <message>
+        <source>GENRE</source>
+        <translation>النوع</translation>
+    </message>
+    <message>
+        <source>TIME</source>
+        <translation>الوقت</translation>
+    </message>
+    <message>
+        <source>CONTINUE</source>
+        <translation>متابعة</translation>
+    </message>
+    <message>
+        <source>NEXT LEVEL</source>
+        <translation>المستوى التالي</translation>
+    </message>
+    <message>
+        <source>PLAY AGAIN</source>
+        <translation>العب مجددًا</translation>
+    </message>
+    <message>
+        <source>MENU</source>
+        <translation>القائمة</translation>
+    </message>
+    <message>
+        <source>HIGH SCORES</source>
+        <translation>أعلى النتائج</translation>
+    </message>
+</context>
+<context>
+    <name>ResultScoreCard</name>
+    <message>
+        <source>ROUND SCORE</source>
+        <translation>نقاط الجولة</translation>
+    </message>
+    <message>
+        <source>TOTAL %1</source>
+        <translation>المجموع %1</translation>
+    </message>
+    <message>
+        <source>GAME OVER</source>
+        <translation>انتهت اللعبة</translation>
+    </message>
+    <message>
+        <source>+1 LIFE NEXT ROUND</source>
+        <translation>+1 حياة في الجولة التالية</translation>
+    </message>
+    <message>
+        <source>NEW HIGH SCORE!</source>
+        <translation>رقم قياسي جديد!</translation>
+    </message>
+    <message>
+        <source>x2 SCORE</source>
+        <translation>النقاط ×2</translation>
     </message>
 </context>
 <context>
@@ -493,6 +597,17 @@
     <message>
         <source>The fortune wheel is not in this version yet.</source>
         <translation>عجلة الحظ غير متوفرة في هذا الإصدار بعد.</translation>
+    </message>
+</context>
+<context>
+    <name>orb::UIResultsFlow</name>
+    <message>
+        <source>ROUND %1 COMPLETE</source>
+        <translation>اكتملت الجولة %1</translation>
+    </message>
+    <message>
+        <source>LEVEL %1</source>
+        <translation>المستوى %1</translation>
     </message>
 </context>
 <context>

@@ -70,6 +70,21 @@
     </message>
 </context>
 <context>
+    <name>HighScorePanel</name>
+    <message>
+        <source>HIGH SCORES</source>
+        <translation>MEJORES PUNTUACIONES</translation>
+    </message>
+    <message>
+        <source>No scores yet: play a game!</source>
+        <translation>Aún no hay puntuaciones: ¡juega una partida!</translation>
+    </message>
+    <message>
+        <source>MENU</source>
+        <translation>MENÚ</translation>
+    </message>
+</context>
+<context>
     <name>LeaderBoard</name>
     <message>
         <source>PLAYER</source>
@@ -93,6 +108,29 @@
     <message>
         <source>LOADING…</source>
         <translation>CARGANDO…</translation>
+    </message>
+</context>
+<context>
+    <name>LoginNotices</name>
+    <message>
+        <source>SIGN IN</source>
+        <translation>INICIAR SESIÓN</translation>
+    </message>
+    <message>
+        <source>Your total would enter the leaderboard! Sign in to claim your place.</source>
+        <translation>¡Tu total entraría en la clasificación! Inicia sesión para reclamar tu puesto.</translation>
+    </message>
+    <message>
+        <source>Sign in to keep your challenge progress on every device.</source>
+        <translation>Inicia sesión para conservar tu progreso en los desafíos en todos tus dispositivos.</translation>
+    </message>
+    <message>
+        <source>Sign in to keep your experience and enter the leaderboards.</source>
+        <translation>Inicia sesión para guardar tu experiencia y entrar en las clasificaciones.</translation>
+    </message>
+    <message>
+        <source>LATER</source>
+        <translation>MÁS TARDE</translation>
     </message>
 </context>
 <context>
@@ -146,6 +184,72 @@
     <message>
         <source>SPIN NOW</source>
         <translation>GIRAR AHORA</translation>
+    </message>
+</context>
+<context>
+    <name>ResultPanel</name>
+    <message>
+        <source>RIGHT</source>
+        <translation>ACIERTOS</translation>
+    </message>
+    <message>
+        <source>WRONG</source>
+        <translation>FALLOS</translation>
+    </message>
+    <message>
+        <source>GENRE</source>
+        <translation>GÉNERO</translation>
+    </message>
+    <message>
+        <source>TIME</source>
+        <translation>TIEMPO</translation>
+    </message>
+    <message>
+        <source>CONTINUE</source>
+        <translation>CONTINUAR</translation>
+    </message>
+    <message>
+        <source>NEXT LEVEL</source>
+        <translation>SIGUIENTE NIVEL</translation>
+    </message>
+    <message>
+        <source>PLAY AGAIN</source>
+        <translation>JUGAR DE NUEVO</translation>
+    </message>
+    <message>
+        <source>MENU</source>
+        <translation>MENÚ</translation>
+    </message>
+    <message>
+        <source>HIGH SCORES</source>
+        <translation>MEJORES PUNTUACIONES</translation>
+    </message>
+</context>
+<context>
+    <name>ResultScoreCard</name>
+    <message>
+        <source>ROUND SCORE</source>
+        <translation>PUNTOS DE LA RONDA</translation>
+    </message>
+    <message>
+        <source>TOTAL %1</source>
+        <translation>TOTAL %1</translation>
+    </message>
+    <message>
+        <source>GAME OVER</source>
+        <translation>FIN DEL JUEGO</translation>
+    </message>
+    <message>
+        <source>+1 LIFE NEXT ROUND</source>
+        <translation>+1 VIDA LA PRÓXIMA RONDA</translation>
+    </message>
+    <message>
+        <source>NEW HIGH SCORE!</source>
+        <translation>¡NUEVO RÉCORD!</translation>
+    </message>
+    <message>
+        <source>x2 SCORE</source>
+        <translation>PUNTOS x2</translation>
     </message>
 </context>
 <context>
@@ -493,6 +597,17 @@
     <message>
         <source>The fortune wheel is not in this version yet.</source>
         <translation>La rueda de la fortuna aún no está en esta versión.</translation>
+    </message>
+</context>
+<context>
+    <name>orb::UIResultsFlow</name>
+    <message>
+        <source>ROUND %1 COMPLETE</source>
+        <translation>RONDA %1 COMPLETADA</translation>
+    </message>
+    <message>
+        <source>LEVEL %1</source>
+        <translation>NIVEL %1</translation>
     </message>
 </context>
 <context>

@@ -122,19 +122,11 @@ void UIUserTopInfoAndProgBars::UpdateTextUserXPRank(std::optional<int> position)
         bool ok = false;
         const int old = QString(userXPRanking_).remove(QLatin1Char('+')).toInt(&ok);
         if (ok && *position < old) {
-<<<<<<< HEAD
-            blink("rankColor", rankColor_, 8, 1.65);
-            if (ui_)
-                ui_->InstantiateDialogPopUp(
-                    tr("<color=green>You have ranked up!</color>") + QStringLiteral("\r\n") +
-                        tr("Your new position is <color=green>%1</color> (from %2)")
-=======
             blink("rankColor", 8, 1.65);
             if (UIController_)
                 UIController_->InstantiateDialogPopUp(
-                    QStringLiteral("<color=green>You have ranked up!</color>\r\nYour new position is <color=green>%1"
-                                   "</color> (from %2)")
->>>>>>> main
+                    tr("<color=green>You have ranked up!</color>") + QStringLiteral("\r\n") +
+                        tr("Your new position is <color=green>%1</color> (from %2)")
                         .arg(*position)
                         .arg(old),
                     EnumDialogMessageType::Reward);

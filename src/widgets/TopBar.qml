@@ -55,20 +55,16 @@ Item {
     Column {
         anchors.left: ring.right; anchors.leftMargin: 30; anchors.verticalCenter: ring.verticalCenter
         Text { visible: bar.vm.nameVisible; text: bar.vm.userName; textFormat: Text.PlainText; color: "white"; font.pixelSize: 44; font.bold: true }
-<<<<<<< HEAD
-        Text { visible: bar.vm.totalVisible; text: qsTr("%1 XP").arg(bar.vm.totalKP); color: "#ffd23f"; font.pixelSize: 40 }
-=======
         Row {
             visible: bar.vm.totalVisible
             spacing: 14
             // ImageLeaderBoardScore
             Text { text: "\u2605"; color: bar.vm.scoreBadgeColor; font.pixelSize: 40; anchors.verticalCenter: parent.verticalCenter }
-            Text { text: bar.vm.totalKP + " XP"; color: "#ffd23f"; font.pixelSize: 40 }
+            Text { text: qsTr("%1 XP").arg(bar.vm.totalKP); color: "#ffd23f"; font.pixelSize: 40 }
             Text {
                 visible: bar.vm.userXPRanking !== ""
                 text: "#" + bar.vm.userXPRanking; color: bar.vm.rankColor; font.pixelSize: 40; font.bold: true
             }
         }
->>>>>>> main
     }
 }
