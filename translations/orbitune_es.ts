@@ -600,6 +600,17 @@
     </message>
 </context>
 <context>
+    <name>orb::UIReportController</name>
+    <message>
+        <source>Q:</source>
+        <translation>P:</translation>
+    </message>
+    <message>
+        <source>A:</source>
+        <translation>R:</translation>
+    </message>
+</context>
+<context>
     <name>orb::UIResultsFlow</name>
     <message>
         <source>ROUND %1 COMPLETE</source>
