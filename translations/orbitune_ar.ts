@@ -48,6 +48,53 @@
     </message>
 </context>
 <context>
+    <name>FortuneWheel</name>
+    <message>
+        <source>TIME</source>
+        <translation>الوقت</translation>
+    </message>
+    <message>
+        <source>SKIP</source>
+        <translation>تخطٍّ</translation>
+    </message>
+    <message>
+        <source>ALL</source>
+        <translation>الكل</translation>
+    </message>
+    <message>
+        <source>+2 SPINS</source>
+        <translation>+2 دورات</translation>
+    </message>
+    <message>
+        <source>HEART</source>
+        <translation>قلب</translation>
+    </message>
+    <message>
+        <source>FORWARD</source>
+        <translation>تقديم</translation>
+    </message>
+    <message>
+        <source>FORTUNE WHEEL</source>
+        <translation>عجلة الحظ</translation>
+    </message>
+    <message>
+        <source>SPIN</source>
+        <translation>أدر</translation>
+    </message>
+    <message>
+        <source>YOUR REWARD</source>
+        <translation>مكافأتك</translation>
+    </message>
+    <message>
+        <source>COLLECT</source>
+        <translation>اجمع</translation>
+    </message>
+    <message>
+        <source>▶ DOUBLE IT</source>
+        <translation>▶ ضاعفها</translation>
+    </message>
+</context>
+<context>
     <name>GamePlay</name>
     <message>
         <source>▶ WATCH</source>
@@ -82,6 +129,21 @@
     <message>
         <source>MENU</source>
         <translation>القائمة</translation>
+    </message>
+</context>
+<context>
+    <name>HouseAdvert</name>
+    <message>
+        <source>Reward in %1 s</source>
+        <translation>المكافأة خلال %1 ث</translation>
+    </message>
+    <message>
+        <source>Advert</source>
+        <translation>إعلان</translation>
+    </message>
+    <message>
+        <source>AD</source>
+        <translation>إعلان</translation>
     </message>
 </context>
 <context>
@@ -223,6 +285,14 @@
     <message>
         <source>HIGH SCORES</source>
         <translation>أعلى النتائج</translation>
+    </message>
+    <message>
+        <source>NO POINTS THIS TIME</source>
+        <translation>لا نقاط هذه المرة</translation>
+    </message>
+    <message>
+        <source>LEVEL POINTS</source>
+        <translation>نقاط المستوى</translation>
     </message>
 </context>
 <context>
@@ -374,6 +444,10 @@
         <source>LATIN</source>
         <translation>لاتينية</translation>
     </message>
+    <message>
+        <source>Name that tune, spin the wheel, climb the charts.</source>
+        <translation>خمّن اللحن، أدر العجلة، وتصدّر القوائم.</translation>
+    </message>
 </context>
 <context>
     <name>SettingsPanel</name>
@@ -497,6 +571,32 @@
     </message>
 </context>
 <context>
+    <name>orb::FortuneWheelAccess</name>
+    <message>
+        <source>SPIN NOW</source>
+        <translation>أدر الآن</translation>
+    </message>
+    <message>
+        <source>Wait for free bonus in</source>
+        <translation>انتظر المكافأة المجانية خلال</translation>
+    </message>
+    <message>
+        <source>Please connect to the internet.</source>
+        <translation>يرجى الاتصال بالإنترنت.</translation>
+    </message>
+</context>
+<context>
+    <name>orb::FortuneWheelManager</name>
+    <message>
+        <source>Free Fortune Wheel Spin!</source>
+        <translation>دورة مجانية لعجلة الحظ!</translation>
+    </message>
+    <message>
+        <source>Your fortune wheel FREE spin is ready...</source>
+        <translation>دورتك المجانية لعجلة الحظ جاهزة...</translation>
+    </message>
+</context>
+<context>
     <name>orb::GameController</name>
     <message>
         <source>Please connect to the internet.</source>
@@ -593,10 +693,6 @@
     <message>
         <source>Artist challenges are not in this version yet.</source>
         <translation>تحديات الفنانين غير متوفرة في هذا الإصدار بعد.</translation>
-    </message>
-    <message>
-        <source>The fortune wheel is not in this version yet.</source>
-        <translation>عجلة الحظ غير متوفرة في هذا الإصدار بعد.</translation>
     </message>
 </context>
 <context>

@@ -48,6 +48,53 @@
     </message>
 </context>
 <context>
+    <name>FortuneWheel</name>
+    <message>
+        <source>TIME</source>
+        <translation>TIEMPO</translation>
+    </message>
+    <message>
+        <source>SKIP</source>
+        <translation>SALTAR</translation>
+    </message>
+    <message>
+        <source>ALL</source>
+        <translation>TODO</translation>
+    </message>
+    <message>
+        <source>+2 SPINS</source>
+        <translation>+2 GIROS</translation>
+    </message>
+    <message>
+        <source>HEART</source>
+        <translation>CORAZÓN</translation>
+    </message>
+    <message>
+        <source>FORWARD</source>
+        <translation>AVANZAR</translation>
+    </message>
+    <message>
+        <source>FORTUNE WHEEL</source>
+        <translation>RUEDA DE LA FORTUNA</translation>
+    </message>
+    <message>
+        <source>SPIN</source>
+        <translation>GIRAR</translation>
+    </message>
+    <message>
+        <source>YOUR REWARD</source>
+        <translation>TU PREMIO</translation>
+    </message>
+    <message>
+        <source>COLLECT</source>
+        <translation>RECOGER</translation>
+    </message>
+    <message>
+        <source>▶ DOUBLE IT</source>
+        <translation>▶ DUPLÍCALO</translation>
+    </message>
+</context>
+<context>
     <name>GamePlay</name>
     <message>
         <source>▶ WATCH</source>
@@ -82,6 +129,21 @@
     <message>
         <source>MENU</source>
         <translation>MENÚ</translation>
+    </message>
+</context>
+<context>
+    <name>HouseAdvert</name>
+    <message>
+        <source>Reward in %1 s</source>
+        <translation>Premio en %1 s</translation>
+    </message>
+    <message>
+        <source>Advert</source>
+        <translation>Anuncio</translation>
+    </message>
+    <message>
+        <source>AD</source>
+        <translation>ANUNCIO</translation>
     </message>
 </context>
 <context>
@@ -223,6 +285,14 @@
     <message>
         <source>HIGH SCORES</source>
         <translation>MEJORES PUNTUACIONES</translation>
+    </message>
+    <message>
+        <source>NO POINTS THIS TIME</source>
+        <translation>ESTA VEZ SIN PUNTOS</translation>
+    </message>
+    <message>
+        <source>LEVEL POINTS</source>
+        <translation>PUNTOS DEL NIVEL</translation>
     </message>
 </context>
 <context>
@@ -374,6 +444,10 @@
         <source>LATIN</source>
         <translation>LATINA</translation>
     </message>
+    <message>
+        <source>Name that tune, spin the wheel, climb the charts.</source>
+        <translation>Adivina la canción, gira la rueda, sube en las listas.</translation>
+    </message>
 </context>
 <context>
     <name>SettingsPanel</name>
@@ -497,6 +571,32 @@
     </message>
 </context>
 <context>
+    <name>orb::FortuneWheelAccess</name>
+    <message>
+        <source>SPIN NOW</source>
+        <translation>GIRAR AHORA</translation>
+    </message>
+    <message>
+        <source>Wait for free bonus in</source>
+        <translation>Espera al bono gratis en</translation>
+    </message>
+    <message>
+        <source>Please connect to the internet.</source>
+        <translation>Conéctate a internet.</translation>
+    </message>
+</context>
+<context>
+    <name>orb::FortuneWheelManager</name>
+    <message>
+        <source>Free Fortune Wheel Spin!</source>
+        <translation>¡Giro gratis de la rueda de la fortuna!</translation>
+    </message>
+    <message>
+        <source>Your fortune wheel FREE spin is ready...</source>
+        <translation>Tu giro GRATIS de la rueda de la fortuna está listo...</translation>
+    </message>
+</context>
+<context>
     <name>orb::GameController</name>
     <message>
         <source>Please connect to the internet.</source>
@@ -593,10 +693,6 @@
     <message>
         <source>Artist challenges are not in this version yet.</source>
         <translation>Los desafíos de artistas aún no están en esta versión.</translation>
-    </message>
-    <message>
-        <source>The fortune wheel is not in this version yet.</source>
-        <translation>La rueda de la fortuna aún no está en esta versión.</translation>
     </message>
 </context>
 <context>

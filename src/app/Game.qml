@@ -41,12 +41,16 @@ Item {
         ]
         PanelHost {
             vm: root.ui.panel(modelData.panel)
-            ResultPanel { anchors.fill: parent; results: app.results; kind: modelData.kind }
+            ResultPanel {
+                anchors.fill: parent; results: app.results; kind: modelData.kind
+                wheelAccess: root.ui.fortuneWheel; wheelBridge: root.ui.fortuneWheel.bridge(modelData.panel)
+            }
         }
     }
     PanelHost { vm: root.ui.panel("AnswerReportSubPanel"); AnswerReport { anchors.fill: parent; report: app.results.report } }
     PanelHost { vm: root.ui.panel("ResultTriviaGamePopUp"); ResultScoreCard { anchors.fill: parent; results: app.results; ui: root.ui } }
     PanelHost { vm: root.ui.panel("LoginPanel"); LoginNotices { anchors.fill: parent; results: app.results; ui: root.ui } }
+    PanelHost { vm: root.ui.panel("FortuneWheelPanel"); FortuneWheel { anchors.fill: parent; wheel: app.wheel } }
     PanelHost {
         vm: root.ui.panel("LeaderBoardPanel")
         LeaderBoard { anchors.fill: parent; ui: root.ui; screen: app.leaderBoard }
@@ -73,6 +77,8 @@ Item {
     UpdateNotice { anchors.fill: parent; vm: app.updateNotice; language: app.language; z: 8 }
 
     LoadingPanel { anchors.fill: parent; ui: root.ui }
+
+    HouseAdvert { z: 20; advert: app.adverts ? app.adverts.houseAdvert : null }
 
     // PopMessageContainer: at most one card is visible at a time.
     Item {

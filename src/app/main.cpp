@@ -27,6 +27,7 @@
 #include "engine/base/prefs.h"
 #include "engine/base/settings.h"
 #include "engine/time/timedcalls.h"
+#include "engine/notify/notifications.h"
 
 using namespace orb;
 
@@ -105,6 +106,7 @@ int main(int argc, char* argv[])
     Files::makeDirs(settings.dataDir());
     log::setFileFolder(settings.dataDir());
     PreferenceStore::instance().open(QDir(settings.dataDir()).filePath(QStringLiteral("prefs.json")));
+    LocalNotifications::instance().open(QDir(settings.dataDir()).filePath(QStringLiteral("notifications.json")));
     // The language manager applies the stored choice as the main scene starts.
     if (!languageName.isEmpty())
         PreferenceStore::instance().setString(QStringLiteral("SelectedLanguage"), languageName);

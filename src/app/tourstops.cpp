@@ -8,6 +8,7 @@ void addMenuTourStops(Tour& tour);
 void addGamePlayTourStops(Tour& tour);
 void addResultsTourStops(Tour& tour);
 void addDialogTourStops(Tour& tour);
+void addRewardsTourStops(Tour& tour);
 void addLeaderBoardTourStops(Tour& tour);
 void addSettingsTourStops(Tour& tour);
 void addUpdateNoticeTourStops(Tour& tour);
@@ -21,6 +22,7 @@ Tour buildTour()
     addLeaderBoardTourStops(tour);
     addSettingsTourStops(tour);
     addDialogTourStops(tour);
+    addRewardsTourStops(tour);
     addUpdateNoticeTourStops(tour); // last: the critical notice cannot be closed
     return tour;
 }

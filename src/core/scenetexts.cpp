@@ -26,6 +26,7 @@ namespace orb {
     QT_TRANSLATE_NOOP("SceneText", "GLOBAL LEADERBOARD"),
     QT_TRANSLATE_NOOP("SceneText", "TOURNAMENT"),
     QT_TRANSLATE_NOOP("SceneText", "No artist challenges yet"),
+    QT_TRANSLATE_NOOP("SceneText", "Name that tune, spin the wheel, climb the charts."),
     // The genre buttons' labels (the genre names, upper case).
     QT_TRANSLATE_NOOP("SceneText", "ROCK"),
     QT_TRANSLATE_NOOP("SceneText", "POP"),

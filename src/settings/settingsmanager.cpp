@@ -129,13 +129,14 @@ void SettingsManager::PushMessageToggleChanged(bool on)
         hooks.cancel(kFreeSpinChannel);
         hooks.cancel(kDailyBonusChannel);
     }
-    if (on && hooks.schedule) {
-        // Both at once, even when one is already due (a fire time in the past).
+    // Both at once, even when one is already due (a fire time in the past); one whose time nobody knows yet
+    // is left out.
+    if (on && hooks.schedule && hooks.minutesToFreeSpin)
         hooks.schedule(kFreeSpinChannel, tr("Free Fortune Wheel Spin!"), tr("Your fortune wheel FREE spin is ready..."),
-                       hooks.minutesToFreeSpin ? hooks.minutesToFreeSpin() : 0.0);
+                       hooks.minutesToFreeSpin());
+    if (on && hooks.schedule && hooks.minutesToDailyBonus)
         hooks.schedule(kDailyBonusChannel, tr("Daily Challenge Bonus!"), tr("Your challenge bonus is ready..."),
-                       hooks.minutesToDailyBonus ? hooks.minutesToDailyBonus() : 0.0);
-    }
+                       hooks.minutesToDailyBonus());
     if (AnalyticsModel* analytics = AnalyticsModel::Instance())
         analytics->SetUserProperty(UserPropertyNamesEnum::push_notification, on ? QStringLiteral("1") : QStringLiteral("0"));
     emit changed();

@@ -42,7 +42,8 @@ UIController::UIController(QObject* parent)
       gamePlay_(new GamePlayScreen(this)),
       playButton_(new ScreenItem(this)),
       sliderOne_(new ScreenItem(this)),
-      sliderTwo_(new ScreenItem(this))
+      sliderTwo_(new ScreenItem(this)),
+      fortuneWheel_(new FortuneWheelAccess(this))
 {
     setObjectName(QStringLiteral("UIController"));
 }
@@ -52,6 +53,7 @@ UIController::~UIController() { tweens::killTarget(tip_); }
 void UIController::configure(const UIControllerSettings& settings)
 {
     settings_ = settings;
+    fortuneWheel_->configure({settings.HoursForFreeBonus, settings.TimesAllowFortuneWheel});
     for (const QString& name : settings_.Screens + settings_.SubMenus)
         if (!panels_.contains(name))
             addPanel(name);
@@ -84,6 +86,7 @@ void UIController::start()
     current_->setPos(centreScreen());
     current_->setActive(true);
     IsTopTwirlDecoration(true);
+    fortuneWheel_->start();
     emit screenChanged();
 }
 
@@ -232,6 +235,7 @@ void UIController::ShowMainMenu()
         return;
     if (gameController_)
         gameController_->ClearGameIfInterruptedWhilePlaying();
+    fortuneWheel_->CheckAndSetBonusTimer();
     IsTopTwirlDecoration(true);
 }
 

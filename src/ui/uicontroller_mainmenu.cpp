@@ -178,8 +178,7 @@ void UIController::OnClick_MainMenuMainPlayButton(EnumMenuSelections selection)
                                EnumDialogMessageType::Notification);
         break;
     case EnumMenuSelections::Bonus:
-        InstantiateDialogPopUp(tr("The fortune wheel is not in this version yet."),
-                               EnumDialogMessageType::Notification);
+        fortuneWheel_->OnClick_ShowRewardAdForFortuneWheel(fortuneWheel_->bridge(QStringLiteral("MainSpinButton")));
         break;
     }
 }

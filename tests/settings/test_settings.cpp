@@ -237,7 +237,7 @@ TEST(Translations, EveryTextIsTranslatedInSpanishAndArabic)
             sceneTexts << v.toString();
     for (const char* path : {"LeaderBoardScreen.TextReadFailed", "LeaderBoardScreen.TextProfileReadFailed",
                              "LeaderBoardXPManager.Title", "LeaderBoardManager.Title", "DailyTournamentManager.Title",
-                             "UIUserProfile.TextNoChallenges"})
+                             "UIUserProfile.TextNoChallenges", "HouseAdNetwork.Text"})
         sceneTexts << settings.value(QLatin1String(path)).toString();
     for (const char* code : {"es", "ar"}) {
         SCOPED_TRACE(code);

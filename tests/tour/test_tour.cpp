@@ -81,8 +81,9 @@ TEST_P(Tour, PicturesEveryPanelAndDialogWithoutAQmlWarning)
           "GameOverSurvivalResultMenuPanel", "QuizSurvivalContinueMenuPanel", "QuizArtistGameOverMenuPanel",
           "QuizArtistContinueMenuPanel", "QuizArtistCompletedPanel", "AnswerReportSubPanel", "LoginPanel",
           "HighScorePanel", "UIUserTopInfoAndProgBars", "LeaderBoardPanel-XP", "LeaderBoardPanel-rock",
-          "LeaderBoardPanel-country", "LeaderBoardPanel-daily", "UserProfilePopup", "SettingsPanel", "ContactPanel",
-          "RankUsPanel", "FingerHints", "FloatingScorePopUp", "UpdateNotification", "UpdateNotification-Critical"})
+          "LeaderBoardPanel-country", "LeaderBoardPanel-daily", "UserProfilePopup", "FreeSpinCountdown",
+          "FortuneWheelPanel", "FortuneWheelReward", "HouseAdvert", "SettingsPanel", "ContactPanel", "RankUsPanel",
+          "FingerHints", "FloatingScorePopUp", "UpdateNotification", "UpdateNotification-Critical"})
         EXPECT_TRUE(names.contains(expected)) << expected << " missing from:\n" << printed;
 }
 
