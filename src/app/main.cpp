@@ -1,5 +1,6 @@
 // Orbitune: the desktop game. Sets up the engine layer, registers the scenes, shows the QML root and runs.
 #include <QCommandLineParser>
+#include <cstdio>
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -10,6 +11,7 @@
 #include "app/appmodel.h"
 #include "app/composition.h"
 #include "app/tourrunner.h"
+#include "settings/languagemanager.h"
 #include "engine/scene/scene.h"
 #include "gameplay/autoplay.h"
 #include "video/checkvideo.h"
@@ -22,7 +24,9 @@
 #include "engine/media/videoframe.h"
 #include "engine/device/images.h"
 #include "engine/base/log.h"
+#include "engine/base/memory.h"
 #include "engine/base/prefs.h"
+#include "engine/base/random.h"
 #include "engine/base/settings.h"
 #include "engine/time/timedcalls.h"
 #include "engine/notify/notifications.h"
@@ -44,6 +48,8 @@ void chooseRenderer()
 
 int main(int argc, char* argv[])
 {
+    // Two arenas serve the game's threads; without a bound every decoder thread of every clip keeps its own.
+    memory::boundArenas(2);
     audio::selectBackend();
     chooseRenderer();
     QGuiApplication app(argc, argv);
@@ -70,6 +76,9 @@ int main(int argc, char* argv[])
                                QStringLiteral("1"));
     QCommandLineOption accuracyOpt(QStringLiteral("accuracy"), QStringLiteral("Share of right answers (0.7)."),
                                    QStringLiteral("P"), QStringLiteral("0.7"));
+    QCommandLineOption chaosOpt(QStringLiteral("chaos"),
+                                QStringLiteral("With --autoplay: also leave and regain focus, press back, spend power-ups "
+                                               "and tap answers at awkward moments; exit 3 on a broken rule."));
     QCommandLineOption shotsOpt(QStringLiteral("screenshots"), QStringLiteral("Folder for a picture of every question."),
                                 QStringLiteral("DIR"));
     QCommandLineOption checkOpt(QStringLiteral("check-video"),
@@ -82,9 +91,16 @@ int main(int argc, char* argv[])
                                QStringLiteral("Put up every panel and dialog with sample data, write DIR/NAME.png for "
                                               "each and exit (3 on any QML warning)."),
                                QStringLiteral("DIR"));
-    cli.addOptions({settingsOpt, shotOpt, quitOpt, autoplayOpt, roundsOpt, seedOpt, accuracyOpt, shotsOpt, checkOpt,
-                    backendOpt, resolverOpt, tourOpt});
+    QCommandLineOption languageOpt(QStringLiteral("language"),
+                                   QStringLiteral("Interface language for this run: en, es or ar."), QStringLiteral("CODE"));
+    cli.addOptions({settingsOpt, shotOpt, quitOpt, autoplayOpt, chaosOpt, roundsOpt, seedOpt, accuracyOpt, shotsOpt, checkOpt,
+                    backendOpt, resolverOpt, tourOpt, languageOpt});
     cli.process(app);
+    const QString languageName = LanguageManager::nameOfCode(cli.value(languageOpt));
+    if (cli.isSet(languageOpt) && languageName.isEmpty()) {
+        std::fprintf(stderr, "unknown language %s (en, es or ar)\n", qPrintable(cli.value(languageOpt).left(20)));
+        return 2;
+    }
 
     // The tour's sample data must never touch a player's saved progress: it keeps its own data folder.
     QTemporaryDir tourData;
@@ -98,6 +114,9 @@ int main(int argc, char* argv[])
     log::setFileFolder(settings.dataDir());
     PreferenceStore::instance().open(QDir(settings.dataDir()).filePath(QStringLiteral("prefs.json")));
     LocalNotifications::instance().open(QDir(settings.dataDir()).filePath(QStringLiteral("notifications.json")));
+    // The language manager applies the stored choice as the main scene starts.
+    if (!languageName.isEmpty())
+        PreferenceStore::instance().setString(QStringLiteral("SelectedLanguage"), languageName);
 
     if (cli.isSet(checkOpt)) {
         QStringList args{cli.value(checkOpt)};
@@ -132,6 +151,15 @@ int main(int argc, char* argv[])
         PreferenceStore::instance().flush();
     });
 
+    // Sharing pictures the window as it is drawn; a new interface language redraws every text.
+    QObject::connect(&model, &AppModel::changed, &model, [&model, &engine, window] {
+        if (model.share() && !model.share()->grabScreen)
+            model.share()->grabScreen = [window] { return grabWindow(window); };
+        if (LanguageManager* language = model.language())
+            QObject::connect(language, &LanguageManager::languageChanged, &engine, &QQmlEngine::retranslate,
+                             Qt::UniqueConnection);
+    });
+
     SceneManager::instance().load(QStringLiteral("StartUp"));
 
     TimedCalls appCalls;
@@ -159,6 +187,8 @@ int main(int argc, char* argv[])
         options.seed = cli.value(seedOpt).toUInt();
         options.accuracy = std::clamp(cli.value(accuracyOpt).toDouble(), 0.0, 1.0);
         options.screenshots = cli.value(shotsOpt);
+        options.chaos = cli.isSet(chaosOpt);
+        random::seed(options.seed); // the game's own draws repeat with the autoplayer's
         if (!options.screenshots.isEmpty())
             Files::makeDirs(options.screenshots);
         // Starts once the main menu has settled, as a player would.

@@ -10,6 +10,8 @@ void addResultsTourStops(Tour& tour);
 void addDialogTourStops(Tour& tour);
 void addRewardsTourStops(Tour& tour);
 void addLeaderBoardTourStops(Tour& tour);
+void addSettingsTourStops(Tour& tour);
+void addUpdateNoticeTourStops(Tour& tour);
 
 Tour buildTour()
 {
@@ -18,8 +20,10 @@ Tour buildTour()
     addGamePlayTourStops(tour);
     addResultsTourStops(tour);
     addLeaderBoardTourStops(tour);
+    addSettingsTourStops(tour);
     addDialogTourStops(tour);
     addRewardsTourStops(tour);
+    addUpdateNoticeTourStops(tour); // last: the critical notice cannot be closed
     return tour;
 }
 

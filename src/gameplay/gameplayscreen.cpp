@@ -1,7 +1,8 @@
 #include "gameplay/gameplayscreen.h"
+#include "core/scenetext.h"
 
-#include <QRandomGenerator>
 
+#include "engine/base/random.h"
 #include "engine/time/gameloop.h"
 #include "engine/base/log.h"
 #include "engine/base/richtext.h"
@@ -83,7 +84,7 @@ QList<QObject*> GamePlayScreen::objects(const QList<ScreenItem*>& items)
 
 QString GamePlayScreen::randomOf(const QStringList& list) const
 {
-    return list.isEmpty() ? QString() : list.at(QRandomGenerator::global()->bounded(int(list.size())));
+    return list.isEmpty() ? QString() : list.at(random::generator().bounded(int(list.size())));
 }
 
 void GamePlayScreen::resetAnswer(ScreenItem* a)
@@ -143,11 +144,11 @@ void GamePlayScreen::UpdateAnswerButtonColorAndSubmitNotification(int right, int
     };
     if (right == chosen) {
         mark(chosen, kGreen);
-        ExecuteFloatingPopUp(randomOf(settings_.PositiveCorrectAnswers), kPureGreen, score);
+        ExecuteFloatingPopUp(sceneText(randomOf(settings_.PositiveCorrectAnswers)), kPureGreen, score);
     } else {
         mark(chosen, kRed);
         mark(right, kGreen);
-        ExecuteFloatingPopUp(randomOf(settings_.NagativeAnswers), kPureRed, 0);
+        ExecuteFloatingPopUp(sceneText(randomOf(settings_.NagativeAnswers)), kPureRed, 0);
     }
 }
 
@@ -165,12 +166,12 @@ void GamePlayScreen::RemoveTwoWrongAnswers(int right, int toDisable)
         log::error(QStringLiteral("The number of answers to disable is out of range: %1").arg(toDisable));
         return; // nothing sensible to grey out, and the draw below would never end for k <= 0
     }
-    auto* rng = QRandomGenerator::global();
+    QRandomGenerator& rng = random::generator();
     int previous = -1;
     for (int i = 0; i < toDisable; ++i) {
         int index;
         do
-            index = rng->bounded(int(answers_.size()));
+            index = rng.bounded(int(answers_.size()));
         while (index == right - 1 || index == previous);
         previous = index;
         ScreenItem* a = answers_[index];
@@ -251,7 +252,7 @@ void GamePlayScreen::ClearProgressBar()
 
 int GamePlayScreen::PlaceRandomLifeInProgressBar()
 {
-    const int cell = QRandomGenerator::global()->bounded(5, 9);
+    const int cell = random::generator().bounded(5, 9);
     cells_[cell]->setHasHeart(true);
     return cell;
 }
@@ -299,7 +300,7 @@ void GamePlayScreen::ShowHideVideoLicenceImage(quint8 k)
 
 void GamePlayScreen::ShowYouTubeImage(bool visible) { youTubeImage_->setVisible(visible); }
 
-void GamePlayScreen::TimeOutNotification() { ExecuteFloatingPopUp(QStringLiteral("TIME OUT"), kYellow, 0); }
+void GamePlayScreen::TimeOutNotification() { ExecuteFloatingPopUp(tr("TIME OUT"), kYellow, 0); }
 
 void GamePlayScreen::ExecuteFloatingPopUp(const QString& text, const QColor& color, int score)
 {

@@ -8,6 +8,7 @@ Item {
     property var vm
     width: 1080; height: 200
     opacity: vm.interactable ? 1.0 : 0.7
+    enabled: vm.interactable
 
     Item {
         id: ring
@@ -60,7 +61,7 @@ Item {
             spacing: 14
             // ImageLeaderBoardScore
             Text { text: "\u2605"; color: bar.vm.scoreBadgeColor; font.pixelSize: 40; anchors.verticalCenter: parent.verticalCenter }
-            Text { text: bar.vm.totalKP + " XP"; color: "#ffd23f"; font.pixelSize: 40 }
+            Text { text: qsTr("%1 XP").arg(bar.vm.totalKP); color: "#ffd23f"; font.pixelSize: 40 }
             Text {
                 visible: bar.vm.userXPRanking !== ""
                 text: "#" + bar.vm.userXPRanking; color: bar.vm.rankColor; font.pixelSize: 40; font.bold: true
