@@ -10,7 +10,12 @@
 #include "accounts/authmodel.h"
 #include "accounts/crashlyticsmanager.h"
 #include "accounts/databasemodel.h"
+#include "accounts/facebookmanager.h"
 #include "accounts/firebasemanager.h"
+#include "accounts/signinwithapple.h"
+#include "accounts/uiavatarmanager.h"
+#include "accounts/uiloginmanager.h"
+#include "accounts/uiprofilepanelcontroller.h"
 #include "accounts/pushmessagesmodel.h"
 #include "challenges/challengesmanager.h"
 #include "core/datacontroller.h"
@@ -56,6 +61,9 @@ void buildGame(Scene& scene, AppModel* model)
     auto* auth = services->add<AuthModel>();
     auto* push = services->add<PushMessagesModel>();
     services->add<CrashlyticsManager>();
+    if (auto* facebook = services->add<FacebookManager>())
+        facebook->configure(settings.section<FacebookManagerSettings>(QStringLiteral("FacebookManager")));
+    services->add<SignInWithApple>()->configure(settings.section<SignInWithAppleSettings>(QStringLiteral("SignInWithApple")));
     if (database)
         database->configure(settings.section<DataBaseModelSettings>(QStringLiteral("DataBaseModel")));
     if (push)
@@ -102,6 +110,13 @@ void buildGame(Scene& scene, AppModel* model)
         });
     }
     ui->GamePlay()->configure(settings.section<GamePlayScreenSettings>(QStringLiteral("GamePlayScreen")));
+
+    // The account screens: the login panel, the profile screen and the avatar picker.
+    SceneNode* accountScreens = scene.addNode(QStringLiteral("AccountScreens"));
+    auto* login = accountScreens->add<UILoginManager>();
+    auto* profile = accountScreens->add<UIProfilePanelController>();
+    auto* avatars = accountScreens->add<UIAvatarManager>();
+    model->setAccountScreens(auth, login, profile, avatars);
 
     auto* dial = scene.addNode(QStringLiteral("MainSpinButton"))->add<ButtonRotation>();
     dial->configure(settings.section<ButtonRotationSettings>(QStringLiteral("ButtonRotation")));

@@ -99,6 +99,32 @@ void UIUserTopInfoAndProgBars::UpdateLoadingProccessBar(float value, const QStri
     emit loadingChanged();
 }
 
+void UIUserTopInfoAndProgBars::InitTopUserName(const QString& name)
+{
+    userName_ = name;
+    emit changed();
+}
+
+void UIUserTopInfoAndProgBars::SetUserTopProfileSprite(const QString& picture)
+{
+    userPicture_ = picture;
+    emit changed();
+}
+
+void UIUserTopInfoAndProgBars::UpdateTextUserXPRank(int position)
+{
+    xpRank_ = position;
+    emit changed();
+}
+
+void UIUserTopInfoAndProgBars::ResetKPProfile()
+{
+    userName_ = QStringLiteral("Guest");
+    userPicture_.clear();
+    xpRank_ = 0;
+    InitTopProfileButton();
+}
+
 void UIUserTopInfoAndProgBars::ResetLoadingProccessBar() { UpdateLoadingProccessBar(0.0f, QString()); }
 
 } // namespace orb

@@ -24,6 +24,8 @@ class UIUserTopInfoAndProgBars : public Component {
     Q_PROPERTY(int totalKP READ totalKP NOTIFY changed)
     Q_PROPERTY(double fillAmount READ ringFill WRITE setRingFill NOTIFY ringChanged)
     Q_PROPERTY(QString userName READ userName NOTIFY changed)
+    Q_PROPERTY(QString userPicture READ userPicture NOTIFY changed)
+    Q_PROPERTY(int xpRank READ xpRank NOTIFY changed)
     Q_PROPERTY(bool totalVisible READ totalVisible NOTIFY changed)
     Q_PROPERTY(bool nameVisible READ nameVisible NOTIFY changed)
     Q_PROPERTY(bool interactable READ interactable NOTIFY changed)
@@ -44,6 +46,12 @@ public:
     void ShowTotalScoreAndName(bool value);
     void EnableDisableInteractableTopMenu(bool value);
     void UpdateLoadingProccessBar(float value, const QString& text);
+    // The signed-in player's name, picture (an image source) and experience position (0: none).
+    void InitTopUserName(const QString& name);
+    void SetUserTopProfileSprite(const QString& picture);
+    void UpdateTextUserXPRank(int position);
+    // Sign-out: the guest's level, experience, name and picture.
+    void ResetKPProfile();
     void ResetLoadingProccessBar();
 
     int level() const { return level_; }
@@ -52,6 +60,8 @@ public:
     double ringFill() const { return ringFill_; }
     void setRingFill(double f);
     QString userName() const { return userName_; }
+    QString userPicture() const { return userPicture_; }
+    int xpRank() const { return xpRank_; }
     bool totalVisible() const { return totalVisible_; }
     bool nameVisible() const { return nameVisible_; }
     bool interactable() const { return interactable_; }
@@ -69,6 +79,8 @@ private:
     int level_ = 1, levelKP_ = 0, totalKP_ = 0;
     double ringFill_ = 0;
     QString userName_ = QStringLiteral("Guest");
+    QString userPicture_;
+    int xpRank_ = 0;
     bool totalVisible_ = true, nameVisible_ = true, interactable_ = true;
     double loadingFill_ = 0;
     QString loadingText_;
