@@ -15,12 +15,12 @@
 #include "accounts/databasemodel.h"
 #include "cloudserver.h"
 #include "core/datacontroller.h"
-#include "core/scene.h"
-#include "platform/cloudauth.h"
-#include "platform/clouddatabase.h"
-#include "platform/http.h"
-#include "platform/prefs.h"
-#include "platform/settings.h"
+#include "engine/scene/scene.h"
+#include "engine/cloud/cloudauth.h"
+#include "engine/cloud/clouddatabase.h"
+#include "engine/net/http.h"
+#include "engine/base/prefs.h"
+#include "engine/base/settings.h"
 
 using namespace orb;
 using accountstest::CloudServer;

@@ -4,7 +4,7 @@
 #include <QElapsedTimer>
 #include <functional>
 
-#include "platform/gameloop.h"
+#include "engine/time/gameloop.h"
 
 namespace orbbench {
 

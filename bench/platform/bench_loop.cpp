@@ -1,7 +1,7 @@
 // Cost of one game-loop frame with a busy screen: live tweens and suspended routines.
-#include "platform/gameloop.h"
-#include "platform/routine.h"
-#include "platform/tween.h"
+#include "engine/time/gameloop.h"
+#include "engine/time/routine.h"
+#include "engine/time/tween.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>

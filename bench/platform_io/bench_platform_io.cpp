@@ -1,7 +1,7 @@
 // Costs of the services every line of data and of log passes through: the JSON mapper on a
 // leaderboard-sized list of records, and the redaction of one log line.
-#include "platform/json.h"
-#include "platform/log.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
 
 #include <QCoreApplication>
 #include <QList>

@@ -11,9 +11,9 @@
 #include <cstdio>
 
 #include "core/eventmanager.h"
-#include "core/scene.h"
-#include "platform/gameloop.h"
-#include "platform/settings.h"
+#include "engine/scene/scene.h"
+#include "engine/time/gameloop.h"
+#include "engine/base/settings.h"
 #include "video/videopollingcontroller.h"
 #include "video/youtubeplayernew.h"
 #include "webservice.h"

@@ -8,8 +8,8 @@
 #include <QObject>
 #include <QString>
 
-#include "platform/images.h"
-#include "platform/json.h"
+#include "engine/device/images.h"
+#include "engine/base/json.h"
 
 namespace orb {
 

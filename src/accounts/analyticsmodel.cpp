@@ -3,8 +3,8 @@
 #include <QMetaEnum>
 
 #include "accounts/firebasemanager.h"
-#include "platform/json.h"
-#include "platform/log.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
 
 namespace orb {
 
@@ -30,7 +30,7 @@ void AnalyticsModel::InitializeAnalytics(bool enableAnalytics)
     const bool removeDevice = manager && manager->settings.IsRemoveDeviceIdFromAnalytics;
     if (removeDevice) {
         activeDeviceId = AnalyticsClient::deviceUniqueId();
-        log::info(QStringLiteral("activedeviceid=") + activeDeviceId);
+        log::info(QStringLiteral("Active device id: ") + activeDeviceId);
         if (manager->settings.DevicIdToIgnore == activeDeviceId) {
             log::info(QStringLiteral("Disabling analytics for this deviceId"));
             enableAnalytics = false;
@@ -39,10 +39,10 @@ void AnalyticsModel::InitializeAnalytics(bool enableAnalytics)
     AnalyticsClient& client = AnalyticsClient::instance();
     client.setCollectionEnabled(enableAnalytics);
     if (!enableAnalytics) {
-        log::info(QStringLiteral("Analytics disabled collection."));
+        log::info(QStringLiteral("Analytics collection disabled"));
         return;
     }
-    log::info(QStringLiteral("Analytics Enabled collection."));
+    log::info(QStringLiteral("Analytics collection enabled"));
     client.setSessionTimeout(30 * 60);
 }
 

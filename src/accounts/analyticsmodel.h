@@ -3,9 +3,9 @@
 // Enumeration values travel by member name ("hip_hop" stays "hip_hop" here, unlike the database keys).
 #include <QString>
 
-#include "core/component.h"
+#include "engine/scene/component.h"
 #include "gameplay/gamemodel.h"
-#include "platform/cloudapp.h"
+#include "engine/cloud/cloudapp.h"
 
 namespace orb {
 

@@ -6,13 +6,13 @@
 #include "accounts/facebookmanager.h"
 #include "accounts/uiloginmanager.h"
 #include "core/datacontroller.h"
-#include "core/scene.h"
+#include "engine/scene/scene.h"
 #include "gameplay/gamecontroller.h"
-#include "platform/cloudapp.h"
-#include "platform/log.h"
-#include "platform/paths.h"
-#include "platform/richtext.h"
-#include "platform/settings.h"
+#include "engine/cloud/cloudapp.h"
+#include "engine/base/log.h"
+#include "engine/base/paths.h"
+#include "engine/base/richtext.h"
+#include "engine/base/settings.h"
 #include "progression/uiusertopinfo.h"
 #include "ui/uicontroller.h"
 
@@ -179,7 +179,7 @@ void AuthModel::SetProviderByUserFireaseSavedProvider(const QString& providerId)
         setLoginProvider(QStringLiteral("facebook"));
     else if (providerId.contains(QLatin1String("apple")))
         setLoginProvider(QStringLiteral("apple"));
-    log::info(QStringLiteral("setting new provider [") + providerId + QStringLiteral("]"));
+    log::info(QStringLiteral("Setting the sign-in provider [") + providerId + QStringLiteral("]"));
 }
 
 Task<void> AuthModel::CheckAndSetUserProviderIncasePrefsDeleted(QString email)
@@ -211,7 +211,7 @@ Task<std::optional<QString>> AuthModel::DisplayProvidersForEmail(QString email)
     const AuthResult r = co_await auth->fetchProvidersForEmail(email);
     if (!self || LogTaskCompletion(r, QStringLiteral("Fetch Providers")) != 0)
         co_return std::nullopt;
-    log::info(QStringLiteral("Email Providers for '%1':").arg(email));
+    log::info(QStringLiteral("Sign-in providers for '%1':").arg(email));
     for (const QString& p : r.providers)
         log::info(p);
     if (r.providers.isEmpty())
@@ -221,7 +221,7 @@ Task<std::optional<QString>> AuthModel::DisplayProvidersForEmail(QString email)
 
 Task<int> AuthModel::CreateUserWithEmailAsync(orb::UserLoginDetails userLogin)
 {
-    log::info(QStringLiteral("Attempting to create user %1...").arg(userLogin.email));
+    log::info(QStringLiteral("Creating user %1").arg(userLogin.email));
     signinDisplayName = userLogin.name;
     if (!auth) {
         log::warning(QStringLiteral("Auth service is disabled"));
@@ -253,7 +253,7 @@ Task<int> AuthModel::CreateUserWithEmailAsync(orb::UserLoginDetails userLogin)
 
 Task<int> AuthModel::SigninWithEmailCredentialAsync(QString email, QString password)
 {
-    log::info(QStringLiteral("Attempting to sign in as %1...").arg(email));
+    log::info(QStringLiteral("Signing in as %1").arg(email));
     if (!auth) {
         log::warning(QStringLiteral("Auth service is disabled"));
         co_return int(AuthErrorCode::Failure);
@@ -329,12 +329,12 @@ Task<int> AuthModel::HandleSignInWithSignInResultAsync(AuthResult result, EnumPr
 Task<int> AuthModel::LinkWithCredentialAsync(EnumProviders providerToLink)
 {
     if (!auth || !auth->currentUser()) {
-        log::info(QStringLiteral("Not signed in, unable to link credential to user."));
+        log::info(QStringLiteral("Not signed in: cannot link a credential"));
         co_return int(AuthErrorCode::NoSignedInUser);
     }
-    log::info(QStringLiteral("Attempting to link credential to user..."));
+    log::info(QStringLiteral("Linking a credential to the user"));
     if (providerToLink != EnumProviders::facebook) {
-        log::warning(QStringLiteral("Can't link Providers as Credential not signed! "));
+        log::warning(QStringLiteral("Only a Facebook credential can be linked"));
         co_return int(AuthErrorCode::NoSuchProvider);
     }
     QPointer<AuthModel> self(this);
@@ -359,7 +359,7 @@ Task<int> AuthModel::LinkWithCredentialAsync(EnumProviders providerToLink)
 Task<void> AuthModel::UpdateUserProfileAsync(QString newDisplayName, QString photoUrl)
 {
     if (!auth || !auth->currentUser()) {
-        log::info(QStringLiteral("Not signed in, unable to update user profile"));
+        log::info(QStringLiteral("Not signed in: cannot update the user profile"));
         co_return;
     }
     log::info(QStringLiteral("Updating user profile"));
@@ -367,7 +367,7 @@ Task<void> AuthModel::UpdateUserProfileAsync(QString newDisplayName, QString pho
     const AuthResult r = co_await auth->updateProfile(newDisplayName, photoUrl);
     if (self && LogTaskCompletion(r, QStringLiteral("User profile")) == 0) {
         log::info(newDisplayName);
-        log::info(QStringLiteral("*******Profile updated!*******"));
+        log::info(QStringLiteral("Profile updated"));
     }
 }
 
@@ -382,7 +382,7 @@ Task<int> AuthModel::SendPasswordResetEmail(QString email)
     const int code = LogTaskCompletion(r, QStringLiteral("Send Password Reset Email"));
     if (code != 0)
         co_return code;
-    log::info(QStringLiteral("Password reset email sent to ") + email);
+    log::info(QStringLiteral("Password reset e-mail sent to ") + email);
     showDialogLater(QStringLiteral("Password Recovery Sent to <color=black>") + escapeText(email),
                     EnumDialogMessageType::Notification);
     QMetaObject::invokeMethod(this, [this] {
@@ -419,7 +419,7 @@ void AuthModel::SignOut()
 Task<bool> AuthModel::OnClick_DeleteCurrentAuthUser()
 {
     if (!auth || !auth->currentUser() || !IsLoggedIn()) {
-        log::info(QStringLiteral("Sign-in before deleting user."));
+        log::info(QStringLiteral("Sign in before deleting the user"));
         co_return false;
     }
     const QString uid = UserLoginDetails.userId;
@@ -433,7 +433,7 @@ Task<bool> AuthModel::OnClick_DeleteCurrentAuthUser()
         showDialogLater(QStringLiteral("Your account could not be deleted. Please try again."));
         co_return false;
     }
-    log::info(QStringLiteral("Attempting to delete user %1...").arg(uid));
+    log::info(QStringLiteral("Deleting user %1").arg(uid));
     const AuthResult r = co_await auth->deleteUser();
     if (!self || LogTaskCompletion(r, QStringLiteral("Delete user from auth")) != 0)
         co_return false;
@@ -449,7 +449,7 @@ int AuthModel::LogTaskCompletion(const AuthResult& result, const QString& operat
         return kCanceled;
     }
     if (!result.errors.isEmpty()) {
-        log::info(operation + QStringLiteral(" encounted an error."));
+        log::info(operation + QStringLiteral(" encountered an error."));
         int code = 0;
         for (const AuthError& e : result.errors) {
             int c = int(e.code);
@@ -468,7 +468,7 @@ int AuthModel::LogTaskCompletion(const AuthResult& result, const QString& operat
 
 int AuthModel::ErrorPopUpMessage(int code)
 {
-    log::info(QStringLiteral("Error Detected=%1").arg(code));
+    log::info(QStringLiteral("Error detected: %1").arg(code));
     return GetErrorByErrorCode(code);
 }
 
@@ -477,13 +477,13 @@ int AuthModel::GetErrorByErrorCode(int code)
     if (code == int(AuthErrorCode::NetworkRequestFailed)) {
         const QString text = QStringLiteral("Please connect to the internet");
         showDialogLater(text, EnumDialogMessageType::NoInternet);
-        log::info(QStringLiteral("MESSAGE=") + text);
+        log::info(QStringLiteral("Message: ") + text);
         return code;
     }
     const DataController* data = DataController::Instance();
     const QString text = ErrorText(code, data ? data->SelectedLanguage() : QString());
     showDialogLater(text);
-    log::info(QStringLiteral("MESSAGE=") + text);
+    log::info(QStringLiteral("Message: ") + text);
     return code;
 }
 

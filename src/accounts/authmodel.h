@@ -11,9 +11,9 @@
 #include <optional>
 
 #include "accounts/accountrecords.h"
-#include "core/component.h"
-#include "platform/cloudauth.h"
-#include "platform/task.h"
+#include "engine/scene/component.h"
+#include "engine/cloud/cloudauth.h"
+#include "engine/time/task.h"
 #include "ui/uienums.h"
 
 namespace orb {

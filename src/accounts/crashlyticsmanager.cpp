@@ -2,14 +2,14 @@
 
 #include <stdexcept>
 
-#include "platform/cloudapp.h"
-#include "platform/log.h"
+#include "engine/cloud/cloudapp.h"
+#include "engine/base/log.h"
 
 namespace orb {
 
 void CrashlyticsManager::LogCaughtException()
 {
-    log::info(QStringLiteral("Catching an logging an exception."));
+    log::info(QStringLiteral("Catching and logging an exception"));
     try {
         throw std::runtime_error("This exception should be caught");
     } catch (const std::exception& e) {

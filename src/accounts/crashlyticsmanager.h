@@ -3,7 +3,7 @@
 // custom key, the user id); no other component calls them yet.
 #include <QString>
 
-#include "core/component.h"
+#include "engine/scene/component.h"
 
 namespace orb {
 

@@ -8,10 +8,10 @@
 
 #include "accounts/authmodel.h"
 #include "core/datacontroller.h"
-#include "platform/ids.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
-#include "platform/settings.h"
+#include "engine/base/ids.h"
+#include "engine/base/log.h"
+#include "engine/base/prefs.h"
+#include "engine/base/settings.h"
 
 namespace orb {
 
@@ -145,7 +145,7 @@ std::optional<Task<void>> DataBaseModel::GetNotificationIfAny(std::function<void
         if (!self)
             co_return;
         if (!r.ok) {
-            log::error(QStringLiteral("Error retriving user data: ") + uid);
+            log::error(QStringLiteral("Error retrieving user data: ") + uid);
             cb(std::nullopt);
             co_return;
         }
@@ -164,12 +164,12 @@ Task<RecordRead<UserPersonalInfoClass>> DataBaseModel::GetUserPersonalDataAsync(
     const auto node = userNode(uid);
     RecordRead<UserPersonalInfoClass> out;
     if (!node) {
-        log::error(QStringLiteral("Error retriving user data: ") + uid);
+        log::error(QStringLiteral("Error retrieving user data: ") + uid);
         co_return out;
     }
     const DatabaseResult r = co_await node->child(QStringLiteral("info")).get();
     if (!r.ok) {
-        log::error(QStringLiteral("Error retriving user data: ") + uid);
+        log::error(QStringLiteral("Error retrieving user data: ") + uid);
         co_return out;
     }
     out.ok = true;
@@ -199,12 +199,12 @@ Task<RecordRead<UserGameStatClass>> DataBaseModel::LoadUserStatDataAsync(QString
     const auto node = userNode(userId);
     RecordRead<UserGameStatClass> out;
     if (!node) {
-        log::error(QStringLiteral("Error retriving user data: ") + userId);
+        log::error(QStringLiteral("Error retrieving user data: ") + userId);
         co_return out;
     }
     const DatabaseResult r = co_await node->child(QStringLiteral("stat")).get();
     if (!r.ok) {
-        log::error(QStringLiteral("Error retriving user data: ") + userId);
+        log::error(QStringLiteral("Error retrieving user data: ") + userId);
         co_return out;
     }
     out.ok = true;
@@ -273,12 +273,12 @@ Task<RecordRead<QList<UserRequestRewardClass>>> DataBaseModel::RetriveInviteRewa
     const auto node = userNode(uid);
     RecordRead<QList<UserRequestRewardClass>> out;
     if (!node) {
-        log::error(QStringLiteral("Error retriving user data: ") + uid);
+        log::error(QStringLiteral("Error retrieving user data: ") + uid);
         co_return out;
     }
     const DatabaseResult r = co_await node->child(QStringLiteral("rewards")).get();
     if (!r.ok) {
-        log::error(QStringLiteral("Error retriving user data: ") + uid);
+        log::error(QStringLiteral("Error retrieving user data: ") + uid);
         co_return out;
     }
     QList<UserRequestRewardClass> rewards;
@@ -378,7 +378,7 @@ Task<bool> DataBaseModel::DeleteUserFromDataBaseAsync(QString userid)
     QList<QPair<QString, Task<DatabaseResult>>> boards;
     for (GameGenreEnum genre : AllGenres()) {
         const QString key = GenreKey(genre);
-        log::info(QStringLiteral("trying to delete from genre ") + key);
+        log::info(QStringLiteral("Deleting from genre ") + key);
         boards.append({key, reference->child(QStringLiteral("Leaders/%1/%2").arg(key, *uid)).remove()});
     }
     QPointer<DataBaseModel> self(this);
@@ -420,10 +420,10 @@ QList<LeaderBoardRow> DataBaseModel::RetriveHighScoreFromSnapshot(const QList<Da
         const QString photo = userText(child, QStringLiteral("photourl"));
         row.photourl = isBlank(photo) ? kDefaultAvatar : photo;
         row.UserId = child.key();
-        log::info(QStringLiteral("Received value for leader: %1 %2").arg(row.score).arg(row.name));
+        log::info(QStringLiteral("Leaderboard entry: %1 %2").arg(row.score).arg(row.name));
         rows.append(row);
     }
-    log::info(QStringLiteral("completed"));
+    log::info(QStringLiteral("The leaderboard was read"));
     std::stable_sort(rows.begin(), rows.end(), [](const LeaderBoardRow& a, const LeaderBoardRow& b) { return a.score < b.score; });
     return rows;
 }
@@ -461,17 +461,17 @@ Task<std::optional<userIDAndScore>> DataBaseModel::lowestScore(GameGenreEnum gen
     const DatabaseResult r =
         co_await reference->child(QStringLiteral("Leaders/") + GenreKey(genre)).orderByChild(QStringLiteral("score")).limitToFirst(1).get();
     if (!r.ok) {
-        log::error(QStringLiteral("error in reading LeaderBoard from DB"));
+        log::error(QStringLiteral("Error reading the leaderboard from the database"));
         co_return std::nullopt;
     }
-    log::info(QStringLiteral("Received values for LowestScore in leaderboard."));
+    log::info(QStringLiteral("Received the lowest score of the leaderboard"));
     userIDAndScore lowest;
     const QList<DataSnapshot> children = r.snapshot.children();
     if (!children.isEmpty()) {
         const DataSnapshot& first = children.first();
         lowest.score = userInt(first, QStringLiteral("score"));
         lowest.userId = first.key();
-        log::info(QStringLiteral("Received value for leader: %1 key = %2").arg(lowest.score).arg(lowest.userId));
+        log::info(QStringLiteral("Lowest leaderboard score: %1 (user %2)").arg(lowest.score).arg(lowest.userId));
     }
     co_return lowest;
 }
@@ -488,12 +488,12 @@ Task<int> DataBaseModel::userScore(GameGenreEnum genre)
 {
     const auto uid = segment(IdKind::UserId, signedInUserId());
     if (!reference || !uid) {
-        log::error(QStringLiteral("error in reading LeaderBoard from DB"));
+        log::error(QStringLiteral("Error reading the leaderboard from the database"));
         co_return -1;
     }
     const DatabaseResult r = co_await reference->child(QStringLiteral("Leaders/%1/%2").arg(GenreKey(genre), *uid)).get();
     if (!r.ok) {
-        log::error(QStringLiteral("error in reading LeaderBoard from DB"));
+        log::error(QStringLiteral("Error reading the leaderboard from the database"));
         co_return -1;
     }
     QString text = QStringLiteral("-1");
@@ -513,7 +513,7 @@ Task<void> DataBaseModel::GetUserScore(GameGenreEnum genreEnum, std::function<vo
 void DataBaseModel::CheckLowestGenreScoreForNotLoggedInUser(int score, GameGenreEnum genre, std::function<void(bool)> callback)
 {
     if (score == 0) {
-        log::info(QStringLiteral("score = 0 "));
+        log::info(QStringLiteral("The score is 0: nothing to add"));
         callback(false);
         return;
     }
@@ -522,7 +522,7 @@ void DataBaseModel::CheckLowestGenreScoreForNotLoggedInUser(int score, GameGenre
         return;
     }
     GetLowestScoreInGenre(genre, [score, callback](const userIDAndScore& lowest) {
-        log::info(QStringLiteral("lowest score for genre=%1").arg(lowest.score));
+        log::info(QStringLiteral("Lowest score for the genre: %1").arg(lowest.score));
         callback(lowest.score < score);
     });
 }
@@ -532,7 +532,7 @@ Task<void> DataBaseModel::AddLeaderBoardNewScoreAsync(int score, int round, int 
 {
     const AuthModel* auth = AuthModel::Instance();
     if (score == 0 || !auth || !auth->IsLoggedIn() || !reference) {
-        log::info(QStringLiteral("score = 0 or not auth! "));
+        log::info(QStringLiteral("The score is 0 or the player is not signed in: nothing to add"));
         callback(false);
         co_return;
     }
@@ -560,10 +560,10 @@ Task<void> DataBaseModel::AddLeaderBoardNewScoreAsync(int score, int round, int 
         if (counted.ok) {
             count = counted.snapshot.childrenCount();
             prefs.setInt(key, count);
-            log::info(QStringLiteral("total children in %1 = %2").arg(enumName(genre)).arg(count));
+            log::info(QStringLiteral("The leaderboard %1 has %2 entries").arg(enumName(genre)).arg(count));
         }
     } else {
-        log::info(QStringLiteral("not loading childrencount from db"));
+        log::info(QStringLiteral("Not loading the number of entries from the database"));
         count = max;
     }
 
@@ -572,7 +572,7 @@ Task<void> DataBaseModel::AddLeaderBoardNewScoreAsync(int score, int round, int 
         co_return;   // a failed read ends the submission without an answer
     if (lowest->score >= score && count >= max) {
         callback(false);
-        log::info(QStringLiteral("score to low"));
+        log::info(QStringLiteral("The score is too low for the leaderboard"));
         co_return;
     }
 
@@ -581,9 +581,9 @@ Task<void> DataBaseModel::AddLeaderBoardNewScoreAsync(int score, int round, int 
         co_return;
     if (dbScore >= 1) {
         userExists = true;
-        log::info(QStringLiteral("user exists"));
+        log::info(QStringLiteral("The player is already on the leaderboard"));
         if (score < dbScore) {
-            log::info(QStringLiteral("Breaking. db score is higher than the current user score, and we have less scores than MaxScoreRows "));
+            log::info(QStringLiteral("Stopping: the database score is higher than the player's score, and there are fewer scores than MaxScoreRows"));
             callback(false);
             updateScore = false;
         }
@@ -591,7 +591,7 @@ Task<void> DataBaseModel::AddLeaderBoardNewScoreAsync(int score, int round, int 
 
     // An empty key would name the whole board: only a real lowest entry is evicted.
     if (count >= max && !userExists && !lowest->userId.isEmpty()) {
-        log::info(QStringLiteral("deleteing =") + lowest->userId);
+        log::info(QStringLiteral("Deleting ") + lowest->userId);
         if (const auto victim = segment(IdKind::UserId, lowest->userId)) {
             co_await node.child(*victim).remove();
             if (!self)
@@ -614,7 +614,7 @@ Task<void> DataBaseModel::AddLeaderBoardNewScoreAsync(int score, int round, int 
 void DataBaseModel::UpdateLeaderBoardInfoOnUpdate(const orb::UserLoginDetails& userDetails)
 {
     if (isBlank(userDetails.userId)) {
-        log::warning(QStringLiteral("no userid at UpdateLeaderBoardInfoOnUpdate! "));
+        log::warning(QStringLiteral("No user id to update the leaderboard with"));
         return;
     }
     const auto uid = segment(IdKind::UserId, signedInUserId());
@@ -643,10 +643,10 @@ Task<void> DataBaseModel::AddValueChangedToGenreLeaderBoard(GameGenreEnum genreE
     if (!self)
         co_return;
     if (!r.ok) {
-        log::error(QStringLiteral("error in reading LeaderBoard from DB"));
+        log::error(QStringLiteral("Error reading the leaderboard from the database"));
         co_return;
     }
-    log::info(QStringLiteral("Adding HandleValueChanged"));
+    log::info(QStringLiteral("Listening for changes of the leaderboard"));
     firstTimeChangedTriggerList.append(key);
     node.addValueListener(this, [this, key](const ValueChange& change) { HandleValueChanged(key, change); });
 }
@@ -693,7 +693,7 @@ Task<QList<LeaderBoardRow>> DataBaseModel::RetriveTop100XPScoresAsync()
         row.UserId = child.key();
         rows.append(row);
     }
-    log::info(QStringLiteral("Total task result for XP leaderboard=%1").arg(children.size()));
+    log::info(QStringLiteral("Entries of the XP leaderboard: %1").arg(children.size()));
     co_return rows;
 }
 
@@ -702,7 +702,7 @@ Task<int> DataBaseModel::RetriveYourXPPosition(QString userId)
     const int max = settings.XPMaxScoreRows;
     DataController* data = DataController::Instance();
     if (data && data->LowestScoreTop100XP() > 0 && data->UserTotalKP() < data->LowestScoreTop100XP()) {
-        log::info(QStringLiteral("no database retrive, returning %1").arg(max));
+        log::info(QStringLiteral("No database read: returning %1").arg(max));
         co_return max + 1;
     }
     if (!reference)
@@ -713,8 +713,8 @@ Task<int> DataBaseModel::RetriveYourXPPosition(QString userId)
     if (!r.ok)
         throw DatabaseError(r.error);
     const QList<DataSnapshot> children = r.snapshot.children();
-    log::info(QStringLiteral("Total xp pos children=%1").arg(children.size()));
-    log::info(QStringLiteral("looking for userid ") + userId);
+    log::info(QStringLiteral("Entries for the XP position: %1").arg(children.size()));
+    log::info(QStringLiteral("Looking for the user id ") + userId);
     int n = 0;
     int place = 0;
     for (const DataSnapshot& child : children) {
@@ -725,7 +725,7 @@ Task<int> DataBaseModel::RetriveYourXPPosition(QString userId)
             data->setLowestScoreTop100XP(userInt(child, QStringLiteral("stat/TotalKP")));
         if (child.key() == userId) {
             place = n;
-            log::info(QStringLiteral("pos=%1").arg(place));
+            log::info(QStringLiteral("Position: %1").arg(place));
         }
     }
     co_return place > 0 ? n - place + 1 : max + 1;

@@ -12,10 +12,10 @@
 #include <stdexcept>
 
 #include "accounts/accountrecords.h"
-#include "core/component.h"
+#include "engine/scene/component.h"
 #include "gameplay/gamemodel.h"
-#include "platform/clouddatabase.h"
-#include "platform/task.h"
+#include "engine/cloud/clouddatabase.h"
+#include "engine/time/task.h"
 #include "services/userartistchallenges.h"
 
 namespace orb {

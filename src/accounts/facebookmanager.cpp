@@ -3,19 +3,19 @@
 #include "accounts/authmodel.h"
 #include "accounts/databasemodel.h"
 #include "core/datacontroller.h"
-#include "core/scene.h"
-#include "platform/browserauth.h"
-#include "platform/cloudauth.h"
-#include "platform/http.h"
-#include "platform/richtext.h"
+#include "engine/scene/scene.h"
+#include "engine/net/browserauth.h"
+#include "engine/cloud/cloudauth.h"
+#include "engine/net/http.h"
+#include "engine/base/richtext.h"
 #include "services/geocountry.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrlQuery>
-#include "platform/ids.h"
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "engine/base/ids.h"
+#include "engine/base/log.h"
+#include "engine/base/settings.h"
 #include "ui/uicontroller.h"
 
 namespace orb {
@@ -84,11 +84,11 @@ Task<int> FacebookManager::LoginToFaceBook()
     personalInfoClass = UserLoginDetails();
     AuthModel* auth = AuthModel::Instance();
     if (IsLoggedIn()) {
-        log::info(QStringLiteral("Facebook Logout start"));
+        log::info(QStringLiteral("Facebook logout: start"));
         FaceBookLogout();
         if (auth)
             auth->SignOut();
-        log::info(QStringLiteral("Facebook Logout end"));
+        log::info(QStringLiteral("Facebook logout: end"));
         co_return 0;
     }
     BrowserAuthRequest request;
@@ -104,7 +104,7 @@ Task<int> FacebookManager::LoginToFaceBook()
         co_return AuthModel::kCanceled;
     const QString token = login.token.value(QStringLiteral("access_token")).toString();
     if (!login.ok() || token.isEmpty()) {
-        log::info(QStringLiteral("User cancelled login"));
+        log::info(QStringLiteral("The user cancelled the login"));
         if (!login.error.isEmpty() && uiController)
             uiController->InstantiateDialogPopUp(login.error == QLatin1String("network") ? QStringLiteral("Please connect to the internet")
                                                                                       : QStringLiteral("The Facebook login failed"),
@@ -112,7 +112,7 @@ Task<int> FacebookManager::LoginToFaceBook()
                                                                                          : EnumDialogMessageType::Alert);
         co_return AuthModel::kCanceled;
     }
-    log::info(QStringLiteral("Logged In facebook!!!!!!"));
+    log::info(QStringLiteral("Logged in to Facebook"));
     accessToken_ = token;
     // The account's id at the network: for the stored preference and the profile picture.
     const std::optional<QJsonObject> me = co_await graph("GET", QStringLiteral("me?fields=id"));
@@ -158,7 +158,7 @@ Task<std::optional<QJsonObject>> FacebookManager::graph(QByteArray verb, QString
 
 Task<void> FacebookManager::FBAPI_GetUSerData()
 {
-    log::info(QStringLiteral("Fetching facebook data from API"));
+    log::info(QStringLiteral("Fetching the Facebook data"));
     QPointer<FacebookManager> self(this);
     const std::optional<QJsonObject> answer = co_await graph("GET", QStringLiteral("me?fields=email"));
     if (!self || !answer)
@@ -170,7 +170,7 @@ Task<void> FacebookManager::FBAPI_GetUSerData()
                 self->personalInfoClass.country = country;
         }));
     personalInfoClass.email = email;
-    log::info(QStringLiteral("email added=") + email);
+    log::info(QStringLiteral("E-mail added: ") + email);
 }
 
 Task<void> FacebookManager::FBAPI_GetUserFriends()
@@ -190,7 +190,7 @@ Task<int> FacebookManager::FBABI_GetInviteRequests()
     DataBaseModel* db = DataBaseModel::Instance();
     if (!auth || !auth->IsLoggedIn() || !db || !IsLoggedIn())
         co_return 0;   // nothing is read or deleted for nobody
-    log::info(QStringLiteral("Fetching facebook invites"));
+    log::info(QStringLiteral("Fetching the Facebook invitations"));
     QPointer<FacebookManager> self(this);
     const std::optional<QJsonObject> answer = co_await graph("GET", QStringLiteral("me/apprequests"));
     if (!self || !answer)
@@ -200,17 +200,17 @@ Task<int> FacebookManager::FBABI_GetInviteRequests()
         const QString id = v[QStringLiteral("id")].toString();
         const QString message = v[QStringLiteral("message")].toString();
         if (!message.contains(QLatin1String("invites")))
-            log::error(QStringLiteral("No rewardTypeEnum enum found in message!!!!! [") + message + QStringLiteral("]"));
+            log::error(QStringLiteral("No reward type found in the message [") + message + QStringLiteral("]"));
         if (!checkId(IdKind::UserId, id))
             continue;
-        log::info(QStringLiteral("request_id=") + id);
+        log::info(QStringLiteral("Request id: ") + id);
         const bool ok = co_await db->RedeemInviteRequest(id);
         if (!self)
             co_return redeemed;
         if (!ok)
             continue;   // kept: it is tried again at the next sign-in
         ++redeemed;
-        log::info(QStringLiteral("Deleting facebook request ") + id);
+        log::info(QStringLiteral("Deleting Facebook request ") + id);
         co_await graph("DELETE", pathSegment(id));
         if (!self)
             co_return redeemed;
@@ -242,7 +242,7 @@ Task<int> FacebookManager::OnClick_InviteFriends()
         co_return 0;
     const QVariant to = sent.token.value(QStringLiteral("to"));
     const int count = to.typeId() == QMetaType::QStringList ? int(to.toStringList().size()) : to.toString().isEmpty() ? 0 : 1;
-    log::info(QStringLiteral("in!!!!!! %1 recipients").arg(count));
+    log::info(QStringLiteral("Invitation dialog answered: %1 recipients").arg(count));
     if (count > 0 && uiController)
         uiController->InstantiateDialogPopUp(QStringLiteral("You invited <color=black>") + QString::number(count) +
                                                  QStringLiteral("</color> friends.\r\nYou'll get ranked up and bonus XP if accepted."),

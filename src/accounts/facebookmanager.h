@@ -9,8 +9,8 @@
 #include <QString>
 
 #include "accounts/accountrecords.h"
-#include "core/component.h"
-#include "platform/task.h"
+#include "engine/scene/component.h"
+#include "engine/time/task.h"
 
 namespace orb {
 

@@ -4,9 +4,9 @@
 #include "accounts/authmodel.h"
 #include "accounts/databasemodel.h"
 #include "accounts/pushmessagesmodel.h"
-#include "core/scene.h"
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "engine/scene/scene.h"
+#include "engine/base/log.h"
+#include "engine/base/settings.h"
 
 namespace orb {
 

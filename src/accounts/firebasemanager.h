@@ -4,8 +4,8 @@
 // switched off by a setting; a failed check leaves them all off and the game runs as a guest.
 #include <QString>
 
-#include "core/component.h"
-#include "platform/cloudapp.h"
+#include "engine/scene/component.h"
+#include "engine/cloud/cloudapp.h"
 
 namespace orb {
 

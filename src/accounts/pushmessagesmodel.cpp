@@ -1,6 +1,6 @@
 #include "accounts/pushmessagesmodel.h"
 
-#include "platform/log.h"
+#include "engine/base/log.h"
 
 namespace orb {
 
@@ -48,8 +48,8 @@ bool PushMessagesModel::LogTaskCompletion(bool canceled, const QString& failure,
         return false;
     }
     if (!failure.isEmpty()) {
-        log::info(operation + QStringLiteral(" encounted an error."));
-        log::info(QStringLiteral("Error.Failure: ") + failure);
+        log::info(operation + QStringLiteral(" encountered an error."));
+        log::info(QStringLiteral("Failure: ") + failure);
         return false;
     }
     log::info(operation + QStringLiteral(" completed"));

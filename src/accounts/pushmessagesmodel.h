@@ -4,8 +4,8 @@
 // registration token is never written to the log.
 #include <QString>
 
-#include "core/component.h"
-#include "platform/cloudapp.h"
+#include "engine/scene/component.h"
+#include "engine/cloud/cloudapp.h"
 
 namespace orb {
 

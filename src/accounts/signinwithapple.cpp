@@ -1,8 +1,8 @@
 #include "accounts/signinwithapple.h"
 
-#include "platform/browserauth.h"
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "engine/net/browserauth.h"
+#include "engine/base/log.h"
+#include "engine/base/settings.h"
 
 namespace orb {
 

@@ -4,8 +4,8 @@
 // the nonce to the auth service, which checks both; the name and address reported here are not trusted.
 #include <QString>
 
-#include "core/component.h"
-#include "platform/task.h"
+#include "engine/scene/component.h"
+#include "engine/time/task.h"
 
 namespace orb {
 

@@ -7,9 +7,9 @@
 #include "accounts/uiloginmanager.h"
 #include "accounts/uiprofilepanelcontroller.h"
 #include "core/datacontroller.h"
-#include "core/scene.h"
+#include "engine/scene/scene.h"
 #include "core/soundcontroller.h"
-#include "platform/log.h"
+#include "engine/base/log.h"
 #include "ui/uicontroller.h"
 
 namespace orb {
@@ -110,7 +110,7 @@ void UIAvatarManager::OnClick_Avatar(int index)
         if (UILoginManager* login = UILoginManager::Instance())
             login->ShowLoginPanel();
     }
-    log::info(QStringLiteral("avatar name=") + tile->name);
+    log::info(QStringLiteral("Avatar chosen: ") + tile->name);
 }
 
 void UIAvatarManager::OnClick_ConfirmAvatar()
@@ -123,7 +123,7 @@ void UIAvatarManager::OnClick_ConfirmAvatar()
             profile->OnChangeOfUserInfo();
         }
     }
-    log::info(QStringLiteral("selected avatar ") + fullImagePathAndName);
+    log::info(QStringLiteral("Selected avatar ") + fullImagePathAndName);
     if (uiController)
         uiController->ShowPreviousActiveMenu();
 }
@@ -135,7 +135,7 @@ QString UIAvatarManager::GetDefaultGenderSpriteForSignUp(GenderEnum gender)
 
 QString UIAvatarManager::GetAvatarByResourcePath(const QString& path)
 {
-    log::info(QStringLiteral("avatar path=") + path);
+    log::info(QStringLiteral("Avatar path: ") + path);
     return avatarImageSource(path);
 }
 

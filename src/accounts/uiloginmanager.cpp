@@ -5,9 +5,9 @@
 #include "accounts/signinwithapple.h"
 #include "accounts/uiavatarmanager.h"
 #include "accounts/uiprofilepanelcontroller.h"
-#include "core/scene.h"
+#include "engine/scene/scene.h"
 #include "core/utilitiescontroller.h"
-#include "platform/log.h"
+#include "engine/base/log.h"
 #include "ui/uicontroller.h"
 
 namespace orb {
@@ -145,7 +145,7 @@ void UILoginManager::OnClick_AppleLogin()
     emit changed();
     signInWithApple->Login().then(this, [this](const AppleLoginResult& result) {
         if (result.idToken.isEmpty()) {
-            log::info(QStringLiteral("Sign in with Apple login was not completed."));
+            log::info(QStringLiteral("Sign in with Apple was not completed"));
             appleLoginEnabled = true;
             emit changed();
             emit requestFinished(AuthModel::kCanceled);
@@ -167,7 +167,7 @@ void UILoginManager::OnLogin(const QString& idToken, const QString& rawNonce, co
         emit changed();
         emit requestFinished(code);
     });
-    log::info(QStringLiteral("Sign in with Apple login has completed."));
+    log::info(QStringLiteral("Sign in with Apple has completed"));
 }
 
 void UILoginManager::Logout()

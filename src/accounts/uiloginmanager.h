@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "accounts/accountrecords.h"
-#include "core/component.h"
+#include "engine/scene/component.h"
 
 namespace orb {
 

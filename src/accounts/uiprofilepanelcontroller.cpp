@@ -7,9 +7,9 @@
 #include "accounts/uiavatarmanager.h"
 #include "accounts/uiloginmanager.h"
 #include "core/datacontroller.h"
-#include "core/scene.h"
+#include "engine/scene/scene.h"
 #include "core/soundcontroller.h"
-#include "platform/log.h"
+#include "engine/base/log.h"
 #include "progression/uiusertopinfo.h"
 #include "services/geocountry.h"
 #include "ui/uicontroller.h"
@@ -123,7 +123,7 @@ void UIProfilePanelController::OnClick_SaveUserUpdatedInfo()
     const UIAvatarManager* avatars = UIAvatarManager::Instance();
     const QString avatar = avatars ? avatars->GetSelectedAvatarFilePath() : QString();
     if (!userUpdatedInfoChanged) {
-        log::info(QStringLiteral("No use info update needed!"));
+        log::info(QStringLiteral("No user info update needed"));
         return;
     }
     if (name_.trimmed().isEmpty()) {
@@ -174,7 +174,7 @@ void UIProfilePanelController::OnClick_InviteFacebook()
 void UIProfilePanelController::UpdateUserUpdatePanelImage(const QString& picture)
 {
     if (picture.isEmpty()) {
-        log::warning(QStringLiteral("Sprite for image user in profile is null"));
+        log::warning(QStringLiteral("No picture for the profile image; the old one stays"));
         return;
     }
     userImage = picture;

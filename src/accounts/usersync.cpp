@@ -13,12 +13,12 @@
 #include "accounts/uiloginmanager.h"
 #include "accounts/uiprofilepanelcontroller.h"
 #include "core/datacontroller.h"
-#include "core/scene.h"
+#include "engine/scene/scene.h"
 #include "gameplay/gamecontroller.h"
-#include "platform/http.h"
-#include "platform/images.h"
-#include "platform/log.h"
-#include "platform/richtext.h"
+#include "engine/net/http.h"
+#include "engine/device/images.h"
+#include "engine/base/log.h"
+#include "engine/base/richtext.h"
 #include "progression/uiusertopinfo.h"
 #include "ui/uicontroller.h"
 
@@ -82,7 +82,7 @@ Task<void> AuthModel::LoadUserDataFromDBOrUpdateDBFromLocalData(QString userId)
 
 Task<void> AuthModel::PopulateUserDataEmailSignUp(QString userId, orb::UserLoginDetails addtionalData)
 {
-    log::info(QStringLiteral("[PopulateUserDataEmailSignUp] START wth display name: ") + addtionalData.name);
+    log::info(QStringLiteral("[PopulateUserDataEmailSignUp] start, display name: ") + addtionalData.name);
     UserLoginDetails.userId = userId;
     UserLoginDetails.name = addtionalData.name;
     UserLoginDetails.email = addtionalData.email;
@@ -101,7 +101,7 @@ Task<void> AuthModel::PopulateUserDataEmailSignUp(QString userId, orb::UserLogin
     // The new player picks an avatar, gender and country there.
     if (uiController)
         uiController->SlideMenus(QStringLiteral("ProfileUpdateDataPanel"));
-    log::info(QStringLiteral("[PopulateUserDataEmailSignUp] END"));
+    log::info(QStringLiteral("[PopulateUserDataEmailSignUp] end"));
     co_return;
 }
 
@@ -119,7 +119,7 @@ Task<void> AuthModel::populateEmailOrApple(AuthUser user, EnumProviders provider
 {
     const bool apple = provider == EnumProviders::apple;
     const QString tag = apple ? QStringLiteral("[PopulateUserDataAppleLogin]") : QStringLiteral("[PopulateUserDataEmailLogin]");
-    log::info(tag + QStringLiteral(" START wth display name: ") + user.displayName);
+    log::info(tag + QStringLiteral(" start, display name: ") + user.displayName);
     UserLoginDetails.userId = user.uid;
     if (!isBlank(user.displayName)) {
         UserLoginDetails.name = user.displayName;
@@ -134,7 +134,7 @@ Task<void> AuthModel::populateEmailOrApple(AuthUser user, EnumProviders provider
     emit signedInOrOut();
     if (loginManager)
         loginManager->EnableDisableMainMenuLoginButtons(false);
-    log::info(tag + QStringLiteral(" END"));
+    log::info(tag + QStringLiteral(" end"));
     setLoginProperty(enumName(provider));
 
     QPointer<AuthModel> self(this);
@@ -171,7 +171,7 @@ Task<void> AuthModel::PopulateFacebookLoginAsync(AuthUser user, std::optional<or
     UserLoginDetails.gender = extra.gender;
     if (const DataController* data = DataController::Instance())
         UserLoginDetails.fbUserId = data->FacebookUserId();
-    log::info(QStringLiteral("user.PhotoUrl = ") + user.photoUrl);
+    log::info(QStringLiteral("Picture address of the auth user: ") + user.photoUrl);
     if (!user.photoUrl.isEmpty()) {
         UserLoginDetails.fbPhotoUrl = user.photoUrl;
         UserLoginDetails.photoUrl = user.photoUrl;
@@ -246,7 +246,7 @@ Task<void> AuthModel::rewardUserForInvites(QList<UserRequestRewardClass> list)
 
 Task<void> AuthModel::UpdateTopUserImage(QString photoUrl)
 {
-    log::info(QStringLiteral("photourl in UpdateTopUserImage=") + photoUrl);
+    log::info(QStringLiteral("Picture address of the player: ") + photoUrl);
     QPointer<AuthModel> self(this);
     QString source;
     switch (pictureKind(photoUrl)) {

@@ -10,7 +10,7 @@
 #include "accounts/uiloginmanager.h"
 #include "accounts/uiprofilepanelcontroller.h"
 #include "gameplay/gamecontroller.h"
-#include "platform/videoframe.h"
+#include "engine/media/videoframe.h"
 #include "progression/uiusertopinfo.h"
 #include "ui/buttonrotation.h"
 #include "ui/uicontroller.h"

@@ -3,7 +3,7 @@
 #include "app/appmodel.h"
 #include "core/datacontroller.h"
 #include "core/eventmanager.h"
-#include "core/scene.h"
+#include "engine/scene/scene.h"
 #include "core/soundcontroller.h"
 #include "core/startupmanager.h"
 #include "accounts/analyticsmodel.h"
@@ -31,7 +31,7 @@
 #include "services/apitournamentcontroller.h"
 #include "services/geocountry.h"
 #include "video/videopollingcontroller.h"
-#include "platform/settings.h"
+#include "engine/base/settings.h"
 #include "ui/buttonrotation.h"
 #include "ui/uicontroller.h"
 

@@ -2,7 +2,7 @@
 // The artist challenges the player takes on: which one is selected for the next artist game and the fixed
 // tables of its five levels (points per level, share of a player level). The catalogue and its stored
 // progress build on this.
-#include "core/component.h"
+#include "engine/scene/component.h"
 #include "services/userartistchallenges.h"
 
 namespace orb {

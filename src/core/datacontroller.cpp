@@ -4,13 +4,13 @@
 #include <QUrlQuery>
 
 #include "accounts/accountrecords.h"
-#include "platform/files.h"
-#include "platform/ids.h"
-#include "platform/json.h"
-#include "platform/log.h"
-#include "platform/paths.h"
-#include "platform/prefs.h"
-#include "platform/settings.h"
+#include "engine/base/files.h"
+#include "engine/base/ids.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
+#include "engine/base/paths.h"
+#include "engine/base/prefs.h"
+#include "engine/base/settings.h"
 
 namespace orb {
 
@@ -156,7 +156,7 @@ std::optional<Sprite> DataController::GetSpriteFromPersistenceStorage(const QStr
             return std::nullopt;
         return Sprite{texture, QRectF(0, 0, texture.width(), texture.height()), QPointF(0.5, 0.5)};
     }
-    log::warning(QStringLiteral("File %1 was not found in %2 persistence storage.").arg(fileName, PersistenceFolder));
+    log::warning(QStringLiteral("File %1 was not found in the persistent storage %2").arg(fileName, PersistenceFolder));
     return std::nullopt;
 }
 
@@ -169,7 +169,7 @@ void DataController::DeleteSpriteFromPersistenceStorage(const QString& fileName,
         log::info(QStringLiteral("Deleted [") + fileName + QStringLiteral("]"));
         Files::remove(path);
     } else {
-        log::info(QStringLiteral("File [") + fileName + QStringLiteral("] to delete not found in persistance storage"));
+        log::info(QStringLiteral("File [") + fileName + QStringLiteral("] to delete was not found in the persistent storage"));
     }
 }
 

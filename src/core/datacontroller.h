@@ -6,8 +6,8 @@
 #include <QString>
 #include <optional>
 
-#include "core/component.h"
-#include "platform/images.h"
+#include "engine/scene/component.h"
+#include "engine/device/images.h"
 
 namespace orb {
 

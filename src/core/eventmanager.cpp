@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/scene.h"
-#include "platform/log.h"
+#include "engine/scene/scene.h"
+#include "engine/base/log.h"
 
 namespace orb {
 

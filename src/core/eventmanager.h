@@ -19,7 +19,7 @@
 #include <type_traits>
 #include <typeindex>
 
-#include "core/component.h"
+#include "engine/scene/component.h"
 
 namespace orb {
 

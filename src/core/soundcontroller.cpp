@@ -4,10 +4,10 @@
 #include <QFileInfo>
 
 #include "core/datacontroller.h"
-#include "platform/audio.h"
-#include "platform/files.h"
-#include "platform/gameloop.h"
-#include "platform/log.h"
+#include "engine/media/audio.h"
+#include "engine/base/files.h"
+#include "engine/time/gameloop.h"
+#include "engine/base/log.h"
 
 namespace orb {
 
@@ -45,7 +45,7 @@ void SoundController::configure(const SoundControllerSettings& settings)
     scheme_.clear();
     for (const AudioClip& clip : std::as_const(AudioClips)) {
         if (clip.isNull()) {
-            log::warning(QStringLiteral("No audio clip found, skipping!"));
+            log::warning(QStringLiteral("No audio clip found: nothing plays"));
             continue;
         }
         SoundData entry;
@@ -100,7 +100,7 @@ void SoundController::PlaySound(const QString& key)
 {
     auto it = scheme_.find(key);
     if (it == scheme_.end()) {
-        log::error(QStringLiteral("SoundPlayer: audio clip is null. Fallback %1").arg(key));
+        log::error(QStringLiteral("Sound player: no audio clip for %1").arg(key));
         return;
     }
     play(*it);
@@ -127,7 +127,7 @@ void SoundController::PlayMusic() { engine().playMusic(); }
 void SoundController::PlayMusic(const AudioClip& clip, bool force)
 {
     if (clip.isNull()) {
-        log::error(QStringLiteral("SoundPlayer.PlayMusic: audio clip is null. Fallback"));
+        log::error(QStringLiteral("Sound player: no music clip to play"));
         return;
     }
     if (engine().music() == clip.url && !force)
@@ -144,7 +144,7 @@ bool SoundController::IsActiveMusicPlaying() const { return engine().isMusicPlay
 
 void SoundController::StopActiveSound()
 {
-    log::info(QStringLiteral("stoping active sound"));
+    log::info(QStringLiteral("Stopping the active sound"));
     engine().stopEffects();
 }
 
@@ -177,7 +177,7 @@ void SoundController::setMusicVolume(float value)
     engine().setMusicVolume(value);
     if (data)
         data->setGameMusicVolume(value);
-    log::info(QStringLiteral("change music %1").arg(value));
+    log::info(QStringLiteral("Music volume changed to %1").arg(value));
 }
 
 float SoundController::MusicOutputMixerVolume() const { return engine().mixerDb(); }
@@ -192,7 +192,7 @@ void SoundController::setMusicOutputMixerVolume(float db)
     engine().setMixerDb(db);
     if (data)
         data->setGameMusicVolume(db);
-    log::info(QStringLiteral("change music %1").arg(db));
+    log::info(QStringLiteral("Music volume changed to %1").arg(db));
 }
 
 } // namespace orb

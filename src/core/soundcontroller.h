@@ -10,7 +10,7 @@
 #include <QUrl>
 #include <limits>
 
-#include "core/component.h"
+#include "engine/scene/component.h"
 
 namespace orb {
 

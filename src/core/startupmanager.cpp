@@ -1,6 +1,6 @@
 #include "core/startupmanager.h"
 
-#include "core/scene.h"
+#include "engine/scene/scene.h"
 
 namespace orb {
 

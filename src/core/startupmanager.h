@@ -2,8 +2,8 @@
 // StartupManager: the one component of the light start-up scene. Once started it shows that scene for one
 // second of game time, then loads the main scene "Game" on top of it; the main scene's game controller takes
 // the start-up scene down when it starts.
-#include "core/component.h"
-#include "platform/routine.h"
+#include "engine/scene/component.h"
+#include "engine/time/routine.h"
 
 namespace orb {
 

@@ -6,13 +6,13 @@
 #include <QUrl>
 #include <memory>
 
-#include "core/recttransform.h"
-#include "core/scrollview.h"
-#include "platform/device.h"
-#include "platform/http.h"
-#include "platform/ids.h"
-#include "platform/log.h"
-#include "platform/tween.h"
+#include "engine/scene/recttransform.h"
+#include "engine/scene/scrollview.h"
+#include "engine/device/device.h"
+#include "engine/net/http.h"
+#include "engine/base/ids.h"
+#include "engine/base/log.h"
+#include "engine/time/tween.h"
 
 namespace orb {
 

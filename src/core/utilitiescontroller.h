@@ -8,8 +8,8 @@
 #include <QString>
 #include <functional>
 
-#include "platform/images.h"
-#include "platform/routine.h"
+#include "engine/device/images.h"
+#include "engine/time/routine.h"
 
 namespace orb {
 

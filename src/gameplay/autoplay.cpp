@@ -4,11 +4,11 @@
 
 #include "gameplay/gamecontroller.h"
 #include "gameplay/gamemodel.h"
-#include "platform/files.h"
-#include "platform/gameloop.h"
-#include "platform/images.h"
-#include "platform/json.h"
-#include "ui/gameplayscreen.h"
+#include "engine/base/files.h"
+#include "engine/time/gameloop.h"
+#include "engine/device/images.h"
+#include "engine/base/json.h"
+#include "gameplay/gameplayscreen.h"
 #include "ui/uicontroller.h"
 #include "video/videopollingcontroller.h"
 

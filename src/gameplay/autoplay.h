@@ -10,7 +10,7 @@
 #include <QTextStream>
 #include <functional>
 
-#include "platform/timedcalls.h"
+#include "engine/time/timedcalls.h"
 
 namespace orb {
 

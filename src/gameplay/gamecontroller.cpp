@@ -7,20 +7,20 @@
 #include "accounts/firebasemanager.h"
 #include "challenges/challengesmanager.h"
 #include "core/eventmanager.h"
-#include "core/scene.h"
+#include "engine/scene/scene.h"
 #include "core/soundcontroller.h"
 #include "core/utilitiescontroller.h"
-#include "platform/device.h"
-#include "platform/gameloop.h"
-#include "platform/ids.h"
-#include "platform/json.h"
-#include "platform/log.h"
-#include "platform/settings.h"
-#include "platform/tween.h"
+#include "engine/device/device.h"
+#include "engine/time/gameloop.h"
+#include "engine/base/ids.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
+#include "engine/base/settings.h"
+#include "engine/time/tween.h"
 #include "progression/uiusertopinfo.h"
 #include "rewards/fortunewheelmanager.h"
 #include "services/apiquestioncontroller.h"
-#include "ui/gameplayscreen.h"
+#include "gameplay/gameplayscreen.h"
 #include "ui/uicontroller.h"
 #include "video/videopollingcontroller.h"
 
@@ -398,13 +398,13 @@ bool GameController::CheckValidations()
 {
     const VideoDisplayStat& s = pool_->VideoStat;
     if (CurrentGameStat_.LifesLeft == 0) {
-        log::warning(QStringLiteral("Out of lifes!- Game over!"));
+        log::warning(QStringLiteral("Out of lives: game over"));
         return true;
     }
     if (s.Played == CurrentGameStat_.TotalQuestions)
         return true;
     if (s.Played + s.ErrorsPlayer + s.ErrorsParser >= s.Total) {
-        log::error(QStringLiteral("No more question available in video pool, Forcing to GAME OVER"));
+        log::error(QStringLiteral("No more questions in the video pool: the game is over"));
         return true;
     }
     return false;
@@ -515,7 +515,7 @@ void GameController::OnClick_ContinueArtistGame()
 
 void GameController::ClearAfterGame()
 {
-    log::info(QStringLiteral("Clearing GamePlay Settings"));
+    log::info(QStringLiteral("Clearing the gameplay settings"));
     routines().stopAll();
     setTimerActive(false);
     timerNewLimit_ = float(CurrentGameType.TimeLimit);
@@ -585,9 +585,9 @@ void GameController::onFocusChanged(bool hasFocus)
 {
     const int slot = pool_ ? pool_->currentActiveVideo : -1;
     if (hasFocus)
-        log::info(QStringLiteral("Application ON FOCUS. Video Slot [%1] Total Time Out Focused [%2]").arg(slot).arg(TotalTimeOutFocus));
+        log::info(QStringLiteral("The application has the focus again (video slot %1, time without focus %2)").arg(slot).arg(TotalTimeOutFocus));
     else
-        log::info(QStringLiteral("Application OUT FOCUS. Video Slot [%1]").arg(slot));
+        log::info(QStringLiteral("The application lost the focus (video slot %1)").arg(slot));
     Panel* current = ui_ ? ui_->currentActiveUI() : nullptr;
     if (current && current->name() == kGamePlayPanel && pool_ && !pool_->VideoPoolingSlots.isEmpty() &&
         pool_->IsActiveVideoPaused() == hasFocus) {
@@ -599,11 +599,11 @@ void GameController::onFocusChanged(bool hasFocus)
 void GameController::onPauseChanged(bool paused)
 {
     if (paused) {
-        log::info(QStringLiteral("pause"));
+        log::info(QStringLiteral("Paused"));
         outFocusBeginTime = QDateTime::currentDateTime();
     } else {
         TotalTimeOutFocus = float(outFocusBeginTime.msecsTo(QDateTime::currentDateTime())) / 1000.0f;
-        log::info(QStringLiteral("resume=%1").arg(TotalTimeOutFocus));
+        log::info(QStringLiteral("Resumed (time without focus %1)").arg(TotalTimeOutFocus));
     }
 }
 
@@ -652,7 +652,7 @@ void GameController::OnClick_PowerUpHandler(int powerUp)
     case 2: ShowCorrectQuestion(); break;
     case 3: AddTime(); break;
     default:
-        log::error(QStringLiteral("ERROR: No defined powerup selected: %1").arg(powerUp));
+        log::error(QStringLiteral("No power-up is defined for the selection %1").arg(powerUp));
         return;
     }
     screen_->UpdateSpecificPowerUp(CurrentGameStat_.PowerUpsAddon, powerUp);

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "core/component.h"
+#include "engine/scene/component.h"
 #include "gameplay/gamemodel.h"
 
 namespace orb {

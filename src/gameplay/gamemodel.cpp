@@ -2,8 +2,8 @@
 
 #include <QDate>
 
-#include "core/scene.h"
-#include "platform/settings.h"
+#include "engine/scene/scene.h"
+#include "engine/base/settings.h"
 
 namespace orb {
 

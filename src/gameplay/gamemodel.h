@@ -9,8 +9,8 @@
 #include <QStringList>
 #include <array>
 
-#include "core/component.h"
-#include "platform/json.h"
+#include "engine/scene/component.h"
+#include "engine/base/json.h"
 
 namespace orb {
 

@@ -3,8 +3,8 @@
 // skip forward, wrong answers removed for the 50:50). Set up from the scene settings.
 #include <QString>
 
-#include "core/component.h"
-#include "platform/json.h"
+#include "engine/scene/component.h"
+#include "engine/base/json.h"
 
 namespace orb {
 

@@ -5,7 +5,7 @@
 #include "challenges/challengesmanager.h"
 #include "core/datacontroller.h"
 #include "core/soundcontroller.h"
-#include "platform/tween.h"
+#include "engine/time/tween.h"
 
 namespace orb {
 

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-#include "core/component.h"
+#include "engine/scene/component.h"
 
 namespace orb {
 

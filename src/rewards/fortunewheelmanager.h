@@ -1,7 +1,7 @@
 #pragma once
 // The fortune wheel's rewards waiting for the next game. A new game takes them (and keeps a backup so a game
 // that fails to start can give them back); the wheel itself adds to them when it pays out.
-#include "core/component.h"
+#include "engine/scene/component.h"
 #include "gameplay/gamemodel.h"
 
 namespace orb {

@@ -3,8 +3,8 @@
 #include <QPointer>
 #include <QUrl>
 
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "engine/base/log.h"
+#include "engine/base/settings.h"
 
 namespace orb {
 
@@ -52,7 +52,7 @@ QString failureText(const HttpResponse& response)
 void APIBaseClass::failed(const HttpResponse& response, const QString& url)
 {
     error = failureText(response);
-    log::error(error + QStringLiteral(" Link:") + url);
+    log::error(error + QStringLiteral(" at ") + url);
 }
 
 // Built outside the coroutines: GCC 12 cannot take a braced list inside a co_await expression.

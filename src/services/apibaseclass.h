@@ -6,9 +6,9 @@
 #include <QString>
 #include <optional>
 
-#include "core/component.h"
-#include "platform/http.h"
-#include "platform/task.h"
+#include "engine/scene/component.h"
+#include "engine/net/http.h"
+#include "engine/time/task.h"
 
 namespace orb {
 

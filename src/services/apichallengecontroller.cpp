@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/ids.h"
-#include "platform/json.h"
-#include "platform/log.h"
+#include "engine/base/ids.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
 
 namespace orb {
 
@@ -66,7 +66,7 @@ Task<APIChallengeController::Challenges> APIChallengeController::GetArtistsChall
 {
     const QString url =
         APIStringBuilderGetTopArtistsByTagsByRank(apiType, genre_tag_id, artistsMbidsToIgnore, user_rank, offset);
-    log::info(QStringLiteral("api request=") + url);
+    log::info(QStringLiteral("API request: ") + url);
     co_return co_await GetDataFromAPI(url);
 }
 
@@ -74,7 +74,7 @@ Task<APIChallengeController::Challenges> APIChallengeController::GetRandomArtist
     int amount, int user_rank, QString genre_tag_id, QString artistsMbidsToIgnore, ApiTypeEnum apiType)
 {
     const QString url = GetRandomArtistsByRank(apiType, amount, user_rank, genre_tag_id, artistsMbidsToIgnore);
-    log::info(QStringLiteral("api request start=") + url);
+    log::info(QStringLiteral("API request started: ") + url);
     co_return co_await GetDataFromAPI(url);
 }
 
@@ -93,7 +93,7 @@ Task<APIChallengeController::Challenges> APIChallengeController::GetDataFromAPI(
         if (!item.isObject())
             throw std::runtime_error("challenge reply holds an element that is not a record");
     auto list = fromJson<QList<UserArtistChallengesClass>>(doc.array());
-    log::info(QStringLiteral("api request end=") + API_Request_URL);
+    log::info(QStringLiteral("API request ended: ") + API_Request_URL);
     co_return list;
 }
 

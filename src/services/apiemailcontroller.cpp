@@ -2,10 +2,10 @@
 
 #include <QPointer>
 
-#include "core/scene.h"
-#include "platform/json.h"
-#include "platform/log.h"
-#include "platform/richtext.h"
+#include "engine/scene/scene.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
+#include "engine/base/richtext.h"
 #include "ui/uicontroller.h"
 
 namespace orb {
@@ -29,7 +29,7 @@ void APIEmailController::start()
 Routine APIEmailController::PostSendEmail(EmailDetails emailDetails, std::function<void(bool)> callback)
 {
     const QPointer<APIEmailController> self(this);
-    log::info(QStringLiteral("Send email message to API"));
+    log::info(QStringLiteral("Sending an e-mail message to the API"));
     const HttpResponse response = co_await postAuthorized(BaseURLEmail, toJsonText(emailDetails));
     if (!self)
         co_return;
@@ -47,7 +47,7 @@ Routine APIEmailController::PostSendEmail(EmailDetails emailDetails, std::functi
                                        EnumDialogMessageType::Notification);
             ui->OnClick_CloseCurrentActiveSub();
         }
-        log::info(QStringLiteral("Form upload complete!"));
+        log::info(QStringLiteral("The form was uploaded"));
     }
     callback(true);
 }

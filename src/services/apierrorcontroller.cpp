@@ -1,7 +1,7 @@
 #include "services/apierrorcontroller.h"
 
-#include "platform/json.h"
-#include "platform/log.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
 
 namespace orb {
 
@@ -21,12 +21,12 @@ void APIErrorController::start()
 
 Routine APIErrorController::PostVideoErrorAsync(ErrorDetails details)
 {
-    log::info(QStringLiteral("Send error message to API"));
+    log::info(QStringLiteral("Sending an error report to the API"));
     const HttpResponse response = co_await postAuthorized(BaseURLError, toJsonText(details));
     if (isFailure(response))
         log::error(failureText(response));
     else
-        log::info(QStringLiteral("Form upload complete!"));
+        log::info(QStringLiteral("The form was uploaded"));
 }
 
 } // namespace orb

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-#include "platform/routine.h"
+#include "engine/time/routine.h"
 #include "services/apibaseclass.h"
 
 namespace orb {

@@ -5,9 +5,9 @@
 #include <QPointer>
 #include <QStringList>
 
-#include "platform/ids.h"
-#include "platform/json.h"
-#include "platform/log.h"
+#include "engine/base/ids.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
 
 namespace orb {
 
@@ -113,14 +113,14 @@ Routine APIQuestionController::GetQuestionsFromAPI(int amount, QString musicGenr
         log::error(error);
         co_return;
     }
-    log::info(QStringLiteral("API_Request_URL=") + url);
+    log::info(QStringLiteral("Questions requested from ") + url);
     const std::optional<QByteArray> body = co_await getAuthorized(url);
     if (!self || !body)
         co_return;
     Reply reply = readReply(*body);
     if (!reply.readable) {
         error = reply.why;
-        log::error(QStringLiteral("Unreadable questions reply: ") + reply.why + QStringLiteral(" Link:") + url);
+        log::error(QStringLiteral("Unreadable questions reply: ") + reply.why + QStringLiteral(" at ") + url);
         co_return;
     }
     callback(std::move(reply.questions));

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "gameplay/gamemodel.h"
-#include "platform/routine.h"
+#include "engine/time/routine.h"
 #include "services/apibaseclass.h"
 
 namespace orb {

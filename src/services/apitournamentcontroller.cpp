@@ -5,9 +5,9 @@
 #include <QPointer>
 #include <stdexcept>
 
-#include "core/scene.h"
-#include "platform/json.h"
-#include "platform/log.h"
+#include "engine/scene/scene.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
 #include "services/apichallengecontroller.h"
 
 namespace orb {
@@ -53,7 +53,7 @@ Task<APITournamentController::Tournaments> APITournamentController::GetDataFromA
     if (!doc.isArray())
         throw std::runtime_error("tournament reply is not a JSON array");
     const QList<TournamentClass> list(doc.array().size());
-    log::info(QStringLiteral("api request end=") + address);
+    log::info(QStringLiteral("API request ended: ") + address);
     co_return list;
 }
 
@@ -78,7 +78,7 @@ Task<void> TournamentManager::fetch()
     // A failed fetch has been logged by the client already; there is nothing to count.
     if (!self || !tournaments)
         co_return;
-    log::info(QStringLiteral("total tour=") + QString::number(tournaments->size()));
+    log::info(QStringLiteral("Tournaments received: ") + QString::number(tournaments->size()));
 }
 
 } // namespace orb

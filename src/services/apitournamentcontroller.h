@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "gameplay/gamemodel.h"
-#include "platform/task.h"
+#include "engine/time/task.h"
 #include "services/apibaseclass.h"
 
 namespace orb {

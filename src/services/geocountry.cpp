@@ -4,10 +4,10 @@
 #include <QPointer>
 #include <QUrl>
 
-#include "platform/http.h"
-#include "platform/json.h"
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "engine/net/http.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
+#include "engine/base/settings.h"
 #include "services/apibaseclass.h"
 
 namespace orb {
@@ -37,7 +37,7 @@ Routine GeoCountry::GetUserCountry(std::function<void(QString)> callback)
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(response.body, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        log::error(QStringLiteral("Error getting country data! %1 %2")
+        log::error(QStringLiteral("Could not get the country data: %1 %2")
                        .arg(parseError.errorString(), QStringLiteral("at offset %1").arg(parseError.offset)));
         callback(QString());
         co_return;

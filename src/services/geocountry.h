@@ -7,8 +7,8 @@
 #include <QStringList>
 #include <functional>
 
-#include "core/component.h"
-#include "platform/routine.h"
+#include "engine/scene/component.h"
+#include "engine/time/routine.h"
 
 namespace orb {
 

@@ -6,8 +6,8 @@
 #include <QString>
 
 #include "gameplay/gamemodel.h"
-#include "platform/images.h"
-#include "platform/json.h"
+#include "engine/device/images.h"
+#include "engine/base/json.h"
 
 namespace orb {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "core/soundcontroller.h"
-#include "platform/device.h"
-#include "platform/log.h"
-#include "platform/tween.h"
+#include "engine/device/device.h"
+#include "engine/base/log.h"
+#include "engine/time/tween.h"
 #include "ui/uicontroller.h"
 
 namespace orb {
@@ -137,7 +137,7 @@ void ButtonRotation::HandleTouchEnded()
         return;
     RemoveButtonListeners();
     const double a = rotation_;
-    log::info(QStringLiteral("touch ended %1").arg(a));
+    log::info(QStringLiteral("Dial released at %1 degrees").arg(a));
     Snap snap;
     if (!snapFor(a, snap))
         return;
@@ -188,7 +188,7 @@ void ButtonRotation::SetOn(EnumMenuSelections selection)
 
 void ButtonRotation::AddButtonListener(EnumMenuSelections selection)
 {
-    log::info(QStringLiteral("adding listener=") + selectionName(selection));
+    log::info(QStringLiteral("The dial points at ") + selectionName(selection));
     armed_ = true;
     armedSelection_ = selection;
     emit lightsChanged();
@@ -208,9 +208,9 @@ void ButtonRotation::OnClick_CenterButton()
 
 void ButtonRotation::AutoRotateToFreeBonus()
 {
-    log::info(QStringLiteral("dial angles: z=%1").arg(rotation_));
+    log::info(QStringLiteral("Dial angle: %1 degrees").arg(rotation_));
     if (std::abs(rotation_ - 120.0) < 0.5) {
-        log::info(QStringLiteral("return"));
+        log::info(QStringLiteral("The dial already points at the free bonus"));
         OnClick_CenterButton();
         return;
     }

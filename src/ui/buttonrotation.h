@@ -5,7 +5,7 @@
 #include <QColor>
 #include <QPointF>
 
-#include "core/component.h"
+#include "engine/scene/component.h"
 #include "ui/uienums.h"
 
 namespace orb {

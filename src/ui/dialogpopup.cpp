@@ -2,9 +2,9 @@
 
 #include <QMetaEnum>
 
-#include "platform/log.h"
-#include "platform/richtext.h"
-#include "platform/tween.h"
+#include "engine/base/log.h"
+#include "engine/base/richtext.h"
+#include "engine/time/tween.h"
 
 namespace orb {
 
@@ -66,7 +66,7 @@ void DialogPopup::SetDialogMessageType(EnumDialogMessageType type, EnumDialogMes
             break;
         }
     if (!row) {
-        log::warning(QStringLiteral("dialogResult cannot find [%1]")
+        log::warning(QStringLiteral("The dialog has no look for the message type [%1]")
                          .arg(QString::fromLatin1(QMetaEnum::fromType<EnumDialogMessageType>().valueToKey(int(type)))));
         emit changed();
         return;

@@ -6,8 +6,8 @@
 #include <QObject>
 #include <QString>
 
-#include "core/recttransform.h"
-#include "platform/json.h"
+#include "engine/scene/recttransform.h"
+#include "engine/base/json.h"
 #include "ui/uienums.h"
 
 namespace orb {

@@ -3,12 +3,12 @@
 #include <QRandomGenerator>
 
 #include "core/eventmanager.h"
-#include "core/scene.h"
+#include "engine/scene/scene.h"
 #include "core/soundcontroller.h"
 #include "gameplay/gamecontroller.h"
-#include "platform/device.h"
-#include "platform/log.h"
-#include "platform/tween.h"
+#include "engine/device/device.h"
+#include "engine/base/log.h"
+#include "engine/time/tween.h"
 #include "progression/uiusertopinfo.h"
 
 namespace orb {
@@ -196,13 +196,13 @@ void UIController::OnClick_CloseCurrentActiveSub()
 {
     if (currentActiveSubMenuUI.isEmpty())
         return;
-    log::info(QStringLiteral("CLOSING=") + GetCurrentActiveSubName());
+    log::info(QStringLiteral("Closing the panel ") + GetCurrentActiveSubName());
     SubMenuClose(currentActiveSubMenuUI.last().SubMenuPanel, false);
 }
 
 void UIController::OnClick_CloseAllActiveSubMenus()
 {
-    log::info(QStringLiteral("CLOSING ALL %1").arg(currentActiveSubMenuUI.size()));
+    log::info(QStringLiteral("Closing all %1 open panels").arg(currentActiveSubMenuUI.size()));
     SubMenuClose(nullptr, true);
 }
 
@@ -218,7 +218,7 @@ void UIController::OnClick_CloseSurvivalCompleteTryAgainPoPupups()
     if (currentActiveSubMenuUI.isEmpty())
         return;
     emit closingResultPopup();
-    log::info(QStringLiteral("CLOSING=") + GetCurrentActiveSubName());
+    log::info(QStringLiteral("Closing the panel ") + GetCurrentActiveSubName());
     SubMenuClose(currentActiveSubMenuUI.last().SubMenuPanel, false);
 }
 

@@ -10,10 +10,10 @@
 #include <QSizeF>
 #include <QStringList>
 
-#include "core/component.h"
+#include "engine/scene/component.h"
 #include "gameplay/gamemodel.h"
 #include "ui/dialogpopup.h"
-#include "ui/gameplayscreen.h"
+#include "gameplay/gameplayscreen.h"
 #include "ui/panel.h"
 #include "ui/uienums.h"
 

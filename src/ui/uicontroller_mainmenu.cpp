@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "core/soundcontroller.h"
-#include "platform/json.h"
-#include "platform/log.h"
-#include "platform/tween.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
+#include "engine/time/tween.h"
 #include "ui/uicontroller.h"
 
 namespace orb {
@@ -131,7 +131,7 @@ void UIController::moveYearSlider(double value1, double value2)
 
 void UIController::OnValuesChanges(float value1, float value2)
 {
-    log::info(QStringLiteral("value1 = %1, value2 = %2").arg(value1).arg(value2));
+    log::info(QStringLiteral("Slider values: %1 and %2").arg(value1).arg(value2));
     tweens::complete(kSliderChange);
     tweens::kill(kSliderChange);
     for (ScreenItem* handle : {sliderOne_, sliderTwo_})
@@ -162,7 +162,7 @@ void UIController::OnValuesChanges(float value1, float value2)
 
 void UIController::OnClick_MainMenuMainPlayButton(EnumMenuSelections selection)
 {
-    log::info(QStringLiteral("selection=") +
+    log::info(QStringLiteral("Main menu selection: ") +
               QString::fromLatin1(QMetaEnum::fromType<EnumMenuSelections>().valueToKey(int(selection))));
     playSound(QStringLiteral("PlayMainMenu"));
     switch (selection) {

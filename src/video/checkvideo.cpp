@@ -7,10 +7,10 @@
 #include <cstdio>
 
 #include "core/eventmanager.h"
-#include "core/scene.h"
-#include "platform/gameloop.h"
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "engine/scene/scene.h"
+#include "engine/time/gameloop.h"
+#include "engine/base/log.h"
+#include "engine/base/settings.h"
 #include "video/internal/clipcheck.h"
 #include "video/youtubeplayernew.h"
 

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "core/eventmanager.h"
-#include "platform/gameloop.h"
-#include "platform/log.h"
+#include "engine/time/gameloop.h"
+#include "engine/base/log.h"
 #include "video/youtubeplayernew.h"
 
 namespace orb {
@@ -51,7 +51,7 @@ int VideoPlayersBase::GetVPNum(const QString& name) const
     bool ok = false;
     const int slot = parts.size() == 2 ? parts[1].toInt(&ok) : -1;
     if (!ok) {
-        log::error(QStringLiteral("Video player number parsing error ") + name);
+        log::error(QStringLiteral("Cannot read the video player number in ") + name);
         return -1;
     }
     return slot;
@@ -78,7 +78,7 @@ void VideoPlayersBase::detach(QObject* player) { disconnect(player, nullptr, thi
 
 void VideoPlayersBase::PrepearVideoBeforePlay(int slot, const QString& address)
 {
-    log::info(QStringLiteral("PREPARING VIDEO SLOT [%1]").arg(slot));
+    log::info(QStringLiteral("Preparing video slot [%1]").arg(slot));
     if (EnumSelectedVideoPlayer == EnumVidepPlayer::MediaComponent) {
         if (MediaPlayer* p = mediaOf(slot))
             p->openMedia(address, false);
@@ -151,7 +151,7 @@ void VideoPlayersBase::SkipVideoByVideoLengthSeconds(int slot)
         // factor is a float setting).
         const qint64 startMs = duration > 250000 ? duration / 3 : qint64(float(duration) * SkipFactor);
         const qint64 current = p->currentMs();
-        log::info(QStringLiteral("Current Time: %1 adding time %2 seconds to time %3 for slot %4")
+        log::info(QStringLiteral("At %1 ms: skipping %2 seconds, to %3 ms, in slot %4")
                       .arg(current)
                       .arg(startMs / 1000.0)
                       .arg(current + startMs)
@@ -163,7 +163,7 @@ void VideoPlayersBase::SkipVideoByVideoLengthSeconds(int slot)
     if (!p)
         return;
     const int skip = int(p->length() * double(SkipFactor));
-    log::info(QStringLiteral("added time addtime=%1").arg(skip));
+    log::info(QStringLiteral("Skipping %1 seconds").arg(skip));
     const float rate = p->frameRate();
     if (rate > 0 && p->time() + skip < float(p->frameCount()) / rate)
         p->setFrame(qint64(std::min(skip, 30)) * std::lround(rate));
@@ -179,7 +179,7 @@ void VideoPlayersBase::SkipVideoSeconds(int seconds)
             return;
         const qint64 current = p->currentMs();
         const qint64 target = current + qint64(seconds) * 1000;
-        log::info(QStringLiteral("Current Time: %1 Skipping %2 seconds to time %3 for video player %4")
+        log::info(QStringLiteral("At %1 ms: skipping %2 seconds, to %3 ms, in video player %4")
                       .arg(current)
                       .arg(seconds)
                       .arg(target)
@@ -220,7 +220,7 @@ void VideoPlayersBase::CleanPrepeardVideosOnEndGamePlay()
         if (!(s.IsPrepared || s.IsPreparing) || s.IsPlayed || s.IsError)
             continue;
         if (MediaPlayer* p = mediaOf(i)) {
-            log::info(QStringLiteral("stopping=") + p->objectName());
+            log::info(QStringLiteral("Stopping ") + p->objectName());
             p->closeMedia();
             detach(p);
         }
@@ -241,11 +241,11 @@ void VideoPlayersBase::OnVideoEvent(MediaPlayer* player, MediaPlayer::Event type
         SkipVideoByVideoLengthSeconds(slot);
         s->TimeToPrepare = float(now() - s->startTimeToPrepare);
         s->IsPrepared = true;
-        log::info(QStringLiteral("ready to play [%1] VideoSlot [%2]").arg(name).arg(slot));
-        log::info(QStringLiteral("Start Seeking slot %1").arg(slot));
+        log::info(QStringLiteral("[%1] is ready to play in video slot [%2]").arg(name).arg(slot));
+        log::info(QStringLiteral("Seeking in slot %1").arg(slot));
         break;
     case MediaPlayer::Event::Started:
-        log::info(QStringLiteral("video started [%1]").arg(name));
+        log::info(QStringLiteral("Video [%1] started").arg(name));
         MediaDisplayArea->setSource(player);
         VideoStat.PlayerPlaying = name;
         if (!s->IsPlayed) {
@@ -255,7 +255,7 @@ void VideoPlayersBase::OnVideoEvent(MediaPlayer* player, MediaPlayer::Event type
         showQuestion(slot);
         break;
     case MediaPlayer::Event::Error:
-        log::error(QStringLiteral("Error loading video: %1 VideoID: %2 Error: %3")
+        log::error(QStringLiteral("Error loading video %1 (video id %2): %3")
                        .arg(name, s->YouTubeVideoID, nameOf(code)));
         s->Error = nameOf(code);
         s->IsError = true;
@@ -276,7 +276,7 @@ void VideoPlayersBase::PrepareCompleted(BuiltInPlayer* player)
     VideoStat.Prepared += 1;
     s->TimeToPrepare = float(now() - s->startTimeToPrepare);
     s->IsPrepared = true;
-    log::info(QStringLiteral("PREPARING ENDED [%1] VideoSlot [%2]").arg(name).arg(slot));
+    log::info(QStringLiteral("Prepared [%1] in video slot [%2]").arg(name).arg(slot));
 }
 
 void VideoPlayersBase::Started(BuiltInPlayer* player)
@@ -299,7 +299,7 @@ void VideoPlayersBase::SeekCompleted(BuiltInPlayer* player)
     const int slot = GetVPNum(player->objectName());
     if (!slotAt(slot))
         return;
-    log::info(QStringLiteral("seek completed slot=%1").arg(slot));
+    log::info(QStringLiteral("Seek completed in slot %1").arg(slot));
     // Only the seek to the start point reveals the question; a later skip forward must not.
     disconnect(player, &BuiltInPlayer::seekCompleted, this, nullptr);
     showQuestion(slot);
@@ -311,7 +311,7 @@ void VideoPlayersBase::ErrorReceived(BuiltInPlayer* player, const QString& messa
     VideoPolling* s = slotAt(GetVPNum(name));
     if (!s)
         return;
-    log::error(QStringLiteral("Error loading video: %1 VideoID: %2 Error: %3").arg(name, s->YouTubeVideoID, message));
+    log::error(QStringLiteral("Error loading video %1 (video id %2): %3").arg(name, s->YouTubeVideoID, message));
     s->Error = message;
     s->IsError = true;
     VideoStat.ErrorsPlayer += 1;

@@ -4,8 +4,8 @@
 // slot state and into "ShowQuestionsAndAnswersEvent", the signal that reveals a question.
 #include <QString>
 
-#include "platform/player.h"
-#include "platform/videoframe.h"
+#include "engine/media/player.h"
+#include "engine/media/videoframe.h"
 #include "video/videostatbase.h"
 
 namespace orb {

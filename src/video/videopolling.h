@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "gameplay/gamemodel.h"
-#include "platform/images.h"
+#include "engine/device/images.h"
 
 namespace orb {
 

@@ -4,11 +4,11 @@
 #include <QPointer>
 
 #include "core/eventmanager.h"
-#include "platform/gameloop.h"
-#include "platform/http.h"
-#include "platform/ids.h"
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "engine/time/gameloop.h"
+#include "engine/net/http.h"
+#include "engine/base/ids.h"
+#include "engine/base/log.h"
+#include "engine/base/settings.h"
 #include "services/apierrorcontroller.h"
 #include "video/internal/scenelookup.h"
 #include "video/youtubeplayernew.h"
@@ -70,7 +70,7 @@ void VideoPollingController::applySettings()
         if (ok)
             EnumSelectedVideoPlayer = EnumVidepPlayer(v);
         else
-            log::warning(QStringLiteral("unknown video player setting: ") + backend.toString());
+            log::warning(QStringLiteral("Unknown video player setting: ") + backend.toString());
     } else if (backend.isDouble()) {
         EnumSelectedVideoPlayer = backend.toInt() == 1 ? EnumVidepPlayer::MediaComponent : EnumVidepPlayer::BuiltIn;
     }
@@ -189,11 +189,11 @@ Task<> VideoPollingController::StartVideoPreparationAsync(int slot)
     const QString url = co_await s->SimplePlayer->GetYouTubeURL(videoId, slot);
     if (!self || generation != m_generation)
         co_return;
-    log::info(QStringLiteral("youtube url!!!=") + url);
+    log::info(QStringLiteral("Stream address for the slot: ") + url);
     if (!url.isEmpty())
         PrepearVideoBeforePlay(slot, url);
     else
-        log::info(QStringLiteral("ingore null youtube!"));
+        log::info(QStringLiteral("No stream address: the clip is skipped"));
     const std::optional<QString> checked = checkId(IdKind::VideoId, videoId);
     routines().start(loadSpriteImageFromUrl(
         checked ? VideoThumbnailURL + pathSegment(*checked) + VideoThumbnailFileNameURL : QString(), slot));
@@ -215,7 +215,7 @@ Routine VideoPollingController::loadSpriteImageFromUrl(QString address, int slot
         s->VideoSprite = Sprite{reply.image, QRectF(reply.image.rect()), QPointF(0.5, 0.5)};
     } else {
         s->VideoSprite = BlankYouTubeSprite;
-        log::warning(QStringLiteral("Download video image failed slot [%1]").arg(slot));
+        log::warning(QStringLiteral("Downloading the video image failed for slot [%1]").arg(slot));
     }
 }
 
@@ -235,7 +235,7 @@ Routine VideoPollingController::GetOnePreparedVideo(std::function<void(int)> cal
                 const VideoPolling& s = VideoPoolingSlots[i];
                 if (!s.IsPrepared || s.IsPlayed || s.IsError)
                     continue;
-                log::info(QStringLiteral("Catched prepeard video number [%1]").arg(i));
+                log::info(QStringLiteral("Found the prepared video number [%1]").arg(i));
                 currentActiveVideo = i;
                 // The built-in player seeks to the start point only now; that seek reveals the question.
                 if (EnumSelectedVideoPlayer == EnumVidepPlayer::BuiltIn)
@@ -252,7 +252,7 @@ Routine VideoPollingController::GetOnePreparedVideo(std::function<void(int)> cal
 
 void VideoPollingController::PlayVideo(int slot)
 {
-    log::info(QStringLiteral("Play Video slot=%1").arg(slot));
+    log::info(QStringLiteral("Playing video slot %1").arg(slot));
     if (const VideoPolling* s = slotAt(slot))
         VideoStat.CurrentYouTubeUrl = s->YouTubeVideoID;
     Play(slot);
@@ -264,7 +264,7 @@ void VideoPollingController::StopAndCleanActivePlayingVideo()
         return;
     activeSlot()->VideoLengthOnAnswer = GetCurrentTimeFromVideo();
     CleanCurrentVideo(currentActiveVideo);
-    log::info(QStringLiteral("Cleaning Video Slot [%1]").arg(currentActiveVideo));
+    log::info(QStringLiteral("Cleaning video slot [%1]").arg(currentActiveVideo));
 }
 
 void VideoPollingController::PlayOrPauseActiveVideo(bool play)
@@ -338,7 +338,7 @@ void VideoPollingController::EventVideoErrorUpdate(const QVariant& arg)
 
 void VideoPollingController::EventVideoErrorUpdate(const ErrorData& error)
 {
-    log::error(QStringLiteral("ERROR: %1 at video slot %2").arg(error.Error).arg(error.VideoSlot));
+    log::error(QStringLiteral("Error %1 at video slot %2").arg(error.Error).arg(error.VideoSlot));
     VideoStat.ErrorsParser += 1;
     VideoPolling* s = slotAt(error.VideoSlot);
     if (s) {

@@ -9,9 +9,9 @@
 #include <functional>
 
 #include "gameplay/gamemodel.h"
-#include "platform/resolver.h"
-#include "platform/routine.h"
-#include "platform/task.h"
+#include "engine/media/resolver.h"
+#include "engine/time/routine.h"
+#include "engine/time/task.h"
 #include "video/errordata.h"
 #include "video/videoplayersbase.h"
 

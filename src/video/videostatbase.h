@@ -2,7 +2,7 @@
 // The bottom of the slot pool: the round's slot list and its counters.
 #include <QList>
 
-#include "core/component.h"
+#include "engine/scene/component.h"
 #include "video/videodisplaystat.h"
 #include "video/videopolling.h"
 

@@ -1,6 +1,6 @@
 #include "video/webglcustomplayer.h"
 
-#include "platform/log.h"
+#include "engine/base/log.h"
 #include "services/apiquestioncontroller.h"
 #include "video/internal/scenelookup.h"
 
@@ -22,7 +22,7 @@ void WebGLCustomPlayer::PrepearYouTubeVideo(const QString& videoId, int slot)
 
 void WebGLCustomPlayer::WebGlPlayVideoCustom(const QString& videoId, int slot)
 {
-    log::info(QStringLiteral("Prepareing began [%1] for VideoSlot [%2]").arg(videoId).arg(slot));
+    log::info(QStringLiteral("Preparing [%1] for video slot [%2]").arg(videoId).arg(slot));
     // The address is empty when the id is not a well-formed video id.
     const QString address = apiQuestionController ? apiQuestionController->APIStringBuilder(videoId) : QString();
     if (address.isEmpty() || !videoPlayer)

@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <QString>
 
-#include "core/component.h"
-#include "platform/player.h"
+#include "engine/scene/component.h"
+#include "engine/media/player.h"
 
 namespace orb {
 

@@ -1,8 +1,8 @@
 #include "video/youtubeplayernew.h"
 
 #include "core/eventmanager.h"
-#include "platform/ids.h"
-#include "platform/log.h"
+#include "engine/base/ids.h"
+#include "engine/base/log.h"
 #include "video/errordata.h"
 
 namespace orb {
@@ -45,8 +45,8 @@ Task<QString> YouTubePlayerNew::PrepearVideoLibAsync(const QString& videoId, int
     const bool acceptable = isAddress ? checkPictureUrl(videoId).has_value()
                                       : checkId(IdKind::VideoId, videoId).has_value();
     const QString address = videoIdToURL(videoId);
-    log::info(QStringLiteral("youtube url=") + address);
-    log::info(QStringLiteral("getting url"));
+    log::info(QStringLiteral("Clip address: ") + address);
+    log::info(QStringLiteral("Resolving the stream address"));
     if (!acceptable) {
         failure = QStringLiteral("invalid video id");
     } else if (!youTube) {
@@ -58,7 +58,7 @@ Task<QString> YouTubePlayerNew::PrepearVideoLibAsync(const QString& videoId, int
         if (!video.ok()) {
             failure = video.error;
         } else {
-            log::info(QStringLiteral("name=%1 quality=%2 %3").arg(video.fullName, video.resolution, video.formatCode));
+            log::info(QStringLiteral("Stream %1, quality %2, format %3").arg(video.fullName, video.resolution, video.formatCode));
             const StreamAddress resolved = co_await youTube->getStreamUrl(video);
             if (gone())
                 co_return QString();
@@ -71,16 +71,16 @@ Task<QString> YouTubePlayerNew::PrepearVideoLibAsync(const QString& videoId, int
         }
     }
     if (!failure.isEmpty()) {
-        log::error(QStringLiteral("Video getting URL errro=") + failure);
+        log::error(QStringLiteral("Could not resolve the stream address: ") + failure);
         ErrorData e;
         e.Error = failure;
         e.VideoSlot = slot;
         EventManager::TriggerEvent(QStringLiteral("VideoErrorEvent"), QVariant::fromValue(e));
         co_return QString();
     }
-    log::info(QStringLiteral("return parsed=") + stream);
+    log::info(QStringLiteral("Stream address: ") + stream);
     releaseResolver();
-    log::info(QStringLiteral("end getting url"));
+    log::info(QStringLiteral("Resolved the stream address"));
     co_return stream;
 }
 

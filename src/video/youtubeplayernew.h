@@ -5,10 +5,10 @@
 #include <QPointer>
 #include <QString>
 
-#include "core/component.h"
-#include "platform/player.h"
-#include "platform/resolver.h"
-#include "platform/task.h"
+#include "engine/scene/component.h"
+#include "engine/media/player.h"
+#include "engine/media/resolver.h"
+#include "engine/time/task.h"
 
 namespace orb {
 

@@ -2,10 +2,10 @@
 
 #include <QJsonObject>
 
-#include "platform/cloudauth.h"
-#include "platform/clouddatabase.h"
-#include "platform/prefs.h"
-#include "platform/settings.h"
+#include "engine/cloud/cloudauth.h"
+#include "engine/cloud/clouddatabase.h"
+#include "engine/base/prefs.h"
+#include "engine/base/settings.h"
 
 namespace accountstest {
 

@@ -8,7 +8,7 @@
 #include "accounts/databasemodel.h"
 #include "cloudserver.h"
 #include "core/datacontroller.h"
-#include "core/scene.h"
+#include "engine/scene/scene.h"
 
 namespace accountstest {
 

@@ -5,8 +5,8 @@
 #include <QRandomGenerator>
 #include <QThread>
 
-#include "platform/http.h"
-#include "platform/internal/cloud_tree.h"
+#include "engine/net/http.h"
+#include "engine/cloud/internal/cloud_tree.h"
 
 namespace accountstest {
 

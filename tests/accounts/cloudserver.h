@@ -10,8 +10,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/gameloop.h"
-#include "platform/task.h"
+#include "engine/time/gameloop.h"
+#include "engine/time/task.h"
 
 namespace accountstest {
 

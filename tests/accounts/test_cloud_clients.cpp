@@ -13,13 +13,13 @@
 #include "accounts/pushmessagesmodel.h"
 #include "cloudfixture.h"
 #include "core/datacontroller.h"
-#include "core/scene.h"
-#include "platform/cloudapp.h"
-#include "platform/cloudauth.h"
-#include "platform/clouddatabase.h"
-#include "platform/log.h"
-#include "platform/paths.h"
-#include "platform/settings.h"
+#include "engine/scene/scene.h"
+#include "engine/cloud/cloudapp.h"
+#include "engine/cloud/cloudauth.h"
+#include "engine/cloud/clouddatabase.h"
+#include "engine/base/log.h"
+#include "engine/base/paths.h"
+#include "engine/base/settings.h"
 
 using namespace orb;
 
@@ -169,7 +169,7 @@ TEST_P(AuthErrors, FailuresMapToTheGamesCodes)
     ASSERT_FALSE(r.ok());
     log::Capture capture;
     EXPECT_EQ(auth->LogTaskCompletion(r, QStringLiteral("Sign-in")), c.code);
-    EXPECT_TRUE(capture.contains(QStringLiteral("Sign-in encounted an error.")));
+    EXPECT_TRUE(capture.contains(QStringLiteral("Sign-in encountered an error.")));
     EXPECT_FALSE(AuthClient::instance().currentUser().has_value());
 }
 
@@ -379,7 +379,7 @@ TEST_F(CloudServices, StartInOrderAfterTheCheckAndReportToTheService)
     auto at = [&](const QString& text) {
         return std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); }) - lines.begin();
     };
-    EXPECT_LT(at(QStringLiteral("Analytics Enabled collection.")), at(QStringLiteral("Enabling the database")));
+    EXPECT_LT(at(QStringLiteral("Analytics collection enabled")), at(QStringLiteral("Enabling the database")));
     EXPECT_LT(at(QStringLiteral("Enabling the database")), at(QStringLiteral("Auth service is enabled")));
     EXPECT_LT(at(QStringLiteral("Auth service is enabled")), at(QStringLiteral("Push messaging initialised")));
     ASSERT_TRUE(stepUntil([&] { return capture.contains(QStringLiteral("RequestPermissionAsync completed")); }));

@@ -8,8 +8,8 @@
 #include "accounts/databasemodel.h"
 #include "cloudfixture.h"
 #include "core/datacontroller.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "engine/base/log.h"
+#include "engine/base/prefs.h"
 
 using namespace orb;
 
@@ -134,7 +134,7 @@ TEST_F(DataBaseRecords, DeletingAPlayerIssuesTenRemovals)
     db->DeleteUserFromDataBase(uid);
     ASSERT_TRUE(stepUntil([&] { return capture.count(QStringLiteral("from database from genre")) == 9; }));
     ASSERT_TRUE(stepUntil([&] { return capture.contains(QStringLiteral("Deleted user %1 from database").arg(uid)); }));
-    EXPECT_EQ(capture.count(QStringLiteral("trying to delete from genre ")), 9);
+    EXPECT_EQ(capture.count(QStringLiteral("Deleting from genre ")), 9);
     for (const char* key : {"rock", "pop", "electronic", "hiphop", "dance", "rap", "country", "french", "latin"})
         EXPECT_TRUE(capture.contains(QStringLiteral("Deleted user %1 from database from genre %2").arg(uid, QLatin1String(key)))) << key;
     EXPECT_TRUE(adminGet(*server, QStringLiteral("users/") + uid).isNull());
@@ -249,8 +249,8 @@ TEST_F(LeaderBoard, ZeroScoreOrGuestIsRefusedWithoutReading)
     signUp(QStringLiteral("zero@example.com"));
     log::Capture capture;
     EXPECT_EQ(submit(0, 1), std::optional<bool>(false));
-    EXPECT_TRUE(capture.contains(QStringLiteral("score = 0 or not auth! ")));
-    EXPECT_FALSE(capture.contains(QStringLiteral("Received values for LowestScore")));
+    EXPECT_TRUE(capture.contains(QStringLiteral("The score is 0 or the player is not signed in: nothing to add")));
+    EXPECT_FALSE(capture.contains(QStringLiteral("Received the lowest score of the leaderboard")));
 }
 
 TEST_F(LeaderBoard, HipHopUsesItsKeyForNodeAndCount)
@@ -279,7 +279,7 @@ TEST_F(LeaderBoard, FullBoardIsCountedOnceThenRemembered)
     std::optional<bool> second;
     db->AddLeaderBoardNewScoreAsync(6, 1, 1, GameGenreEnum::pop, [&](bool ok) { second = ok; });
     ASSERT_TRUE(stepUntil([&] { return second.has_value(); }));
-    EXPECT_TRUE(capture.contains(QStringLiteral("not loading childrencount from db")));
+    EXPECT_TRUE(capture.contains(QStringLiteral("Not loading the number of entries from the database")));
 }
 
 TEST_F(LeaderBoard, GuestQualifiesAgainstTheLowestEntry)
@@ -400,7 +400,7 @@ TEST_F(LeaderExperience, PositionCountsFromTheTopAndSkipsTheReadWhenBelowTheLowe
     server->stop();
     log::Capture capture;
     EXPECT_EQ(await(db->RetriveYourXPPosition(uid)), 6);
-    EXPECT_TRUE(capture.contains(QStringLiteral("no database retrive, returning 5")));
+    EXPECT_TRUE(capture.contains(QStringLiteral("No database read: returning 5")));
 }
 
 } // namespace accountstest

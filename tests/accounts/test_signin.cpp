@@ -7,8 +7,8 @@
 #include <QSignalSpy>
 
 #include "accounts/databasemodel.h"
-#include "platform/log.h"
-#include "platform/paths.h"
+#include "engine/base/log.h"
+#include "engine/base/paths.h"
 #include "signinfixture.h"
 
 using namespace orb;
@@ -43,7 +43,7 @@ TEST_F(SignIn, SignUpWritesTheRecordsAndARestartRestoresThePlayerOnce)
     ASSERT_TRUE(stepUntil([&] { return auth->IsLoggedIn() && auth->mergeDone().isReady(); }));
     stepFrames(30);
     EXPECT_EQ(auth->UserLoginDetails.userId, uid);
-    EXPECT_EQ(capture.count(QStringLiteral("[PopulateUserDataEmailLogin] START")), 1);
+    EXPECT_EQ(capture.count(QStringLiteral("[PopulateUserDataEmailLogin] start")), 1);
     EXPECT_EQ(capture.count(QStringLiteral("Loading the experience from the database")), 1);
     EXPECT_EQ(data->UserTotalKP(), 75);
 }

@@ -6,7 +6,7 @@
 #include <QThread>
 #include <functional>
 
-#include "platform/gameloop.h"
+#include "engine/time/gameloop.h"
 
 namespace orbtest {
 

@@ -9,11 +9,11 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include "core/scene.h"
-#include "platform/gameloop.h"
-#include "platform/prefs.h"
-#include "platform/settings.h"
-#include "platform/tween.h"
+#include "engine/scene/scene.h"
+#include "engine/time/gameloop.h"
+#include "engine/base/prefs.h"
+#include "engine/base/settings.h"
+#include "engine/time/tween.h"
 
 namespace coretest {
 

@@ -8,9 +8,9 @@
 #include "core/datacontroller.h"
 #include "core/ticks.h"
 #include "coretest.h"
-#include "platform/files.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "engine/base/files.h"
+#include "engine/base/log.h"
+#include "engine/base/prefs.h"
 
 namespace {
 
@@ -195,10 +195,10 @@ TEST_F(DataControllerTest, MissingAndDeletedPicturesOnlyLog)
     started();
     orb::log::Capture log;
     EXPECT_FALSE(data->GetSpriteFromPersistenceStorage(QStringLiteral("u1.png"), EnumPersistentFolders::userprofiles));
-    EXPECT_TRUE(log.contains(QStringLiteral("File u1.png was not found in %1 persistence storage.").arg(data->PersistenceFolder)));
+    EXPECT_TRUE(log.contains(QStringLiteral("File u1.png was not found in the persistent storage %1").arg(data->PersistenceFolder)));
 
     data->DeleteSpriteFromPersistenceStorage(QStringLiteral("u1.png"), EnumPersistentFolders::userprofiles);
-    EXPECT_TRUE(log.contains(QStringLiteral("File [u1.png] to delete not found in persistance storage")));
+    EXPECT_TRUE(log.contains(QStringLiteral("File [u1.png] to delete was not found in the persistent storage")));
 
     data->SaveSpriteToPersistenceStorage(sample(8, 8), QStringLiteral("u1.png"), EnumPersistentFolders::userprofiles);
     data->DeleteSpriteFromPersistenceStorage(QStringLiteral("u1.png"), EnumPersistentFolders::userprofiles);

@@ -7,7 +7,7 @@
 #include "core/soundcontroller.h"
 #include "core/startupmanager.h"
 #include "coretest.h"
-#include "platform/log.h"
+#include "engine/base/log.h"
 #include "video/errordata.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
-#include "platform/audio.h"
-#include "platform/gameloop.h"
+#include "engine/media/audio.h"
+#include "engine/time/gameloop.h"
 
 int main(int argc, char** argv)
 {

@@ -7,9 +7,9 @@
 #include "core/datacontroller.h"
 #include "core/soundcontroller.h"
 #include "coretest.h"
-#include "platform/audio.h"
-#include "platform/json.h"
-#include "platform/log.h"
+#include "engine/media/audio.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ TEST_F(SoundTest, EveryEffectKeyOfTheSceneHasAGeneratedClip)
     settings.ClipsFolder = QStringLiteral(ORBITUNE_SOUNDS_DIR);
     orb::log::Capture log;
     sound->configure(settings);
-    EXPECT_FALSE(log.contains(QStringLiteral("No audio clip found, skipping!")));
+    EXPECT_FALSE(log.contains(QStringLiteral("No audio clip found: nothing plays")));
     for (const QString& key : kEffectKeys)
         EXPECT_NE(sound->soundData(key), nullptr) << key.toStdString();
     EXPECT_FALSE(sound->MusicClip.isNull());
@@ -110,13 +110,13 @@ TEST_F(SoundTest, AnUnknownKeyOrAnEmptySlotOnlyLogs)
     const int before = played();
     sound->PlaySound(QStringLiteral("kazoo"));
     EXPECT_EQ(played(), before);
-    EXPECT_TRUE(log.contains(QStringLiteral("SoundPlayer: audio clip is null. Fallback kazoo")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Sound player: no audio clip for kazoo")));
 
     orb::SoundControllerSettings s;
     s.AudioClips = QStringList{QStringLiteral("win"), QString(), QStringLiteral("no_such_file")};
     s.ClipsFolder = QStringLiteral(ORBITUNE_SOUNDS_DIR);
     sound->configure(s);
-    EXPECT_EQ(log.count(QStringLiteral("No audio clip found, skipping!")), 2);
+    EXPECT_EQ(log.count(QStringLiteral("No audio clip found: nothing plays")), 2);
     EXPECT_EQ(sound->SoundScheme().size(), 1);
 }
 
@@ -166,7 +166,7 @@ TEST_F(SoundTest, MusicVolumesAreStoredAndQuietMixerLevelsMute)
     sound->setMusicOutputMixerVolume(-45.0f);
     EXPECT_FLOAT_EQ(data->GameMusicVolume(), -80.0f);
     EXPECT_FLOAT_EQ(sound->MusicOutputMixerVolume(), -80.0f);
-    EXPECT_TRUE(log.contains(QStringLiteral("change music")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Music volume changed")));
     sound->setMusicOutputMixerVolume(-40.0f);
     EXPECT_FLOAT_EQ(sound->MusicOutputMixerVolume(), -80.0f);
     sound->setMusicOutputMixerVolume(-6.0f);
@@ -176,9 +176,9 @@ TEST_F(SoundTest, MusicVolumesAreStoredAndQuietMixerLevelsMute)
     sound->setMusicVolume(0.7f);
     EXPECT_FLOAT_EQ(sound->MusicVolume(), 0.7f);
     EXPECT_FLOAT_EQ(data->GameMusicVolume(), 0.7f);
-    const int lines = log.count(QStringLiteral("change music"));
+    const int lines = log.count(QStringLiteral("Music volume changed"));
     sound->setMusicVolume(0.7f);
-    EXPECT_EQ(log.count(QStringLiteral("change music")), lines) << "an unchanged value does nothing";
+    EXPECT_EQ(log.count(QStringLiteral("Music volume changed")), lines) << "an unchanged value does nothing";
 }
 
 TEST_F(SoundTest, TheScenesMusicStartsAsTheSceneIsBuiltSoALaterStartMayStopIt)
@@ -213,9 +213,9 @@ TEST_F(SoundTest, PlayMusicWithTheLoadedClipRestartsOnlyWhenForced)
 
     orb::log::Capture log;
     sound->PlayMusic(orb::AudioClip{}, true);
-    EXPECT_TRUE(log.contains(QStringLiteral("SoundPlayer.PlayMusic: audio clip is null. Fallback")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Sound player: no music clip to play")));
     sound->StopActiveSound();
-    EXPECT_TRUE(log.contains(QStringLiteral("stoping active sound")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Stopping the active sound")));
 }
 
 } // namespace

@@ -5,12 +5,12 @@
 #include <httplib.h>
 #include <thread>
 
-#include "core/recttransform.h"
-#include "core/scrollview.h"
+#include "engine/scene/recttransform.h"
+#include "engine/scene/scrollview.h"
 #include "core/utilitiescontroller.h"
 #include "coretest.h"
-#include "platform/log.h"
-#include "platform/routine.h"
+#include "engine/base/log.h"
+#include "engine/time/routine.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <QThread>
 
 #include "app/composition.h"
-#include "core/scene.h"
-#include "platform/gameloop.h"
-#include "platform/settings.h"
-#include "platform/tween.h"
+#include "engine/scene/scene.h"
+#include "engine/time/gameloop.h"
+#include "engine/base/settings.h"
+#include "engine/time/tween.h"
 #include "rewards/fortunewheelmanager.h"
 #include "ui/dialogpopup.h"
-#include "ui/gameplayscreen.h"
+#include "gameplay/gameplayscreen.h"
 #include "video/videopollingcontroller.h"
 
 namespace orb::testing {

@@ -4,10 +4,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "platform/audio.h"
-#include "platform/gameloop.h"
-#include "platform/prefs.h"
-#include "platform/videoframe.h"
+#include "engine/media/audio.h"
+#include "engine/time/gameloop.h"
+#include "engine/base/prefs.h"
+#include "engine/media/videoframe.h"
 
 int main(int argc, char** argv)
 {

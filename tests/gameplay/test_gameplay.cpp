@@ -7,12 +7,12 @@
 
 #include "challenges/challengesmanager.h"
 #include "gameflow.h"
-#include "platform/device.h"
-#include "platform/gameloop.h"
-#include "platform/json.h"
-#include "platform/log.h"
+#include "engine/device/device.h"
+#include "engine/time/gameloop.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
 #include "rewards/fortunewheelmanager.h"
-#include "ui/gameplayscreen.h"
+#include "gameplay/gameplayscreen.h"
 #include "video/videopollingcontroller.h"
 
 using namespace orb;
@@ -41,8 +41,8 @@ QStringList requestUrls(const log::Capture& logLines)
 {
     QStringList urls;
     for (const QString& l : logLines.lines())
-        if (l.contains("API_Request_URL="))
-            urls << l.mid(l.indexOf("API_Request_URL=") + 16);
+        if (l.contains("Questions requested from "))
+            urls << l.mid(l.indexOf("Questions requested from ") + 25);
     return urls;
 }
 
@@ -371,7 +371,7 @@ TEST(Gameplay, TwelveReceivedWithThreeFailingEndsTheRoundAtTheNinthPlayed)
     EXPECT_EQ(flow.answers.size(), 9);
     EXPECT_EQ(s.Played, 9);
     EXPECT_EQ(s.ErrorsPlayer + s.ErrorsParser, 3);
-    EXPECT_TRUE(logLines.contains("No more question available in video pool, Forcing to GAME OVER"));
+    EXPECT_TRUE(logLines.contains("No more questions in the video pool: the game is over"));
     const CurrentGameStat& g = flow.game()->currentGameStat();
     EXPECT_EQ(g.GameStatus, GameStatusEnum::Proceeding) << "lives are left: not a game over";
     EXPECT_EQ(g.LifesLeft, 3);

@@ -1,8 +1,8 @@
 #include "testing.h"
 
-#include "platform/http.h"
-#include "platform/images.h"
-#include "platform/log.h"
+#include "engine/net/http.h"
+#include "engine/device/images.h"
+#include "engine/base/log.h"
 
 #include <QPainter>
 #include <QPointer>

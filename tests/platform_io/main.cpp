@@ -1,4 +1,4 @@
-#include "platform/audio.h"
+#include "engine/media/audio.h"
 
 #include <QGuiApplication>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "testing.h"
 
-#include "platform/audio.h"
-#include "platform/device.h"
-#include "platform/gameloop.h"
-#include "platform/log.h"
+#include "engine/media/audio.h"
+#include "engine/device/device.h"
+#include "engine/time/gameloop.h"
+#include "engine/base/log.h"
 
 #include <QDesktopServices>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 // Records that exercise every member kind the JSON mapper supports.
-#include "platform/json.h"
+#include "engine/base/json.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

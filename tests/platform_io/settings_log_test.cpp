@@ -1,6 +1,6 @@
-#include "platform/log.h"
-#include "platform/paths.h"
-#include "platform/settings.h"
+#include "engine/base/log.h"
+#include "engine/base/paths.h"
+#include "engine/base/settings.h"
 
 #include <QDir>
 #include <QFile>

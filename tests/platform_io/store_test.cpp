@@ -1,9 +1,9 @@
 #include "testing.h"
 
-#include "platform/files.h"
-#include "platform/images.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "engine/base/files.h"
+#include "engine/device/images.h"
+#include "engine/base/log.h"
+#include "engine/base/prefs.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the engine-layer service tests.
-#include "platform/task.h"
+#include "engine/time/task.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

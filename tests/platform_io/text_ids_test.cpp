@@ -1,8 +1,8 @@
 #include "testing.h"
 
-#include "platform/ids.h"
-#include "platform/log.h"
-#include "platform/richtext.h"
+#include "engine/base/ids.h"
+#include "engine/base/log.h"
+#include "engine/base/richtext.h"
 
 #include <gtest/gtest.h>
 

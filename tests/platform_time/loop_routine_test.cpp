@@ -1,8 +1,8 @@
 #include "stepped_loop.h"
 
-#include "platform/log.h"
-#include "platform/routine.h"
-#include "platform/timedcalls.h"
+#include "engine/base/log.h"
+#include "engine/time/routine.h"
+#include "engine/time/timedcalls.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 // The clock tests run on a stepped game loop with Qt's animation driver on game time, as the app does.
-#include "platform/gameloop.h"
+#include "engine/time/gameloop.h"
 
 #include <QGuiApplication>
 #include <gtest/gtest.h>

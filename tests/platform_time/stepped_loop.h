@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the clock tests: a fresh stepped loop per test and a view-model with animatable properties.
-#include "platform/gameloop.h"
-#include "platform/tween.h"
+#include "engine/time/gameloop.h"
+#include "engine/time/tween.h"
 
 #include <QColor>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "stepped_loop.h"
 
-#include "platform/log.h"
-#include "platform/task.h"
+#include "engine/base/log.h"
+#include "engine/time/task.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>

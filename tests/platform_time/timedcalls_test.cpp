@@ -1,6 +1,6 @@
 #include "stepped_loop.h"
 
-#include "platform/timedcalls.h"
+#include "engine/time/timedcalls.h"
 
 #include <vector>
 

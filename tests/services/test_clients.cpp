@@ -5,9 +5,9 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
-#include "core/scene.h"
-#include "platform/log.h"
-#include "platform/routine.h"
+#include "engine/scene/scene.h"
+#include "engine/base/log.h"
+#include "engine/time/routine.h"
 #include "services/apichallengecontroller.h"
 #include "services/apiemailcontroller.h"
 #include "services/apierrorcontroller.h"
@@ -135,7 +135,7 @@ TEST_F(ApiQuestion, RoundOfTenAsksForTwelveAndMapsTheReply)
                                                  received = std::move(list);
                                                  ++calls;
                                              })));
-    EXPECT_TRUE(log.contains(QStringLiteral("API_Request_URL=") + service.url() +
+    EXPECT_TRUE(log.contains(QStringLiteral("Questions requested from ") + service.url() +
                              QStringLiteral("/api/question/genre/12/rock/1960/2025/normal")));
     ASSERT_EQ(calls, 1) << api->error.toStdString();
     ASSERT_TRUE(received.has_value());
@@ -201,7 +201,7 @@ TEST_F(ApiQuestion, UnacceptableArtistIdSendsNothingAndFails)
                                              [&](auto) { called = true; })));
     EXPECT_FALSE(called);
     EXPECT_FALSE(api->error.isEmpty());
-    EXPECT_FALSE(log.contains(QStringLiteral("API_Request_URL=")));
+    EXPECT_FALSE(log.contains(QStringLiteral("Questions requested from ")));
 }
 
 TEST_F(ApiQuestion, WrongCredentialsBehaveLikeANetworkFailure)
@@ -215,7 +215,7 @@ TEST_F(ApiQuestion, WrongCredentialsBehaveLikeANetworkFailure)
                                              ApiTypeEnum::genre, false, [&](auto) { called = true; })));
     EXPECT_FALSE(called);
     EXPECT_FALSE(api->error.isEmpty());
-    EXPECT_TRUE(log.contains(api->error + QStringLiteral(" Link:") + service.url() + QStringLiteral("/api/question/")));
+    EXPECT_TRUE(log.contains(api->error + QStringLiteral(" at ") + service.url() + QStringLiteral("/api/question/")));
 }
 
 TEST_F(ApiQuestion, UnreachableServiceFailsWithoutCallback)
@@ -374,8 +374,8 @@ TEST_F(ApiChallenge, IgnoredArtistsAreLeftOutOfTheReply)
     EXPECT_EQ(list->first().mbid, QStringLiteral("artist-three"));
     EXPECT_EQ(list->first().artist_rank, 3);
     EXPECT_EQ(list->first().genre_tag_id, 1);
-    EXPECT_TRUE(log.contains(QStringLiteral("api request=")));
-    EXPECT_TRUE(log.contains(QStringLiteral("api request end=")));
+    EXPECT_TRUE(log.contains(QStringLiteral("API request: ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("API request ended: ")));
 }
 
 TEST_F(ApiChallenge, NoArtistInReachIsAnEmptyListAndAFailureIsNone)
@@ -417,8 +417,8 @@ TEST_F(TournamentClient, ManagerCountsTheArtistTournaments)
     startWithAuthorization();
     log::Capture log;
     manager->On_Click_GetTournamentDataAsync();
-    EXPECT_TRUE(stepUntil([&] { return log.contains(QStringLiteral("total tour=")); }));
-    EXPECT_TRUE(log.contains(QStringLiteral("total tour=2")));
+    EXPECT_TRUE(stepUntil([&] { return log.contains(QStringLiteral("Tournaments received: ")); }));
+    EXPECT_TRUE(log.contains(QStringLiteral("Tournaments received: 2")));
 }
 
 TEST_F(TournamentClient, WrongCredentialsGiveNoList)
@@ -443,8 +443,8 @@ TEST_F(ApiErrorReport, QuotationMarksAndNonAsciiLettersArriveIntact)
     const QString questionText = QStringLiteral("Who sang \"Ça plane pour moi\" — née à Zürich? \\ 東京");
     ASSERT_TRUE(run(api->PostVideoErrorAsync(
         ErrorDetails(QStringLiteral("rock3"), QStringLiteral("resolver said \"no\""), questionText))));
-    EXPECT_TRUE(log.contains(QStringLiteral("Send error message to API")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Form upload complete!")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Sending an error report to the API")));
+    EXPECT_TRUE(log.contains(QStringLiteral("The form was uploaded")));
     const QStringList rows = orbtest::queryDatabase(service.databasePath(),
                                                     QStringLiteral("SELECT youtube_id, error, question FROM video_errors"));
     ASSERT_EQ(rows.size(), 1);
@@ -460,7 +460,7 @@ TEST_F(ApiErrorReport, ServiceDownIsOnlyLogged)
     scene.startAll();
     log::Capture log;
     ASSERT_TRUE(run(api->PostVideoErrorAsync(ErrorDetails(QStringLiteral("rock3"), QStringLiteral("x"), {}))));
-    EXPECT_FALSE(log.contains(QStringLiteral("Form upload complete!")));
+    EXPECT_FALSE(log.contains(QStringLiteral("The form was uploaded")));
     EXPECT_EQ(log.entries().last().first, log::Level::Error);
 }
 
@@ -480,7 +480,7 @@ TEST_F(ApiEmail, FeedbackIsStoredAndReportedBackEitherWay)
     log::Capture log;
     ASSERT_TRUE(run(api->PostSendEmail(mail, [&](bool v) { reported = v; })));
     EXPECT_EQ(reported, true);
-    EXPECT_TRUE(log.contains(QStringLiteral("Form upload complete!")));
+    EXPECT_TRUE(log.contains(QStringLiteral("The form was uploaded")));
     ASSERT_EQ(ui->dialogs().size(), 1);
     EXPECT_EQ(ui->dialogs().last()->rawText(), QStringLiteral("<color=#000000>Message was sent successfully!</color>"));
     EXPECT_EQ(ui->dialogs().last()->type(), EnumDialogMessageType::Notification);

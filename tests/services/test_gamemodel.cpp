@@ -5,10 +5,10 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
-#include "core/scene.h"
+#include "engine/scene/scene.h"
 #include "gameplay/gamemodel.h"
-#include "platform/json.h"
-#include "platform/settings.h"
+#include "engine/base/json.h"
+#include "engine/base/settings.h"
 
 using namespace orb;
 

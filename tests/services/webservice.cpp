@@ -6,8 +6,8 @@
 #include <QThread>
 #include <sqlite3.h>
 
-#include "platform/gameloop.h"
-#include "platform/settings.h"
+#include "engine/time/gameloop.h"
+#include "engine/base/settings.h"
 
 namespace orbtest {
 

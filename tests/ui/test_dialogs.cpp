@@ -1,10 +1,10 @@
 // Dialog pop-ups: looks by type, placement, lifetime and the one-at-a-time rule.
 #include <gtest/gtest.h>
 
-#include "core/scene.h"
-#include "platform/gameloop.h"
-#include "platform/log.h"
-#include "platform/tween.h"
+#include "engine/scene/scene.h"
+#include "engine/time/gameloop.h"
+#include "engine/base/log.h"
+#include "engine/time/tween.h"
 #include "ui/uicontroller.h"
 
 using namespace orb;
@@ -73,7 +73,7 @@ TEST_F(Dialogs, ATypeWithoutARowWarnsAndStays)
 {
     log::Capture cap;
     DialogPopup* d = ui->InstantiateDialogPopUp("?", EnumDialogMessageType::AppleLogin);
-    EXPECT_TRUE(cap.contains("dialogResult cannot find [AppleLogin]"));
+    EXPECT_TRUE(cap.contains("The dialog has no look for the message type [AppleLogin]"));
     GameLoop::instance().advance(10.0);
     ASSERT_EQ(ui->dialogs().size(), 1);
     EXPECT_EQ(ui->dialogs().first(), d);

@@ -4,11 +4,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "platform/audio.h"
-#include "platform/gameloop.h"
-#include "platform/videoframe.h"
-#include "platform/prefs.h"
-#include "platform/settings.h"
+#include "engine/media/audio.h"
+#include "engine/time/gameloop.h"
+#include "engine/media/videoframe.h"
+#include "engine/base/prefs.h"
+#include "engine/base/settings.h"
 
 int main(int argc, char** argv)
 {

@@ -2,11 +2,11 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-#include "core/scene.h"
+#include "engine/scene/scene.h"
 #include "gameplay/gamemodel.h"
-#include "platform/gameloop.h"
-#include "platform/log.h"
-#include "platform/tween.h"
+#include "engine/time/gameloop.h"
+#include "engine/base/log.h"
+#include "engine/time/tween.h"
 #include "ui/buttonrotation.h"
 #include "ui/uicontroller.h"
 
@@ -160,8 +160,8 @@ TEST_F(Dial, AutoRotateToFreeBonusOnBonusPressesAtOnce)
     EXPECT_DOUBLE_EQ(dial->rotation(), 120.0);
     log::Capture cap;
     dial->AutoRotateToFreeBonus();
-    EXPECT_TRUE(cap.contains("return"));
-    EXPECT_TRUE(cap.contains("selection=Bonus"));
+    EXPECT_TRUE(cap.contains("The dial already points at the free bonus"));
+    EXPECT_TRUE(cap.contains("Main menu selection: Bonus"));
     dial->AutoRotateToMainMenu();
     GameLoop::instance().advance(1.5);
     EXPECT_NEAR(std::fmod(dial->rotation(), 360.0), 0.0, 1e-9);
@@ -238,7 +238,7 @@ TEST_F(GenreMenu, CrossingAStopTapsMovingWithinOneDoesNot)
     ui->moveYearSlider(1, 5);
     ui->moveYearSlider(1.2, 5);
     ui->moveYearSlider(1.4, 5);
-    EXPECT_EQ(cap.count("value1 ="), 1);
+    EXPECT_EQ(cap.count("Slider values:"), 1);
 }
 
 TEST(NumberToYear, StopsAndOutOfRange)

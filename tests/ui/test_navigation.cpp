@@ -1,11 +1,11 @@
 // Screen and sub-menu navigation on the stepped clock.
 #include <gtest/gtest.h>
 
-#include "core/scene.h"
-#include "platform/gameloop.h"
-#include "platform/log.h"
-#include "platform/device.h"
-#include "platform/tween.h"
+#include "engine/scene/scene.h"
+#include "engine/time/gameloop.h"
+#include "engine/base/log.h"
+#include "engine/device/device.h"
+#include "engine/time/tween.h"
 #include "ui/uicontroller.h"
 
 using namespace orb;

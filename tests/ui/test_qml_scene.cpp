@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "app/appmodel.h"
-#include "core/scene.h"
-#include "platform/gameloop.h"
-#include "platform/images.h"
-#include "platform/log.h"
-#include "platform/tween.h"
+#include "engine/scene/scene.h"
+#include "engine/time/gameloop.h"
+#include "engine/device/images.h"
+#include "engine/base/log.h"
+#include "engine/time/tween.h"
 #include "common/qmlapp.h"
 
 using namespace orb;
@@ -78,7 +78,7 @@ TEST(QmlScene, StartUpThenMainMenuWithoutWarningsAndPicturesOfEachDialog)
     grabWindow(window).save(dir + "/quit-prompt.png");
 
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
-    EXPECT_FALSE(logLines.contains("dialogResult cannot find")) << "every message type has its look in the scene";
+    EXPECT_FALSE(logLines.contains("The dialog has no look for the message type")) << "every message type has its look in the scene";
     EXPECT_FALSE(logLines.contains("JSON mapper")) << logLines.lines().join("\n").toStdString();
     tweens::killAll();
     SceneManager::instance().unloadAll();

@@ -4,7 +4,7 @@
 #include <QQuickWindow>
 #include <gtest/gtest.h>
 
-#include "platform/videoframe.h"
+#include "engine/media/videoframe.h"
 
 using namespace orb;
 

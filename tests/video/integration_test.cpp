@@ -10,8 +10,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "engine/base/log.h"
+#include "engine/base/settings.h"
 #include "poolfixture.h"
 #include "webservice.h"
 #include "video/checkvideo.h"
@@ -213,8 +213,8 @@ TEST_P(VideoRealResolver, AnUnknownIdRaisesOneErrorEventAndReturnsNoAddress)
     r.f.pool->StartVideoPreparationAsync(0);
     ASSERT_TRUE(runUntil([&] { return r.f.pool->VideoPoolingSlots[0].IsError; }, 20000));
     runUntil([] { return false; }, 300);
-    EXPECT_TRUE(capture.contains("ingore null youtube!"));
-    EXPECT_FALSE(capture.contains("PREPARING VIDEO SLOT"));
+    EXPECT_TRUE(capture.contains("No stream address: the clip is skipped"));
+    EXPECT_FALSE(capture.contains("Preparing video slot"));
     EXPECT_EQ(r.f.pool->VideoStat.ErrorsParser, 1);
     ASSERT_EQ(r.f.spy->errors.size(), 1);
     EXPECT_EQ(r.f.spy->errors[0].VideoSlot, 0);

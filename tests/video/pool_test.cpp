@@ -2,7 +2,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
+#include "engine/base/log.h"
 #include "poolfixture.h"
 #include "services/apiquestioncontroller.h"
 #include "video/webglcustomplayer.h"
@@ -168,7 +168,7 @@ TEST_P(VideoPoolBothBackends, ResetDropsLateThumbnailsAndZeroesTheCounters)
     f.pool->PopulateVideoSlots(f.questions(2), 2);
     f.pool->routines().start(f.pool->PrepareVideos());
     // The thumbnail download starts right after the address is logged; empty the pool before it answers.
-    ASSERT_TRUE(f.stepUntil([&] { return capture.contains(QStringLiteral("youtube url!!!=")); }));
+    ASSERT_TRUE(f.stepUntil([&] { return capture.contains(QStringLiteral("Stream address for the slot: ")); }));
     f.pool->ResetVideoPooling();
     EXPECT_TRUE(f.pool->VideoPoolingSlots.isEmpty());
     EXPECT_EQ(f.pool->VideoStat.Preparing, 0);
@@ -178,7 +178,7 @@ TEST_P(VideoPoolBothBackends, ResetDropsLateThumbnailsAndZeroesTheCounters)
     f.pool->PopulateVideoSlots(f.questions(2), 2);
     ASSERT_TRUE(f.stepUntilReal([&] { return capture.contains(QStringLiteral("mqdefault.jpg failed")); }));
     f.stepUntil([] { return false; }, 2);
-    EXPECT_FALSE(capture.contains(QStringLiteral("Download video image failed")));
+    EXPECT_FALSE(capture.contains(QStringLiteral("Downloading the video image failed")));
     for (const VideoPolling& s : f.pool->VideoPoolingSlots)
         EXPECT_TRUE(s.VideoSprite.isNull());
 }
@@ -191,7 +191,7 @@ TEST_P(VideoPoolBothBackends, UsesTheBlankThumbnailWhenTheDownloadFails)
     f.pool->routines().start(f.pool->PrepareVideos());
     ASSERT_TRUE(f.stepUntilReal([&] { return !f.pool->VideoPoolingSlots[0].VideoSprite.isNull(); }));
     EXPECT_EQ(f.pool->VideoPoolingSlots[0].VideoSprite.texture, f.pool->BlankYouTubeSprite.texture);
-    EXPECT_TRUE(capture.contains(QStringLiteral("Download video image failed slot [0]")));
+    EXPECT_TRUE(capture.contains(QStringLiteral("Downloading the video image failed for slot [0]")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, VideoPoolBothBackends, ::testing::Values(Player::BuiltIn, Player::MediaComponent),
@@ -271,8 +271,8 @@ TEST_P(VideoErrorReport, CountsEveryFailureAndReportsAllButDictionaryTexts)
     ASSERT_TRUE(f.stepUntil([&] { return f.pool->VideoStat.ErrorsParser == 1; }));
     EXPECT_TRUE(f.pool->VideoPoolingSlots[0].IsError);
     EXPECT_EQ(f.pool->VideoPoolingSlots[0].Error, QString::fromUtf8(GetParam().error));
-    EXPECT_TRUE(capture.contains(QStringLiteral("ERROR: %1 at video slot 0").arg(QString::fromUtf8(GetParam().error))));
-    EXPECT_EQ(capture.count(QStringLiteral("Send error message to API")), GetParam().reports);
+    EXPECT_TRUE(capture.contains(QStringLiteral("Error %1 at video slot 0").arg(QString::fromUtf8(GetParam().error))));
+    EXPECT_EQ(capture.count(QStringLiteral("Sending an error report to the API")), GetParam().reports);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, VideoErrorReport,
@@ -291,7 +291,7 @@ TEST_P(VideoPlayerName, MapsToItsSlotOrLogsTheParsingError)
     PoolFixture f(Player::BuiltIn);
     log::Capture capture;
     EXPECT_EQ(f.pool->GetVPNum(QString::fromLatin1(GetParam().name)), GetParam().slot);
-    EXPECT_EQ(capture.contains(QStringLiteral("Video player number parsing error ")), GetParam().slot < 0);
+    EXPECT_EQ(capture.contains(QStringLiteral("Cannot read the video player number in ")), GetParam().slot < 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, VideoPlayerName,
@@ -390,7 +390,7 @@ TEST(VideoWebPlayer, PreparesTheServicesOwnStreamForAnId)
     bool prepared = false;
     QObject::connect(player, &BuiltInPlayer::prepareCompleted, [&] { prepared = true; });
     web->PrepearYouTubeVideo(QStringLiteral("clip07"), 3);
-    EXPECT_TRUE(capture.contains(QStringLiteral("Prepareing began [clip07] for VideoSlot [3]")));
+    EXPECT_TRUE(capture.contains(QStringLiteral("Preparing [clip07] for video slot [3]")));
     EXPECT_EQ(player->url(), QUrl(web->apiQuestionController->APIStringBuilder(QStringLiteral("clip07"))));
     EXPECT_TRUE(player->url().toString().endsWith(QStringLiteral("/api/stream/clip07")));
     EXPECT_TRUE(f.stepUntil([&] { return prepared; }, 30));

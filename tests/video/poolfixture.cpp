@@ -2,7 +2,7 @@
 
 #include <QElapsedTimer>
 
-#include "platform/settings.h"
+#include "engine/base/settings.h"
 #include "services/apierrorcontroller.h"
 
 namespace orb::testing {

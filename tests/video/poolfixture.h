@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "core/eventmanager.h"
-#include "core/scene.h"
-#include "platform/gameloop.h"
+#include "engine/scene/scene.h"
+#include "engine/time/gameloop.h"
 #include "scripted.h"
 #include "video/videopollingcontroller.h"
 

@@ -1,7 +1,7 @@
 // What the yt-dlp resolver makes of the program's output, and the arguments it runs it with.
 #include <gtest/gtest.h>
 
-#include "platform/internal/resolver_ytdlp.h"
+#include "engine/media/internal/resolver_ytdlp.h"
 
 using namespace orb;
 using namespace orb::internal;

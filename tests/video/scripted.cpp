@@ -2,7 +2,7 @@
 
 #include <QUrlQuery>
 
-#include "platform/gameloop.h"
+#include "engine/time/gameloop.h"
 
 namespace orb::testing {
 

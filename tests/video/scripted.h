@@ -6,8 +6,8 @@
 #include <QSet>
 #include <functional>
 
-#include "platform/player.h"
-#include "platform/resolver.h"
+#include "engine/media/player.h"
+#include "engine/media/resolver.h"
 
 namespace orb::testing {
 

@@ -3,7 +3,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
-#include "core/component.h"
+#include "engine/scene/component.h"
 #include "video/videopollingcontroller.h"
 
 namespace orb::internal {

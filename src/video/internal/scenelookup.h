@@ -1,6 +1,6 @@
 #pragma once
 // Finding a component a video component works with: first in its own scene, then in every loaded scene.
-#include "core/scene.h"
+#include "engine/scene/scene.h"
 
 namespace orb::internal {
 

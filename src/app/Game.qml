@@ -1,0 +1,46 @@
+// The main scene's canvas: every panel of the screen controller, the loading panel, the top decoration and
+// the dialog pop-ups. Panels are drawn where the controller puts them; nothing here decides anything.
+import QtQuick
+
+Item {
+    id: root
+    readonly property var ui: app.ui
+
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: "#2a0f5c" }
+            GradientStop { position: 1.0; color: "#0d0620" }
+        }
+    }
+
+    TopBar { vm: app.topBar; z: 5 }
+
+    TopDecoration {
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.rightMargin: 30
+        spectrumOn: root.ui.spectrumVisible
+        twirlOn: root.ui.topTwirlVisible
+    }
+
+    PanelHost { vm: root.ui.panel("MainMenuPanel"); MainMenu { anchors.fill: parent; ui: root.ui; dial: app.dial } }
+    PanelHost { vm: root.ui.panel("MusicGenreMenu"); GenreMenu { anchors.fill: parent; ui: root.ui } }
+    PanelHost {
+        vm: root.ui.panel("GamePlayPanel")
+        GamePlay { anchors.fill: parent; ui: root.ui; game: app.game; video: app.videoSurface }
+    }
+    PanelHost { vm: root.ui.panel("QuitGamePanel"); QuitPrompt { anchors.fill: parent; ui: root.ui } }
+
+    LoadingPanel { anchors.fill: parent; ui: root.ui }
+
+    // PopMessageContainer: at most one card is visible at a time.
+    Item {
+        id: popMessageContainer
+        anchors.fill: parent
+        Repeater {
+            model: root.ui.dialogs
+            DialogCard { dialog: modelData; containerWidth: popMessageContainer.width }
+        }
+    }
+}

@@ -1,0 +1,151 @@
+#pragma once
+// The client of the hosted authentication service, over its public REST protocol ("/v1/accounts:*" and the
+// token endpoint). It keeps the current user and that user's session on the device (the refresh token, in a
+// private file of the data folder), so a restart signs the player in again. Failures carry the service's
+// error codes (AuthErrorCode). Tokens never reach the log. Completions continue on the main thread.
+#include "engine/time/task.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+#include <optional>
+
+namespace orb {
+
+// The service's numbering of its failures (the game maps some of them to dialog texts).
+enum class AuthErrorCode : int {
+    None = 0,
+    Unimplemented = -1,
+    Failure = 1,
+    InvalidCredential = 4,
+    UserDisabled = 5,
+    AccountExistsWithDifferentCredentials = 6,
+    OperationNotAllowed = 7,
+    EmailAlreadyInUse = 8,
+    RequiresRecentLogin = 9,
+    CredentialAlreadyInUse = 10,
+    InvalidEmail = 11,
+    WrongPassword = 12,
+    TooManyRequests = 13,
+    UserNotFound = 14,
+    ProviderAlreadyLinked = 15,
+    NoSuchProvider = 16,
+    InvalidUserToken = 17,
+    UserTokenExpired = 18,
+    NetworkRequestFailed = 19,
+    InvalidApiKey = 20,
+    UserMismatch = 22,
+    WeakPassword = 23,
+    NoSignedInUser = 24,
+    MissingEmail = 37,
+    MissingPassword = 38,
+};
+
+struct AuthError {
+    AuthErrorCode code = AuthErrorCode::Failure;
+    QString message;   // the service's text, e.g. "EMAIL_EXISTS"
+};
+// The code for one of the service's error messages ("WEAK_PASSWORD : ..." included).
+AuthErrorCode authErrorCodeFor(const QString& serviceMessage);
+QString authErrorName(AuthErrorCode code);   // "EmailAlreadyInUse"
+
+struct AuthProviderInfo {
+    QString providerId;   // "password", "facebook.com", "apple.com"
+    QString uid, displayName, email, photoUrl, phoneNumber;
+};
+
+struct AuthUser {
+    QString uid, displayName, email, photoUrl, phoneNumber;
+    QString providerId = QStringLiteral("firebase");
+    bool isAnonymous = false;
+    bool isEmailVerified = false;
+    QList<AuthProviderInfo> providerData;
+};
+
+// What signs a player in: an e-mail and password, or a provider's token.
+struct AuthCredential {
+    QString provider;   // "password", "facebook.com", "apple.com"
+    QString email, password;
+    QString accessToken, idToken;
+    QString nonce;   // Apple: the raw nonce whose hash the id token carries
+    static AuthCredential fromEmail(const QString& email, const QString& password);
+    static AuthCredential facebook(const QString& accessToken);
+    static AuthCredential apple(const QString& appleIdToken, const QString& rawNonce = {});
+};
+
+// The outcome of a request; on success `user` is the current user afterwards.
+struct AuthResult {
+    bool canceled = false;
+    QList<AuthError> errors;   // empty on success
+    AuthUser user;
+    QVariantMap profile;       // a provider sign-in or link: the provider's profile ("name", "id", ...)
+    QStringList providers;     // fetchProvidersForEmail
+    QString idToken;           // idToken(): the token (never logged)
+    QString email;             // an account-exists failure: the address that already has an account
+    bool ok() const { return !canceled && errors.isEmpty(); }
+};
+
+class AuthClient : public QObject {
+    Q_OBJECT
+public:
+    static AuthClient& instance();
+
+    // Points the client at the service; the session file keeps the signed-in user between runs. The state
+    // notice about the restored (or absent) user follows on the main thread.
+    void configure(const QUrl& baseUrl, const QString& apiKey, const QString& sessionFile);
+    // Forgets the connection (not the stored session); the current user reads as none afterwards.
+    void release();
+    bool isConfigured() const { return m_configured; }
+
+    std::optional<AuthUser> currentUser() const { return m_user; }
+
+    Task<AuthResult> createUserWithEmailAndPassword(const QString& email, const QString& password);
+    Task<AuthResult> signInWithCredential(const AuthCredential& credential);
+    Task<AuthResult> fetchProvidersForEmail(const QString& email);
+    Task<AuthResult> linkWithCredential(const AuthCredential& credential);
+    Task<AuthResult> reauthenticate(const AuthCredential& credential);
+    Task<AuthResult> reload();
+    Task<AuthResult> unlink(const QString& providerId);
+    // An empty photoUrl leaves the picture as it is.
+    Task<AuthResult> updateProfile(const QString& displayName, const QString& photoUrl = {});
+    Task<AuthResult> sendPasswordResetEmail(const QString& email);
+    Task<AuthResult> deleteUser();
+    void signOut();
+
+    // The current id token, refreshed when it is about to expire or when forced.
+    Task<AuthResult> idToken(bool forceRefresh = false);
+    // For the other hosted-service clients: the token to send, "" for a guest or when it cannot be had.
+    Task<QString> tokenForRequest(bool forceRefresh = false);
+
+signals:
+    void stateChanged();     // a user signed in or out (also once after configure)
+    void idTokenChanged();
+
+private:
+    AuthClient() = default;
+    Task<AuthResult> call(const QString& endpoint, QJsonObject body, bool adoptUser);
+    Task<AuthResult> refreshToken();
+    Task<AuthResult> refreshFlow();
+    void adopt(const QJsonObject& reply);
+    void applyLookup(const QJsonObject& user, bool notify);
+    void setUser(std::optional<AuthUser> user, bool notify);
+    void saveSession() const;
+    void clearSession();
+    QUrl endpoint(const QString& name) const;
+
+    bool m_configured = false;
+    QUrl m_base;
+    QString m_apiKey;
+    QString m_sessionFile;
+    std::optional<AuthUser> m_user;
+    QString m_idToken;
+    QString m_refreshToken;
+    qint64 m_expiresAtMs = 0;
+    std::optional<Task<AuthResult>> m_refreshing;
+};
+
+} // namespace orb
