@@ -394,11 +394,12 @@ Task<int> AuthModel::SendPasswordResetEmail(QString email)
 
 void AuthModel::resetToGuest()
 {
+    const QString signedOut = UserLoginDetails.userId;
     UserLoginDetails = orb::UserLoginDetails();
     if (DataController* data = DataController::Instance())
         data->ResetPrefs();
     if (topBar)
-        topBar->ResetKPProfile();
+        topBar->ResetKPProfile(signedOut);
     if (loginManager)
         loginManager->ResetOnLogOut();
     emit sessionChanged();

@@ -99,7 +99,10 @@ public:
     Task<void> PopulateFacebookLoginAsync(AuthUser user, std::optional<orb::UserLoginDetails> addtionalData);
     Task<void> rewardUserForInvites(QList<UserRequestRewardClass> list);
     Task<void> UpdateTopUserImage(QString photoUrl);
+    // Downloads the player's web picture into the image cache; its image source (the empty picture on failure).
     Task<QString> DownloadFBImageToPresistanceStorage(QString photoUrl);
+    // The cached web picture of the signed-in player as an image source, "" when none is cached.
+    QString CachedSocialPicture() const;
     Task<void> UpdateNewGlobalHighScoreForNewUser();
     // The running (or last) experience merge; rewards and a pending high score wait for it.
     Task<void> mergeDone() const { return merge_; }

@@ -14,9 +14,6 @@
 
 namespace orb {
 
-namespace {
-const QString kCachedPicture = QStringLiteral("fb_picture.png");
-}
 
 UIAvatarManager::~UIAvatarManager()
 {
@@ -70,14 +67,13 @@ Task<void> UIAvatarManager::DisplayImagesByGender(GenderEnum gender)
         emit tilesChanged();
         co_return;
     }
-    const UserLoginDetails& details = auth->UserLoginDetails;
+    const UserLoginDetails details = auth->UserLoginDetails;   // a copy: the download below takes frames
     QString picture;
     if (pictureKind(details.photoUrl) == PictureKind::Web) {
         picture = auth->UserSprite;
     } else if (provider == QLatin1String("facebook")) {
-        if (data->IsImageExistsInPersistenceStorage(kCachedPicture, EnumPersistentFolders::general)) {
-            picture = QUrl::fromLocalFile(data->GetPersistanceFolderAndFileName(kCachedPicture, EnumPersistentFolders::general)).toString();
-        } else if (pictureKind(details.fbPhotoUrl) == PictureKind::Web) {
+        picture = auth->CachedSocialPicture();
+        if (picture.isEmpty() && pictureKind(details.fbPhotoUrl) == PictureKind::Web) {
             QPointer<UIAvatarManager> self(this);
             const QString address = details.fbPhotoUrl;
             picture = co_await auth->DownloadFBImageToPresistanceStorage(address);

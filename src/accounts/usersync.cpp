@@ -25,7 +25,6 @@
 namespace orb {
 
 namespace {
-const QString kCachedPicture = QStringLiteral("fb_picture.png");
 
 bool isBlank(const QString& s)
 {
@@ -257,10 +256,8 @@ Task<void> AuthModel::UpdateTopUserImage(QString photoUrl)
         source = avatarImageSource(photoUrl.trimmed());
         break;
     case PictureKind::Web: {
-        const DataController* data = DataController::Instance();
-        if (data && data->IsImageExistsInPersistenceStorage(kCachedPicture, EnumPersistentFolders::general))
-            source = QUrl::fromLocalFile(data->GetPersistanceFolderAndFileName(kCachedPicture, EnumPersistentFolders::general)).toString();
-        else
+        source = CachedSocialPicture();
+        if (source.isEmpty())
             source = co_await DownloadFBImageToPresistanceStorage(photoUrl.trimmed());
         break;
     }
@@ -274,6 +271,15 @@ Task<void> AuthModel::UpdateTopUserImage(QString photoUrl)
             profile->FillProfileUpdateFields();
 }
 
+QString AuthModel::CachedSocialPicture() const
+{
+    const DataController* data = DataController::Instance();
+    const QString file = UIUserTopInfoAndProgBars::socialPictureFileName(UserLoginDetails.userId);
+    if (!data || file.isEmpty() || !data->IsImageExistsInPersistenceStorage(file, EnumPersistentFolders::general))
+        return {};
+    return QUrl::fromLocalFile(data->GetPersistanceFolderAndFileName(file, EnumPersistentFolders::general)).toString();
+}
+
 Task<QString> AuthModel::DownloadFBImageToPresistanceStorage(QString photoUrl)
 {
     if (pictureKind(photoUrl) != PictureKind::Web)
@@ -282,7 +288,8 @@ Task<QString> AuthModel::DownloadFBImageToPresistanceStorage(QString photoUrl)
     DataController* data = DataController::Instance();
     if (!r.isOk() || r.image.isNull() || !data)
         co_return emptyProfileImageSource();
-    const QString path = data->SaveSpriteToPersistenceStorage(r.image, kCachedPicture, EnumPersistentFolders::general);
+    const QString file = UIUserTopInfoAndProgBars::socialPictureFileName(UserLoginDetails.userId);
+    const QString path = file.isEmpty() ? QString() : data->SaveSpriteToPersistenceStorage(r.image, file, EnumPersistentFolders::general);
     co_return path.isEmpty() ? emptyProfileImageSource() : QUrl::fromLocalFile(path).toString();
 }
 

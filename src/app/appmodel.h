@@ -11,7 +11,9 @@
 #include "accounts/uiprofilepanelcontroller.h"
 #include "gameplay/gamecontroller.h"
 #include "engine/media/videoframe.h"
+#include "progression/highscoremanager.h"
 #include "progression/uiusertopinfo.h"
+#include "results/uiresultsflow.h"
 #include "ui/buttonrotation.h"
 #include "ui/uicontroller.h"
 
@@ -30,6 +32,8 @@ class AppModel : public QObject {
     Q_PROPERTY(orb::UILoginManager* login READ login NOTIFY changed)
     Q_PROPERTY(orb::UIProfilePanelController* profile READ profile NOTIFY changed)
     Q_PROPERTY(orb::UIAvatarManager* avatars READ avatars NOTIFY changed)
+    Q_PROPERTY(orb::UIResultsFlow* results READ results NOTIFY changed)
+    Q_PROPERTY(orb::HighScoreManager* highScores READ highScores NOTIFY changed)
 public:
     using QObject::QObject;
     bool startUpLoaded() const { return startUp_; }
@@ -51,6 +55,8 @@ public:
         avatars_ = avatars;
         emit changed();
     }
+    UIResultsFlow* results() const { return results_; }
+    HighScoreManager* highScores() const { return highScores_; }
 
     void setStartUpLoaded(bool v)
     {
@@ -58,8 +64,10 @@ public:
         emit changed();
     }
     void setMainScene(UIController* ui, GameController* game, UIUserTopInfoAndProgBars* topBar, VideoSurface* video,
-                      ButtonRotation* dial)
+                      ButtonRotation* dial, UIResultsFlow* results, HighScoreManager* highScores)
     {
+        results_ = results;
+        highScores_ = highScores;
         dial_ = dial;
         ui_ = ui;
         game_ = game;
@@ -82,6 +90,8 @@ private:
     QPointer<UILoginManager> login_;
     QPointer<UIProfilePanelController> profile_;
     QPointer<UIAvatarManager> avatars_;
+    QPointer<UIResultsFlow> results_;
+    QPointer<HighScoreManager> highScores_;
 };
 
 } // namespace orb
