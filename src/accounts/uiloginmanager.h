@@ -87,7 +87,7 @@ public:
     void PrefillEmailForEmailLogin(const QString& email);
     void setPanelLoginBenefitsNotify(bool value);
     // Which of the three notices the login panel shows.
-    enum class Notice { GlobalScore, Benefits, ChallengeBenefits };
+    enum class Notice { None, GlobalScore, Benefits, ChallengeBenefits };
     void ShowNotice(Notice notice);
     // Sign-out: the forms forget what was typed, the profile screen is cleared.
     void ResetOnLogOut();

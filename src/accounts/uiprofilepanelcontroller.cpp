@@ -78,6 +78,13 @@ void UIProfilePanelController::OnChangeOfUserInfo()
     emit changed();
 }
 
+void UIProfilePanelController::OnClick_OpenProfile()
+{
+    FillProfileUpdateFields();
+    if (uiController)
+        uiController->SlideMenus(QStringLiteral("ProfileUpdateDataPanel"));
+}
+
 void UIProfilePanelController::FillProfileUpdateFields()
 {
     filling_ = true;

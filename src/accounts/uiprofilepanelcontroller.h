@@ -46,6 +46,8 @@ public:
     // The country shown: the list's entry, or a stored one the list does not hold.
     QString countryText() const;
 
+    // Fills the fields and slides the profile screen in.
+    Q_INVOKABLE void OnClick_OpenProfile();
     Q_INVOKABLE void FillProfileUpdateFields();
     Q_INVOKABLE void OnChangeOfUserInfo();
     Q_INVOKABLE void OnClick_SaveUserUpdatedInfo();

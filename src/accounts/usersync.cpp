@@ -98,8 +98,8 @@ Task<void> AuthModel::PopulateUserDataEmailSignUp(QString userId, orb::UserLogin
     }
     UpdateNewGlobalHighScoreForNewUser();
     // The new player picks an avatar, gender and country there.
-    if (uiController)
-        uiController->SlideMenus(QStringLiteral("ProfileUpdateDataPanel"));
+    if (UIProfilePanelController* profile = UIProfilePanelController::Instance())
+        profile->OnClick_OpenProfile();
     log::info(QStringLiteral("[PopulateUserDataEmailSignUp] end"));
     co_return;
 }

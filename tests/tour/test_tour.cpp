@@ -74,7 +74,8 @@ TEST(Tour, PicturesEveryPanelAndDialogWithoutAQmlWarning)
          {"MainMenuPanel", "MusicGenreMenu", "GamePlayPanel", "QuitGamePanel", "DialogPopUp-Alert",
           "GameOverSurvivalResultMenuPanel", "QuizSurvivalContinueMenuPanel", "QuizArtistGameOverMenuPanel",
           "QuizArtistContinueMenuPanel", "QuizArtistCompletedPanel", "AnswerReportSubPanel", "LoginPanel",
-          "HighScorePanel", "UIUserTopInfoAndProgBars"})
+          "HighScorePanel", "UIUserTopInfoAndProgBars", "EmailLoginPanel", "EmailSignUpPanel", "PasswordRecoveryPanel",
+          "ProfileUpdateDataPanel", "AvatarPanel"})
         EXPECT_TRUE(names.contains(expected)) << expected << " missing from:\n" << printed;
 }
 
