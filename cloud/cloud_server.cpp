@@ -110,7 +110,8 @@ CloudServer::CloudServer(const std::string& dataDir, ServerOptions options)
       m_hub(m_rules),
       m_signer(m_folder.secretKey("token-signing.key"), options.tokenLifetime),
       m_verifier(m_folder.secretKey("provider-signing.key")),
-      m_accounts(m_store, m_folder, m_signer, m_verifier, &m_hub, options.throttle),
+      m_standins(m_store, m_folder, m_verifier),
+      m_accounts(m_store, m_folder, m_signer, m_standins.verifier, &m_hub, options.throttle),
       m_inbox(m_store),
       m_http(std::make_unique<httplib::Server>())
 {
@@ -143,6 +144,8 @@ int CloudServer::bind(const std::string& host, int port)
     // The library listens with a backlog of 5; hundreds of listeners reconnecting at once need more.
     if (bound >= 0 && m_listenSocket >= 0)
         ::listen(m_listenSocket, SOMAXCONN);
+    if (bound >= 0)
+        m_standins.social.setPublicBase("http://" + host + ":" + std::to_string(bound));
     return bound;
 }
 
@@ -285,6 +288,11 @@ void CloudServer::routes()
             m_inbox.registerPushToken(caller.viewer.uid, token, body.value("platform", ""));
             sendJson(res, 200, "{}");
         });
+    });
+
+    registerStandinRoutes(http, m_standins, [this](const httplib::Request& req) {
+        const Caller caller = callerOf(req);
+        return caller.viewer.isPlayer() ? caller.viewer.uid : std::string();
     });
 
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {

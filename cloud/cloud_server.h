@@ -1,7 +1,8 @@
 #pragma once
 // The HTTP face of the stand-in: the realtime database ("<path>.json" with GET/PUT/PATCH/POST/DELETE,
 // queries and event streams), the identity endpoints under /v1/accounts:* and /v1/token, and the analytics,
-// crash-report and push-registration endpoints. Each open event stream holds one worker thread, so the
+// crash-report and push-registration endpoints, and the stand-ins of the social network and of Sign in with
+// Apple (standin_routes.h). Each open event stream holds one worker thread, so the
 // worker pool is sized for the expected listeners (ServerOptions::threads).
 #include "access_rules.h"
 #include "accounts.h"
@@ -10,6 +11,7 @@
 #include "id_tokens.h"
 #include "identity_providers.h"
 #include "inbox.h"
+#include "standin_routes.h"
 #include "tree_store.h"
 
 #include <chrono>
@@ -43,6 +45,7 @@ public:
 
     TreeStore& store() { return m_store; }
     Accounts& accounts() { return m_accounts; }
+    Standins& standins() { return m_standins; }
     const DataFolder& folder() const { return m_folder; }
 
 private:
@@ -66,6 +69,7 @@ private:
     EventHub m_hub;
     TokenSigner m_signer;
     LocalProviderVerifier m_verifier;
+    Standins m_standins;   // the social network and Sign in with Apple, and invitation redemption
     Accounts m_accounts;
     Inbox m_inbox;
     std::optional<std::string> m_adminKeyDigest;

@@ -70,9 +70,9 @@ void AuthModel::start()
     if (!gameController)
         gameController = scenes.findObjectOfType<GameController>();
     if (!facebookManager)
-        facebookManager = scenes.findObjectOfType<FacebookManager>();
+        facebookManager = FacebookManager::Instance();
     if (!loginManager)
-        loginManager = scenes.findObjectOfType<UILoginManager>();
+        loginManager = UILoginManager::Instance();
 }
 
 void AuthModel::InitializeAuth(bool enableAuth)
@@ -427,7 +427,9 @@ Task<bool> AuthModel::OnClick_DeleteCurrentAuthUser()
     QPointer<AuthModel> self(this);
     // The records go first, while the player may still write them; then the auth user.
     DataBaseModel* db = DataBaseModel::Instance();
-    const bool removed = db && co_await db->DeleteUserFromDataBaseAsync(uid);
+    bool removed = false;
+    if (db)
+        removed = co_await db->DeleteUserFromDataBaseAsync(uid);
     if (!self)
         co_return false;
     if (!removed) {

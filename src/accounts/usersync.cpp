@@ -177,8 +177,9 @@ Task<void> AuthModel::PopulateFacebookLoginAsync(AuthUser user, std::optional<or
     }
     DataBaseModel* db = DataBaseModel::Instance();
     QPointer<AuthModel> self(this);
-    const RecordRead<UserPersonalInfoClass> info =
-        db ? co_await db->GetUserPersonalDataAsync() : RecordRead<UserPersonalInfoClass>{};
+    RecordRead<UserPersonalInfoClass> info;
+    if (db)
+        info = co_await db->GetUserPersonalDataAsync();
     if (!self || UserLoginDetails.userId != user.uid)
         co_return;
     if (info.record) {

@@ -35,6 +35,7 @@ protected:
         auth->uiController = controller;
         auth->topBar = top;
         login->uiController = controller;
+        login->signInWithApple = apple;
         profile->uiController = controller;
         avatars->uiController = controller;
         facebook->uiController = controller;
