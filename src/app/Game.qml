@@ -55,6 +55,14 @@ Item {
         EmailSignUpPanel { anchors.fill: parent; login: app.login; avatars: app.avatars; ui: root.ui }
     }
     PanelHost { vm: root.ui.panel("PasswordRecoveryPanel"); PasswordRecoveryPanel { anchors.fill: parent; login: app.login; ui: root.ui } }
+    PanelHost {
+        vm: root.ui.panel("LeaderBoardPanel")
+        LeaderBoard { anchors.fill: parent; ui: root.ui; screen: app.leaderBoard }
+    }
+    PanelHost {
+        vm: root.ui.panel("UserProfilePopup")
+        UserProfileCard { anchors.fill: parent; ui: root.ui; profile: app.userProfile }
+    }
     PanelHost { vm: root.ui.panel("QuitGamePanel"); QuitPrompt { anchors.fill: parent; ui: root.ui } }
 
     LoadingPanel { anchors.fill: parent; ui: root.ui }

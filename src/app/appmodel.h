@@ -10,6 +10,8 @@
 #include "accounts/uiloginmanager.h"
 #include "accounts/uiprofilepanelcontroller.h"
 #include "gameplay/gamecontroller.h"
+#include "leaderboards/leaderboardscreen.h"
+#include "leaderboards/uiuserprofile.h"
 #include "engine/media/videoframe.h"
 #include "progression/highscoremanager.h"
 #include "progression/uiusertopinfo.h"
@@ -34,6 +36,8 @@ class AppModel : public QObject {
     Q_PROPERTY(orb::UIAvatarManager* avatars READ avatars NOTIFY changed)
     Q_PROPERTY(orb::UIResultsFlow* results READ results NOTIFY changed)
     Q_PROPERTY(orb::HighScoreManager* highScores READ highScores NOTIFY changed)
+    Q_PROPERTY(orb::LeaderBoardScreen* leaderBoard READ leaderBoard NOTIFY changed)
+    Q_PROPERTY(orb::UIUserProfile* userProfile READ userProfile NOTIFY changed)
 public:
     using QObject::QObject;
     bool startUpLoaded() const { return startUp_; }
@@ -57,6 +61,8 @@ public:
     }
     UIResultsFlow* results() const { return results_; }
     HighScoreManager* highScores() const { return highScores_; }
+    LeaderBoardScreen* leaderBoard() const { return leaderBoard_; }
+    UIUserProfile* userProfile() const { return userProfile_; }
 
     void setStartUpLoaded(bool v)
     {
@@ -76,6 +82,13 @@ public:
         emit changed();
     }
 
+    void setLeaderBoards(LeaderBoardScreen* screen, UIUserProfile* profile)
+    {
+        leaderBoard_ = screen;
+        userProfile_ = profile;
+        emit changed();
+    }
+
 signals:
     void changed();
 
@@ -92,6 +105,8 @@ private:
     QPointer<UIAvatarManager> avatars_;
     QPointer<UIResultsFlow> results_;
     QPointer<HighScoreManager> highScores_;
+    QPointer<LeaderBoardScreen> leaderBoard_;
+    QPointer<UIUserProfile> userProfile_;
 };
 
 } // namespace orb

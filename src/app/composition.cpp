@@ -23,6 +23,11 @@
 #include "gameplay/gamemodel.h"
 #include "gameplay/powerupscontroller.h"
 #include "progression/highscoremanager.h"
+#include "leaderboards/dailytournamentmanager.h"
+#include "leaderboards/leaderboardmanager.h"
+#include "leaderboards/leaderboardscreen.h"
+#include "leaderboards/leaderboardxpmanager.h"
+#include "leaderboards/uiuserprofile.h"
 #include "progression/uiusertopinfo.h"
 #include "results/uireportcontroller.h"
 #include "results/uiresultsflow.h"
@@ -83,7 +88,8 @@ void buildGame(Scene& scene, AppModel* model)
         sound->configure(settings.section<SoundControllerSettings>(QStringLiteral("SoundController")));
     if (auto* powerUps = scene.addNode(QStringLiteral("PowerUpsController"))->add<PowerUpsController>())
         powerUps->configure(settings.section<PowerUpsSettings>(QStringLiteral("PowerUpsController")));
-    scene.addNode(QStringLiteral("ChallengesManager"))->add<ChallengesManager>();
+    if (auto* challenges = scene.addNode(QStringLiteral("ChallengesManager"))->add<ChallengesManager>())
+        challenges->StorageUrl = settings.value(QStringLiteral("ChallengesManager.StorageUrl")).toString();
 
     // The web service's clients share one node, as they share the authorization.
     SceneNode* api = scene.addNode(QStringLiteral("API"));
@@ -119,14 +125,39 @@ void buildGame(Scene& scene, AppModel* model)
     // The account screens: the login panel, the profile screen and the avatar picker.
     SceneNode* accountScreens = scene.addNode(QStringLiteral("AccountScreens"));
     auto* login = accountScreens->add<UILoginManager>();
-    auto* profile = accountScreens->add<UIProfilePanelController>();
+    auto* profileEditor = accountScreens->add<UIProfilePanelController>();
     auto* avatars = accountScreens->add<UIAvatarManager>();
-    model->setAccountScreens(auth, login, profile, avatars);
+    model->setAccountScreens(auth, login, profileEditor, avatars);
 
     auto* results = ui->node()->add<UIResultsFlow>();
     results->configure(settings.section<ResultsSettings>(QStringLiteral("UIResultsFlow")));
     results->report()->configure(settings.section<UIReportSettings>(QStringLiteral("UIReportController")));
     auto* highScores = scene.addNode(QStringLiteral("HighScoreManager"))->add<HighScoreManager>();
+    // The leaderboard screen and its three panels; the experience tab is made first, so it leads the strip.
+    SceneNode* boards = scene.addNode(QStringLiteral("LeaderBoardPanel"));
+    auto* boardScreen = boards->add<LeaderBoardScreen>();
+    auto* profile = boards->add<UIUserProfile>();
+    boardScreen->configure(settings.section<LeaderBoardScreenSettings>(QStringLiteral("LeaderBoardScreen")));
+    boardScreen->uiController = ui;
+    profile->configure(settings.section<UIUserProfileSettings>(QStringLiteral("UIUserProfile")));
+    // The genre and experience lists are as long as the database keeps and counts them: one value each.
+    auto wire = [&](LeaderBoard* board, const QString& section, std::optional<int> maxScoreRows = std::nullopt) {
+        if (!board)
+            return;
+        LeaderBoardSettings boardSettings = settings.section<LeaderBoardSettings>(section);
+        if (maxScoreRows)
+            boardSettings.MaxScoreRows = *maxScoreRows;
+        board->configure(boardSettings);
+        board->screen = boardScreen;
+        board->uiController = ui;
+        board->userProfile = profile;
+    };
+    wire(boards->add<LeaderBoardXPManager>(), QStringLiteral("LeaderBoardXPManager"),
+         database ? std::optional(database->settings.XPMaxScoreRows) : std::nullopt);
+    wire(boards->add<LeaderBoardManager>(), QStringLiteral("LeaderBoardManager"),
+         database ? std::optional(database->settings.LeaderBoardMaxScoreRows) : std::nullopt);
+    wire(boards->add<DailyTournamentManager>(), QStringLiteral("DailyTournamentManager"));
+    model->setLeaderBoards(boardScreen, profile);
 
     auto* dial = scene.addNode(QStringLiteral("MainSpinButton"))->add<ButtonRotation>();
     dial->configure(settings.section<ButtonRotationSettings>(QStringLiteral("ButtonRotation")));

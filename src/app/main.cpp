@@ -14,6 +14,7 @@
 #include "gameplay/autoplay.h"
 #include "video/checkvideo.h"
 #include "video/videopollingcontroller.h"
+#include "engine/media/pictures.h"
 #include "engine/media/audio.h"
 #include "engine/device/device.h"
 #include "engine/base/files.h"
@@ -49,6 +50,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("Orbitune"));
     GameLoop::instance().installAnimationDriver();
     registerVideoTypes();
+    registerPictureTypes();
     log::installQtMessageHandler();
 
     QCommandLineParser cli;

@@ -9,6 +9,7 @@ void addGamePlayTourStops(Tour& tour);
 void addResultsTourStops(Tour& tour);
 void addDialogTourStops(Tour& tour);
 void addAccountsTourStops(Tour& tour);
+void addLeaderBoardTourStops(Tour& tour);
 
 Tour buildTour()
 {
@@ -17,6 +18,7 @@ Tour buildTour()
     addGamePlayTourStops(tour);
     addResultsTourStops(tour);
     addAccountsTourStops(tour);
+    addLeaderBoardTourStops(tour);
     addDialogTourStops(tour);
     return tour;
 }

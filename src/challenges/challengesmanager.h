@@ -1,8 +1,12 @@
 #pragma once
 // The artist challenges the player takes on: which one is selected for the next artist game and the fixed
 // tables of its five levels (points per level, share of a player level). The catalogue and its stored
-// progress build on this.
+// progress build on this. Artist pictures come from the hosted file storage, cached on the phone.
+#include <QImage>
+#include <functional>
+
 #include "engine/scene/component.h"
+#include "engine/time/routine.h"
 #include "services/userartistchallenges.h"
 
 namespace orb {
@@ -25,8 +29,14 @@ public:
 
     void SetIsRefreshChallengesRow(bool value) { IsRefreshChallengesRow = value; }
 
+    // The artist's picture: from the challenge picture cache, else downloaded from the file storage and
+    // cached; the placeholder when neither works. `callback` gets the picture shown, once.
+    Routine GetArtistSprite(QString mbid, std::function<void(const QImage&)> callback);
+
     UserArtistChallengesClass ArtistSelectedChallengeClass;
     bool IsRefreshChallengesRow = true;
+    // The file storage's download base, ending with "/"; empty: only pictures already cached are shown.
+    QString StorageUrl;
 };
 
 } // namespace orb
