@@ -3,7 +3,7 @@
 #include "api_error.h"
 #include "id_tokens.h"
 
-#include <httplib.h>
+#include <httpcore/http_server.h>
 
 #include <iostream>
 
@@ -49,16 +49,16 @@ std::map<std::string, std::string> parseForm(const std::string& body)
     return out;
 }
 
-StandinRequest adapt(const httplib::Request& req)
+StandinRequest adapt(const httpcore::Request& req)
 {
     StandinRequest r;
-    r.method = req.method;
-    r.path = req.path;
-    for (const auto& [name, value] : req.params)
+    r.method = req.method();
+    r.path = req.path();
+    for (const auto& [name, value] : req.params())
         r.query.emplace(name, value);   // a repeated parameter counts once, the first time
-    if (req.method == "POST")
-        r.form = parseForm(req.body);
-    const std::string auth = req.get_header_value("Authorization");
+    if (r.method == "POST")
+        r.form = parseForm(req.body());
+    const std::string auth(req.header("Authorization"));
     for (const char* scheme : {"Bearer ", "OAuth "})
         if (auth.rfind(scheme, 0) == 0)
             r.bearer = auth.substr(std::string(scheme).size());
@@ -67,25 +67,25 @@ StandinRequest adapt(const httplib::Request& req)
     return r;
 }
 
-void send(httplib::Response& res, const StandinResponse& answer)
+httpcore::Response reply(const StandinResponse& answer)
 {
-    res.status = answer.status;
-    res.set_header("Cache-Control", "no-store");
+    httpcore::Response res = httpcore::Response::text(answer.status, answer.type, answer.body);
+    res.header("Cache-Control", "no-store");
     if (!answer.location.empty())
-        res.set_header("Location", answer.location);
-    res.set_content(answer.body, answer.type);
+        res.header("Location", answer.location);
+    return res;
 }
 
 template <class F>
-void guarded(httplib::Response& res, F&& f)
+httpcore::Response guarded(F&& f)
 {
     try {
-        f();
+        return reply(f());
     } catch (const ApiError& e) {
-        send(res, StandinResponse::json(e.status(), nlohmann::json{{"error", e.what()}}.dump()));
+        return reply(StandinResponse::json(e.status(), nlohmann::json{{"error", e.what()}}.dump()));
     } catch (const std::exception& e) {
         std::cerr << "orbitune-cloud: internal error in a stand-in: " << e.what() << std::endl;
-        send(res, StandinResponse::json(500, R"({"error":"Internal error"})"));
+        return reply(StandinResponse::json(500, R"({"error":"Internal error"})"));
     }
 }
 } // namespace
@@ -112,32 +112,30 @@ Standins::Standins(TreeStore& store, const DataFolder& folder, IdentityVerifier&
 {
 }
 
-void registerStandinRoutes(httplib::Server& http, Standins& standins, std::function<std::string(const httplib::Request&)> playerOf)
+void registerStandinRoutes(httpcore::Server& http, Standins& standins, size_t bodyLimit,
+                           std::function<std::string(const httpcore::Request&)> playerOf)
 {
-    auto provider = [&standins](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, [&] {
-            if (req.body.size() > kMaxFormBytes)
-                throw ApiError(413, "Request too large");
+    auto provider = [&standins](httpcore::Request& req) {
+        return guarded([&] {
             const StandinRequest r = adapt(req);
-            send(res, r.path.rfind("/apple/", 0) == 0 ? standins.apple.handle(r) : standins.social.handle(r));
+            return r.path.rfind("/apple/", 0) == 0 ? standins.apple.handle(r) : standins.social.handle(r);
         });
     };
-    for (const char* pattern : {R"(/social/.*)", R"(/apple/.*)"}) {
-        http.Get(pattern, provider);
-        http.Post(pattern, provider);
-        http.Delete(pattern, provider);
-    }
-    http.Post("/v1/functions/redeemInvite", [&standins, playerOf](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, [&] {
-            const std::string uid = playerOf(req);
-            if (uid.empty())
-                throw ApiError(401, "Permission denied");
-            if (req.body.size() > kMaxFormBytes)
-                throw ApiError(413, "Request too large");
-            const nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
-            send(res, StandinResponse::json(200, standins.invites.redeem(uid, body).dump()));
-        });
-    });
+    for (const char* pattern : {R"(/social/.*)", R"(/apple/.*)"})
+        for (const char* method : {"GET", "POST", "DELETE"})
+            http.route({.method = method, .pattern = pattern, .bodyLimit = std::min(bodyLimit, kMaxFormBytes), .handle = provider});
+    http.route({.method = "POST",
+                .pattern = "/v1/functions/redeemInvite",
+                .bodyLimit = std::min(bodyLimit, kMaxFormBytes),
+                .handle = [&standins, playerOf](httpcore::Request& req) {
+                    return guarded([&] {
+                        const std::string uid = playerOf(req);
+                        if (uid.empty())
+                            throw ApiError(401, "Permission denied");
+                        const nlohmann::json body = nlohmann::json::parse(req.body(), nullptr, false);
+                        return StandinResponse::json(200, standins.invites.redeem(uid, body).dump());
+                    });
+                }});
 }
 
 } // namespace cloud

@@ -11,9 +11,9 @@
 #include <functional>
 #include <string>
 
-namespace httplib {
+namespace httpcore {
 class Server;
-struct Request;
+class Request;
 }
 
 namespace cloud {
@@ -41,8 +41,9 @@ struct Standins {
     StandinVerifier verifier;
 };
 
-// `playerOf` gives the signed-in caller's uid ("" for none) and throws ApiError for a bad token.
-void registerStandinRoutes(httplib::Server& http, Standins& standins,
-                           std::function<std::string(const httplib::Request&)> playerOf);
+// `playerOf` gives the signed-in caller's uid ("" for none) and throws ApiError for a bad token; bodies over
+// `bodyLimit` are refused.
+void registerStandinRoutes(httpcore::Server& http, Standins& standins, size_t bodyLimit,
+                           std::function<std::string(const httpcore::Request&)> playerOf);
 
 } // namespace cloud

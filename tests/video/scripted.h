@@ -17,6 +17,7 @@ struct ClipScript {
     QSet<QString> unresolved;                // ids whose resolution never answers
     QHash<QString, QString> playerErrors;    // id -> the player's error message, instead of "prepared"
     QSet<QString> stalled;                   // ids that prepare but never start nor finish a seek
+    QSet<QString> gameFaults;                // ids whose errors above are the game's own (no network)
     QHash<QString, double> lengths;          // id -> clip length in seconds
     double defaultLength = 180;
     float frameRate = 30;
