@@ -63,6 +63,10 @@ int main(int argc, char* argv[])
     QCommandLineOption quitOpt(QStringLiteral("quit-after"), QStringLiteral("Quit after this many seconds."),
                                QStringLiteral("SECONDS"));
     QCommandLineOption autoplayOpt(QStringLiteral("autoplay"), QStringLiteral("Play survival rounds by itself."));
+    QCommandLineOption signInOpt(QStringLiteral("sign-in"),
+                                 QStringLiteral("With --autoplay: sign in first, as email:ADDRESS:PASSWORD (created when "
+                                                "missing) or social:TESTUSER."),
+                                 QStringLiteral("SPEC"));
     QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("Rounds to autoplay (1)."), QStringLiteral("N"),
                                  QStringLiteral("1"));
     QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Seed of the autoplayer's choices."), QStringLiteral("S"),
@@ -81,7 +85,7 @@ int main(int argc, char* argv[])
                                QStringLiteral("Put up every panel and dialog with sample data, write DIR/NAME.png for "
                                               "each and exit (3 on any QML warning)."),
                                QStringLiteral("DIR"));
-    cli.addOptions({settingsOpt, shotOpt, quitOpt, autoplayOpt, roundsOpt, seedOpt, accuracyOpt, shotsOpt, checkOpt,
+    cli.addOptions({settingsOpt, shotOpt, quitOpt, autoplayOpt, signInOpt, roundsOpt, seedOpt, accuracyOpt, shotsOpt, checkOpt,
                     backendOpt, resolverOpt, tourOpt});
     cli.process(app);
 
@@ -157,6 +161,7 @@ int main(int argc, char* argv[])
         options.seed = cli.value(seedOpt).toUInt();
         options.accuracy = std::clamp(cli.value(accuracyOpt).toDouble(), 0.0, 1.0);
         options.screenshots = cli.value(shotsOpt);
+        options.signIn = cli.value(signInOpt);
         if (!options.screenshots.isEmpty())
             Files::makeDirs(options.screenshots);
         // Starts once the main menu has settled, as a player would.

@@ -1,5 +1,10 @@
 #include "gameplay/autoplay.h"
 
+#include <QPointer>
+
+#include "accounts/authmodel.h"
+#include "accounts/autoplaysignin.h"
+
 #include <QDir>
 
 #include "gameplay/gamecontroller.h"
@@ -40,6 +45,26 @@ void Autoplay::line(const QString& text)
 
 void Autoplay::begin()
 {
+    if (options_.signIn.isEmpty()) {
+        play();
+        return;
+    }
+    signInForAutoplay(options_.signIn).then(this, [this](int code) {
+        if (code != 0) {
+            fail(QStringLiteral("the sign-in failed (code %1)").arg(code));
+            return;
+        }
+        // A new account's profile screen may be sliding in: back to the main menu, as a player would go.
+        calls_.after(1.0, [this] {
+            ui_->OnClick_CloseAllActiveSubMenus();
+            ui_->ShowMainMenu();
+            calls_.after(1.5, [this] { play(); }, Clock::Real);
+        }, Clock::Real);
+    });
+}
+
+void Autoplay::play()
+{
     // Pick a genre and a span of years on the genre menu, as a player would.
     const QList<ScreenItem*> toggles = ui_->genreToggles();
     ScreenItem* genre = toggles.at(int(rng_.bounded(quint32(toggles.size()))));
@@ -55,7 +80,8 @@ void Autoplay::begin()
              .arg(years[0])
              .arg(years[1])
              .arg(survival.ScorePercentage)
-             .arg(options_.seed));
+             .arg(options_.seed) +
+         autoplayPlayerTag());
     lastProgress_ = GameLoop::instance().realTime();
     calls_.every(1.0, [this] { watchdog(); }, Clock::Real);
     startGame();
@@ -137,6 +163,23 @@ void Autoplay::onAnswered(int answer, bool correct, int score)
         fail(QStringLiteral("question scored %1, the rule gives %2").arg(score).arg(expected));
 }
 
+void Autoplay::finishAfterResults()
+{
+    const AuthModel* auth = AuthModel::Instance();
+    if (!auth || !auth->IsLoggedIn()) {
+        emit finished(0);
+        return;
+    }
+    // A signed-in player's result screen stores the experience and the board entry; the run ends after it.
+    calls_.every(0.5, [this] {
+        const Panel* shown = ui_->currentActiveUI();
+        if (!shown || (!shown->name().startsWith(QLatin1String("GameOverSurvival")) && !shown->name().startsWith(QLatin1String("QuizSurvival"))))
+            return;
+        calls_.cancelAll();
+        calls_.after(4.0, [this] { emit finished(0); }, Clock::Real);
+    }, Clock::Real);
+}
+
 void Autoplay::onRoundEnded()
 {
     lastProgress_ = GameLoop::instance().realTime();
@@ -168,7 +211,7 @@ void Autoplay::onRoundEnded()
                  .arg(wrong_)
                  .arg(totalScore_));
         calls_.cancelAll();
-        emit finished(0);
+        finishAfterResults();
         return;
     }
     // After the way back to the menu has finished, go on: the next round while lives remain, else a new game.

@@ -23,6 +23,7 @@ struct AutoplayOptions {
     quint32 seed = 1;
     double accuracy = 0.7;
     QString screenshots; // folder for a picture of each question, empty for none
+    QString signIn;      // "email:ADDRESS:PASSWORD" or "social:TESTUSER": signs in before playing
 };
 
 class Autoplay : public QObject {
@@ -37,11 +38,13 @@ signals:
     void finished(int exitCode);
 
 private:
+    void play();
     void startGame();
     void onQuestionShown(int slot);
     void answer();
     void onAnswered(int answer, bool correct, int score);
     void onRoundEnded();
+    void finishAfterResults();
     void fail(const QString& reason);
     void watchdog();
     void line(const QString& text);
