@@ -26,10 +26,10 @@ constexpr const char *kUsage =
     "usage: orbitune-web --listen HOST:PORT --data DIR [--credentials-file FILE] [--country NAME]\n"
     "                    [--public-url URL] [--retire-after N] [--report-window-hours N]\n"
     "                    [--demo-source DIR] [--workers N] [--max-connections-per-address N]\n"
-    "                    [--head-timeout S] [--body-timeout S] [--idle-timeout S]\n"
-    "       orbitune-web import FILE.json --data DIR\n"
-    "       orbitune-web stats --data DIR\n"
-    "       orbitune-web restore ID --data DIR\n";
+    "                    [--head-timeout S] [--body-timeout S] [--idle-timeout S] [--store postgresql://...]\n"
+    "       orbitune-web import FILE.json --data DIR [--store postgresql://...]\n"
+    "       orbitune-web stats --data DIR [--store postgresql://...]\n"
+    "       orbitune-web restore ID --data DIR [--store postgresql://...]\n";
 
 struct UsageError {
     std::string message;
@@ -39,6 +39,7 @@ struct Options {
     std::string command;  // empty: serve
     std::string subject;  // the bank file of import, the clip of restore
     std::optional<std::string> listen, data, credentialsFile, demoSource, publicUrl;
+    std::optional<std::string> store;  // a PostgreSQL address; the data folder's SQLite file otherwise
     std::string country = "United States";
     int retireAfter = 3;
     int reportWindowHours = 24;
@@ -87,6 +88,11 @@ Options parseOptions(int argc, char **argv) {
         else if (a == "--head-timeout") o.headTimeout = number(a, 1, 3600);
         else if (a == "--body-timeout") o.bodyTimeout = number(a, 1, 3600);
         else if (a == "--idle-timeout") o.idleTimeout = number(a, 1, 3600);
+        else if (a == "--store") {
+            o.store = value(a);
+            if (!o.store->starts_with("postgresql://") && !o.store->starts_with("postgres://"))
+                throw UsageError{"--store must be a postgresql:// address"};
+        }
         else if (a == "--help" || a == "-h") throw UsageError{};
         else throw UsageError{"unknown argument " + a};
     }
@@ -105,9 +111,22 @@ std::pair<std::string, int> parseListen(const std::string &text) {
     return {host, static_cast<int>(*port)};
 }
 
+// The data folder's SQLite file, or the shared PostgreSQL database named by --store.
+std::unique_ptr<Store> openStore(const Options &o) {
+    if (o.store) return openPostgresStore(*o.store);
+    return openSqliteStore(fs::path(*o.data) / kDatabaseFile);
+}
+
+// A store without clips has no catalogue yet; the SQLite one is not even created before its import.
+bool storeIsEmpty(const Options &o, std::unique_ptr<Store> &opened) {
+    if (!o.store) return catalogueMissing(*o.data);
+    opened = openStore(o);
+    return opened->stats().clips == 0;
+}
+
 int runImport(const Options &o) {
     fs::create_directories(*o.data);
-    auto store = openSqliteStore(fs::path(*o.data) / kDatabaseFile);
+    auto store = openStore(o);
     const ImportSummary s = importBankFile(o.subject, *o.data, *store);
     std::cout << "imported " << s.clips << " clips, " << s.questions << " questions, " << s.artists << " artists, "
               << s.tournaments << " tournaments" << std::endl;
@@ -115,8 +134,8 @@ int runImport(const Options &o) {
 }
 
 int runStats(const Options &o) {
-    if (catalogueMissing(*o.data)) throw std::runtime_error("no database in " + *o.data);
-    auto store = openSqliteStore(fs::path(*o.data) / kDatabaseFile);
+    if (!o.store && catalogueMissing(*o.data)) throw std::runtime_error("no database in " + *o.data);
+    auto store = openStore(o);
     const StoreStats s = store->stats();
     std::cout << "questions per genre:\n";
     for (const Genre &g : genres()) {
@@ -133,9 +152,9 @@ int runStats(const Options &o) {
 }
 
 int runRestore(const Options &o) {
-    if (catalogueMissing(*o.data)) throw std::runtime_error("no database in " + *o.data);
+    if (!o.store && catalogueMissing(*o.data)) throw std::runtime_error("no database in " + *o.data);
     if (!isValidClipId(o.subject)) throw std::runtime_error("malformed clip id " + o.subject);
-    auto store = openSqliteStore(fs::path(*o.data) / kDatabaseFile);
+    auto store = openStore(o);
     switch (store->restoreClip(o.subject)) {
     case Store::Restore::Restored: std::cout << "restored " << o.subject << std::endl; return 0;
     case Store::Restore::NotRetired: std::cout << o.subject << " is not retired" << std::endl; return 0;
@@ -148,17 +167,19 @@ int runRestore(const Options &o) {
 std::unique_ptr<Store> openWithCatalogue(const Options &o) {
     const fs::path data = *o.data;
     fs::create_directories(data);
-    if (!catalogueMissing(data)) return openSqliteStore(data / kDatabaseFile);
+    std::unique_ptr<Store> store;
+    if (!storeIsEmpty(o, store)) return store ? std::move(store) : openStore(o);
     try {
         if (!o.demoSource) {
             std::cerr << "orbitune-web: generating the demo catalogue into " << data.string() << std::endl;
             generateDemoClips(data);
         }
-        auto store = openSqliteStore(data / kDatabaseFile);
+        if (!store) store = openStore(o);
         importDemoCatalogue(o.demoSource ? fs::path(*o.demoSource) : data, data, *store);
         return store;
     } catch (...) {
-        for (const char *suffix : {"", "-wal", "-shm"}) fs::remove(data / (std::string(kDatabaseFile) + suffix));
+        if (!o.store)
+            for (const char *suffix : {"", "-wal", "-shm"}) fs::remove(data / (std::string(kDatabaseFile) + suffix));
         throw;
     }
 }

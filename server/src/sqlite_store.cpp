@@ -2,6 +2,8 @@
 // request threads read in parallel, prepared statements cached per connection.
 #include "store.h"
 
+#include "internal/store_common.h"
+
 #include <sqlite3.h>
 
 #include <mutex>
@@ -11,7 +13,8 @@
 namespace orbitune::web {
 namespace {
 
-constexpr char kAnswerSeparator = '\x1f';
+using storage::joinAnswers;
+using storage::splitAnswers;
 
 constexpr const char *kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS clips(
@@ -157,49 +160,7 @@ private:
     std::unordered_map<std::string, sqlite3_stmt *> statements_;
 };
 
-// Rolls back unless committed.
-class Transaction {
-public:
-    explicit Transaction(Connection &c) : c_(c) { c_.exec("BEGIN IMMEDIATE"); }
-    ~Transaction() {
-        if (!done_) {
-            try {
-                c_.exec("ROLLBACK");
-            } catch (...) {
-            }
-        }
-    }
-    void commit() {
-        c_.exec("COMMIT");
-        done_ = true;
-    }
 
-private:
-    Connection &c_;
-    bool done_ = false;
-};
-
-std::string joinAnswers(const std::vector<std::string> &answers) {
-    std::string joined;
-    for (size_t i = 0; i < answers.size(); ++i) {
-        if (i) joined += kAnswerSeparator;
-        joined += answers[i];
-    }
-    return joined;
-}
-
-std::vector<std::string> splitAnswers(const std::string &joined) {
-    std::vector<std::string> answers;
-    if (joined.empty()) return answers;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = joined.find(kAnswerSeparator, start);
-        answers.push_back(joined.substr(start, end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return answers;
-}
 
 std::string genreFilter(const std::string &column, const std::vector<int> &tags) {
     if (tags.empty()) return std::string();
@@ -233,7 +194,7 @@ public:
     explicit SqliteStore(std::filesystem::path path) : path_(std::move(path)) {
         auto first = std::make_unique<Connection>(path_);
         {
-            Transaction t(*first);
+            storage::Transaction t(*first, "BEGIN IMMEDIATE");
             first->exec(kSchema);
             upgrade(*first);
             t.commit();
@@ -332,7 +293,7 @@ public:
 
     ReportOutcome addVideoError(const VideoErrorRecord &r, const RetirePolicy &policy) override {
         Lease c(*this);
-        Transaction t(*c);
+        storage::Transaction t(*c, "BEGIN IMMEDIATE");
         {
             auto s = c->prepare(
                 "INSERT INTO video_errors(youtube_id, error, question, received_at, installation) "
@@ -379,7 +340,7 @@ public:
 
     Restore restoreClip(const std::string &youtubeId) override {
         Lease c(*this);
-        Transaction t(*c);
+        storage::Transaction t(*c, "BEGIN IMMEDIATE");
         int retired = -1;
         {
             auto s = c->prepare("SELECT retired FROM clips WHERE youtube_id = ?1");
@@ -403,7 +364,7 @@ public:
 
     void importBank(const Bank &bank) override {
         Lease c(*this);
-        Transaction t(*c);
+        storage::Transaction t(*c, "BEGIN IMMEDIATE");
         for (const ClipRecord &clip : bank.clips) {
             {
                 auto s = c->prepare(

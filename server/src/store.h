@@ -1,7 +1,7 @@
 #pragma once
 // What the web service keeps, and the small storage interface it keeps it behind.
-// The embedded implementation is SQLite (openSqliteStore); a larger deployment can
-// provide another implementation of Store without touching the request handling.
+// The embedded implementation is SQLite (openSqliteStore); replicas of the service share a
+// PostgreSQL database (openPostgresStore). The request handling is the same on both.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -133,5 +133,10 @@ public:
 // Opens (creating when missing) the SQLite database at path, in WAL mode.
 // Safe to use from many threads at once.
 std::unique_ptr<Store> openSqliteStore(const std::filesystem::path &path);
+
+// Connects to a PostgreSQL database (a libpq address such as postgresql://host/db), creating or
+// migrating its schema; at most poolSize connections are open at once. Safe to use from many
+// threads and from several processes sharing the database.
+std::unique_ptr<Store> openPostgresStore(const std::string &conninfo, int poolSize = 16);
 
 }  // namespace orbitune::web

@@ -41,11 +41,14 @@ Item {
         ]
         PanelHost {
             vm: root.ui.panel(modelData.panel)
-            ResultPanel { anchors.fill: parent; results: app.results; kind: modelData.kind }
+            ResultPanel {
+                anchors.fill: parent; results: app.results; kind: modelData.kind
+                wheelAccess: root.ui.fortuneWheel; wheelBridge: root.ui.fortuneWheel.bridge(modelData.panel)
+            }
         }
     }
     PanelHost { vm: root.ui.panel("AnswerReportSubPanel"); AnswerReport { anchors.fill: parent; report: app.results.report } }
-    PanelHost { vm: root.ui.panel("ResultTriviaGamePopUp"); ResultScoreCard { anchors.fill: parent; results: app.results } }
+    PanelHost { vm: root.ui.panel("ResultTriviaGamePopUp"); ResultScoreCard { anchors.fill: parent; results: app.results; ui: root.ui } }
     PanelHost { vm: root.ui.panel("ProfileUpdateDataPanel"); ProfilePanel { anchors.fill: parent; profile: app.profile; login: app.login; ui: root.ui } }
     PanelHost { vm: root.ui.panel("AvatarPanel"); AvatarPanel { anchors.fill: parent; avatars: app.avatars } }
     PanelHost { vm: root.ui.panel("LoginPanel"); LoginPanel { anchors.fill: parent; login: app.login; ui: root.ui } }
@@ -55,6 +58,7 @@ Item {
         EmailSignUpPanel { anchors.fill: parent; login: app.login; avatars: app.avatars; ui: root.ui }
     }
     PanelHost { vm: root.ui.panel("PasswordRecoveryPanel"); PasswordRecoveryPanel { anchors.fill: parent; login: app.login; ui: root.ui } }
+    PanelHost { vm: root.ui.panel("FortuneWheelPanel"); FortuneWheel { anchors.fill: parent; wheel: app.wheel } }
     PanelHost {
         vm: root.ui.panel("LeaderBoardPanel")
         LeaderBoard { anchors.fill: parent; ui: root.ui; screen: app.leaderBoard }
@@ -66,6 +70,8 @@ Item {
     PanelHost { vm: root.ui.panel("QuitGamePanel"); QuitPrompt { anchors.fill: parent; ui: root.ui } }
 
     LoadingPanel { anchors.fill: parent; ui: root.ui }
+
+    HouseAdvert { z: 20; advert: app.adverts ? app.adverts.houseAdvert : null }
 
     // PopMessageContainer: at most one card is visible at a time.
     Item {

@@ -15,6 +15,8 @@
 #include "engine/media/videoframe.h"
 #include "progression/highscoremanager.h"
 #include "progression/uiusertopinfo.h"
+#include "rewards/admobcontroller.h"
+#include "rewards/fortunewheelmanager.h"
 #include "results/uiresultsflow.h"
 #include "ui/buttonrotation.h"
 #include "ui/uicontroller.h"
@@ -34,6 +36,8 @@ class AppModel : public QObject {
     Q_PROPERTY(orb::UILoginManager* login READ login NOTIFY changed)
     Q_PROPERTY(orb::UIProfilePanelController* profile READ profile NOTIFY changed)
     Q_PROPERTY(orb::UIAvatarManager* avatars READ avatars NOTIFY changed)
+    Q_PROPERTY(orb::FortuneWheelManager* wheel READ wheel NOTIFY changed)
+    Q_PROPERTY(orb::AdMobController* adverts READ adverts NOTIFY changed)
     Q_PROPERTY(orb::UIResultsFlow* results READ results NOTIFY changed)
     Q_PROPERTY(orb::HighScoreManager* highScores READ highScores NOTIFY changed)
     Q_PROPERTY(orb::LeaderBoardScreen* leaderBoard READ leaderBoard NOTIFY changed)
@@ -59,6 +63,8 @@ public:
         avatars_ = avatars;
         emit changed();
     }
+    FortuneWheelManager* wheel() const { return wheel_; }
+    AdMobController* adverts() const { return adverts_; }
     UIResultsFlow* results() const { return results_; }
     HighScoreManager* highScores() const { return highScores_; }
     LeaderBoardScreen* leaderBoard() const { return leaderBoard_; }
@@ -70,8 +76,10 @@ public:
         emit changed();
     }
     void setMainScene(UIController* ui, GameController* game, UIUserTopInfoAndProgBars* topBar, VideoSurface* video,
-                      ButtonRotation* dial, UIResultsFlow* results, HighScoreManager* highScores)
+                      ButtonRotation* dial, UIResultsFlow* results, HighScoreManager* highScores,
+                      FortuneWheelManager* wheel)
     {
+        wheel_ = wheel;
         results_ = results;
         highScores_ = highScores;
         dial_ = dial;
@@ -79,6 +87,12 @@ public:
         game_ = game;
         topBar_ = topBar;
         video_ = video;
+        emit changed();
+    }
+
+    void setAdverts(AdMobController* adverts)
+    {
+        adverts_ = adverts;
         emit changed();
     }
 
@@ -103,6 +117,8 @@ private:
     QPointer<UILoginManager> login_;
     QPointer<UIProfilePanelController> profile_;
     QPointer<UIAvatarManager> avatars_;
+    QPointer<FortuneWheelManager> wheel_;
+    QPointer<AdMobController> adverts_;
     QPointer<UIResultsFlow> results_;
     QPointer<HighScoreManager> highScores_;
     QPointer<LeaderBoardScreen> leaderBoard_;

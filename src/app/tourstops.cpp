@@ -9,6 +9,7 @@ void addGamePlayTourStops(Tour& tour);
 void addResultsTourStops(Tour& tour);
 void addDialogTourStops(Tour& tour);
 void addAccountsTourStops(Tour& tour);
+void addRewardsTourStops(Tour& tour);
 void addLeaderBoardTourStops(Tour& tour);
 
 Tour buildTour()
@@ -20,6 +21,7 @@ Tour buildTour()
     addAccountsTourStops(tour);
     addLeaderBoardTourStops(tour);
     addDialogTourStops(tour);
+    addRewardsTourStops(tour);
     return tour;
 }
 

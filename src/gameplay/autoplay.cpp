@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+#include "core/datacontroller.h"
+#include "engine/scene/scene.h"
 #include "gameplay/gamecontroller.h"
 #include "gameplay/gamemodel.h"
 #include "engine/base/files.h"
@@ -14,6 +16,8 @@
 #include "engine/device/images.h"
 #include "engine/base/json.h"
 #include "gameplay/gameplayscreen.h"
+#include "progression/experience.h"
+#include "results/uiresultsflow.h"
 #include "ui/uicontroller.h"
 #include "video/videopollingcontroller.h"
 
@@ -27,7 +31,7 @@ constexpr double kStuckAfter = 90.0;
 Autoplay::Autoplay(const AutoplayOptions& options, UIController* ui, GameController* game, VideoPollingController* pool,
                    std::function<QImage()> grab, QObject* parent)
     : QObject(parent), options_(options), ui_(ui), game_(game), pool_(pool), grab_(std::move(grab)), rng_(options.seed),
-      out_(stdout)
+      out_(stdout), results_(SceneManager::instance().findObjectOfType<UIResultsFlow>())
 {
     connect(game_, &GameController::questionShown, this, &Autoplay::onQuestionShown);
     connect(game_, &GameController::questionAnswered, this, &Autoplay::onAnswered);
@@ -163,23 +167,6 @@ void Autoplay::onAnswered(int answer, bool correct, int score)
         fail(QStringLiteral("question scored %1, the rule gives %2").arg(score).arg(expected));
 }
 
-void Autoplay::finishAfterResults()
-{
-    const AuthModel* auth = AuthModel::Instance();
-    if (!auth || !auth->IsLoggedIn()) {
-        emit finished(0);
-        return;
-    }
-    // A signed-in player's result screen stores the experience and the board entry; the run ends after it.
-    calls_.every(0.5, [this] {
-        const Panel* shown = ui_->currentActiveUI();
-        if (!shown || (!shown->name().startsWith(QLatin1String("GameOverSurvival")) && !shown->name().startsWith(QLatin1String("QuizSurvival"))))
-            return;
-        calls_.cancelAll();
-        calls_.after(4.0, [this] { emit finished(0); }, Clock::Real);
-    }, Clock::Real);
-}
-
 void Autoplay::onRoundEnded()
 {
     lastProgress_ = GameLoop::instance().realTime();
@@ -192,6 +179,8 @@ void Autoplay::onRoundEnded()
         return fail(QStringLiteral("round %1 ended with lives left and questions to play").arg(g.Round));
     if ((g.GameStatus == GameStatusEnum::Finished) != livesOut)
         return fail(QStringLiteral("round %1 ended with the wrong game status").arg(g.Round));
+    if (g.Round != roundsDone_ + 1)
+        return fail(QStringLiteral("round %1 ended where round %2 was due").arg(g.Round).arg(roundsDone_ + 1));
     ++roundsDone_;
     totalScore_ += g.Score;
     line(QStringLiteral("round %1 ended: %2 played=%3 errors=%4 round_score=%5 total=%6 lives=%7")
@@ -202,26 +191,37 @@ void Autoplay::onRoundEnded()
              .arg(g.Score)
              .arg(g.TotalGameScore)
              .arg(g.LifesLeft));
-    if (roundsDone_ >= options_.rounds) {
-        done_ = true;
-        line(QStringLiteral("summary rounds=%1 questions=%2 right=%3 wrong=%4 total=%5")
-                 .arg(roundsDone_)
-                 .arg(questions_)
-                 .arg(right_)
-                 .arg(wrong_)
-                 .arg(totalScore_));
+    // The result screen opens right after this notice; once it is up (and has counted the round into the
+    // lifetime experience), go on into the next round, or end after a game over or the last round asked for.
+    const bool last = livesOut || roundsDone_ >= options_.rounds;
+    calls_.every(0.1, [this, last] {
+        Panel* current = ui_->currentActiveUI();
+        if (!current || (current->name() != QLatin1String("QuizSurvivalContinueMenuPanel") &&
+                         current->name() != QLatin1String("GameOverSurvivalResultMenuPanel")))
+            return;
         calls_.cancelAll();
-        finishAfterResults();
-        return;
-    }
-    // After the way back to the menu has finished, go on: the next round while lives remain, else a new game.
-    const bool gameOver = livesOut;
-    calls_.after(1.5, [this, gameOver] {
-        if (gameOver)
-            startGame();
-        else
-            game_->OnClick_ContinueSurivialGame();
-    });
+        calls_.every(1.0, [this] { watchdog(); }, Clock::Real);
+        lastProgress_ = GameLoop::instance().realTime();
+        if (last)
+            return finish();
+        calls_.after(1.5, [this] { results_->OnClick_ContinueSurivialGame(); });
+    }, Clock::Real);
+}
+
+void Autoplay::finish()
+{
+    done_ = true;
+    const DataController* data = DataController::Instance();
+    line(QStringLiteral("summary rounds=%1 questions=%2 right=%3 wrong=%4 total=%5 xp=%6 level=%7")
+             .arg(roundsDone_)
+             .arg(questions_)
+             .arg(right_)
+             .arg(wrong_)
+             .arg(totalScore_)
+             .arg(data->UserTotalKP())
+             .arg(experience::validLevel(data->UserLevel())));
+    calls_.cancelAll();
+    emit finished(0);
 }
 
 void Autoplay::fail(const QString& reason)

@@ -1,8 +1,9 @@
 #pragma once
 // A player that plays survival rounds by itself through the same handlers a player's taps reach: it picks a
 // genre and a span of years, presses play, answers each question after a random moment (right with a given
-// probability), sometimes spends a power-up, continues while lives remain and starts a new game after a game
-// over. It prints one line per answer and checks that every score and every round end follows the rules.
+// probability), sometimes spends a power-up, and goes through each round's result screen into the next round
+// until the lives run out or enough rounds were played. It prints one line per answer and checks that every
+// score and every round end follows the rules; its summary adds the lifetime experience and level after the game.
 // It is the game's smoke and soak test.
 #include <QImage>
 #include <QObject>
@@ -16,6 +17,7 @@ namespace orb {
 
 class GameController;
 class UIController;
+class UIResultsFlow;
 class VideoPollingController;
 
 struct AutoplayOptions {
@@ -44,7 +46,7 @@ private:
     void answer();
     void onAnswered(int answer, bool correct, int score);
     void onRoundEnded();
-    void finishAfterResults();
+    void finish();
     void fail(const QString& reason);
     void watchdog();
     void line(const QString& text);
@@ -57,6 +59,7 @@ private:
     QRandomGenerator rng_;
     TimedCalls calls_;
     QTextStream out_;
+    UIResultsFlow* results_;
     int roundsDone_ = 0, questions_ = 0, right_ = 0, wrong_ = 0, totalScore_ = 0;
     int pendingQuestion_ = -1;
     float timeLeftAtAnswer_ = 0;

@@ -31,7 +31,7 @@ struct ResultsSettings {
 public:
     bool IsShowLoginIfNewTotalScoreAndNotLoggedIn = true;
     bool IsShowLoginIfNextLevelOnChallenges = true;
-    bool EnableAdMob = false; // adverts are not in this version: the double-score reward is granted at once
+    bool EnableAdMob = false; // the advert controller's switch, handed over when the scene is built
 };
 
 class UIResultsFlow : public Component {
@@ -74,7 +74,6 @@ public:
                                   const QList<VideoPolling>& videoSlots);
     // The round into lifetime experience and, signed in, the genre leaderboard; a guest may be invited.
     void CheckAndSetDatabaseAndLeaderBoardStatusForSurvival(const RoundResult& round);
-    void SaveUserDataAndUpdateTopXPRank();
 
     // Double score (survival results).
     void enableDoubleScore();
@@ -131,8 +130,8 @@ private:
     Routine AddScoreToExperience(quint64 key, int to, TextMember text, int from, bool isAddToTotalRoundsScore,
                                  std::function<void()> finished);
     void startCount(int to, TextMember text, int from, bool isAddToTotalRoundsScore, std::function<void()> finished);
-    Routine saveAndRefreshRank(QString userId);
     void popUpNewHighScore();
+    void blink(const char* property, QColor rest, double step, int times, double delay);
     // The login panel with one of its notices.
     void showLoginNotice(UILoginManager::Notice notice);
     void openResult(const QString& panel, const QList<VideoPolling>& videoSlots);

@@ -174,8 +174,7 @@ void UIController::OnClick_MainMenuMainPlayButton(EnumMenuSelections selection)
                                EnumDialogMessageType::Notification);
         break;
     case EnumMenuSelections::Bonus:
-        InstantiateDialogPopUp(QStringLiteral("The fortune wheel is not in this version yet."),
-                               EnumDialogMessageType::Notification);
+        fortuneWheel_->OnClick_ShowRewardAdForFortuneWheel(fortuneWheel_->bridge(QStringLiteral("MainSpinButton")));
         break;
     }
 }

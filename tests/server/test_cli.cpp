@@ -117,7 +117,7 @@ TEST(ServerCli, ImportOfABadBankWritesNothing) {
     TempDir dir;
     const fs::path data = dir.path() / "data";
     ASSERT_EQ(runWeb({"import", writeTestBank(dir.path()).string(), "--data", data.string()}).exitCode, 0);
-    const StoreStats before = openSqliteStore(data / "orbitune-web.sqlite")->stats();
+    const StoreStats before = openTestStore(data)->stats();
     const char *bad[] = {
         // the first clip is fine, the second has its right answer out of range
         R"({"clips":[{"youtube_id":"newOne","title":"t","genre":"pop","year":2001,"questions":[{"title":"q","answers":["a","b"],"correct_answer":1,"difficulty":1}]},
@@ -132,7 +132,7 @@ TEST(ServerCli, ImportOfABadBankWritesNothing) {
         const RunResult r = runWeb({"import", (dir.path() / "bad.json").string(), "--data", data.string()});
         EXPECT_EQ(r.exitCode, 1) << content;
         EXPECT_FALSE(r.err.empty());
-        EXPECT_TRUE(openSqliteStore(data / "orbitune-web.sqlite")->stats() == before) << content;
+        EXPECT_TRUE(openTestStore(data)->stats() == before) << content;
     }
 }
 
@@ -191,7 +191,7 @@ TEST(ServerCli, ReimportReplacesAClipsQuestionsAndKeepsItsReports) {
     const StoreStats stats = bank.stats();
     EXPECT_EQ(stats.questionsPerGenre.at("rock"), 8);
     EXPECT_EQ(stats.tournaments, 4);
-    EXPECT_EQ(openSqliteStore(bank.data / "orbitune-web.sqlite")->errorCount("rockB"), 1);
+    EXPECT_EQ(openTestStore(bank.data)->errorCount("rockB"), 1);
 }
 
 TEST(ServerCli, RejectsBadArguments) {

@@ -1,6 +1,4 @@
 // Feedback mail and video error reports: what is stored, and retiring reported videos.
-#include <sqlite3.h>
-
 #include <chrono>
 
 #include "bank_server.h"
@@ -11,23 +9,7 @@ namespace {
 using nlohmann::json;
 
 std::vector<std::vector<std::string>> rows(const BankServer &bank, const std::string &sql) {
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2((bank.data / "orbitune-web.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *stmt = nullptr;
-    std::vector<std::vector<std::string>> out;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            std::vector<std::string> row;
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-                row.push_back(text ? text : "");
-            }
-            out.push_back(row);
-        }
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return out;
+    return storeQuery(bank.data, sql).value_or(Rows{});
 }
 
 std::set<std::string> servedClips(const BankServer &bank, const std::string &path) {
@@ -117,16 +99,13 @@ TEST(ServerWrites, OnlyReportsWithinTheWindowCount) {
     BankServer bank;
     // Two installations reported the clip 25 hours ago.
     {
-        sqlite3 *db = nullptr;
-        sqlite3_open((bank.data / "orbitune-web.sqlite").c_str(), &db);
         const auto old = std::chrono::duration_cast<std::chrono::seconds>(
                              (std::chrono::system_clock::now() - std::chrono::hours(25)).time_since_epoch())
                              .count();
         const std::string sql = "INSERT INTO video_errors(youtube_id, error, question, received_at, installation) "
                                 "VALUES('rockD', 'e', 'q', " + std::to_string(old) + ", 'old-1'), ('rockD', 'e', 'q', " +
                                 std::to_string(old) + ", 'old-2')";
-        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
+        ASSERT_TRUE(storeQuery(bank.data, sql));
     }
     const Reply r = bank.server->post("/api/error", report("rockD", "new-1"));
     EXPECT_EQ(parsed(r)["reports"], 1);

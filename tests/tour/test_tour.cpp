@@ -78,7 +78,8 @@ TEST(Tour, PicturesEveryPanelAndDialogWithoutAQmlWarning)
           "QuizArtistContinueMenuPanel", "QuizArtistCompletedPanel", "AnswerReportSubPanel", "LoginPanel",
           "HighScorePanel", "UIUserTopInfoAndProgBars", "EmailLoginPanel", "EmailSignUpPanel", "PasswordRecoveryPanel",
           "ProfileUpdateDataPanel", "AvatarPanel", "LeaderBoardPanel-XP", "LeaderBoardPanel-rock",
-          "LeaderBoardPanel-country", "LeaderBoardPanel-daily", "UserProfilePopup"})
+          "LeaderBoardPanel-country", "LeaderBoardPanel-daily", "UserProfilePopup", "FreeSpinCountdown",
+          "FortuneWheelPanel", "FortuneWheelReward", "HouseAdvert"})
         EXPECT_TRUE(names.contains(expected)) << expected << " missing from:\n" << printed;
 }
 
