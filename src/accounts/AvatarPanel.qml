@@ -6,7 +6,7 @@ Item {
     property var avatars
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 260; text: "CHOOSE YOUR AVATAR"; color: "#ffffff"; font.pixelSize: 64; font.bold: true
+        y: 260; text: qsTr("CHOOSE YOUR AVATAR"); color: "#ffffff"; font.pixelSize: 64; font.bold: true
     }
     GridView {
         id: grid
@@ -31,7 +31,7 @@ Item {
     }
     GameButton {
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 1640; width: 760; label: "CONFIRM"
+        y: 1640; width: 760; label: qsTr("CONFIRM")
         onClicked: picker.avatars.OnClick_ConfirmAvatar()
     }
 }

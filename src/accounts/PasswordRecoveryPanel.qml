@@ -4,18 +4,18 @@ import QtQuick
 AccountCard {
     id: panel
     property var login
-    title: "PASSWORD RECOVERY"
+    title: qsTr("PASSWORD RECOVERY")
     cardHeight: 900
     Text {
         width: 760; wrapMode: Text.Wrap; color: "#e6dcff"; font.pixelSize: 40
-        text: "Type the address of your account. We send it a link to choose a new password."
+        text: qsTr("Type the address of your account. We send it a link to choose a new password.")
     }
     AccountField {
-        label: "E-mail"; text: panel.login.recoveryEmail
+        label: qsTr("E-mail"); text: panel.login.recoveryEmail
         onEdited: (value) => panel.login.recoveryEmail = value
     }
     GameButton {
-        label: "SEND"; width: 760
+        label: qsTr("SEND"); width: 760
         onClicked: panel.login.OnClick_PassowrdRecovery()
     }
 }

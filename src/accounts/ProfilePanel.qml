@@ -23,16 +23,16 @@ Item {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Tap the picture to change it"; color: "#9fd0ff"; font.pixelSize: 36
+            text: qsTr("Tap the picture to change it"); color: "#9fd0ff"; font.pixelSize: 36
         }
         AccountField {
-            label: "Name"; maximumLength: 32; text: screen.profile.name
+            label: qsTr("Name"); maximumLength: 32; text: screen.profile.name
             onEdited: (value) => screen.profile.name = value
         }
         Row {
             spacing: 40; anchors.horizontalCenter: parent.horizontalCenter
             Repeater {
-                model: [{ label: "MALE", female: false }, { label: "FEMALE", female: true }]
+                model: [{ label: qsTr("MALE"), female: false }, { label: qsTr("FEMALE"), female: true }]
                 GameButton {
                     width: 360; label: modelData.label
                     accent: screen.profile.female === modelData.female ? "#2f8cff" : "#4a2a88"
@@ -50,24 +50,24 @@ Item {
         }
         GameButton {
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 760; label: "SAVE"
+            width: 760; label: qsTr("SAVE")
             accent: screen.profile.saveActive ? "#20b060" : "#4a2a88"
             onClicked: screen.profile.OnClick_SaveUserUpdatedInfo()
         }
         GameButton {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: screen.profile.inviteVisible && screen.login.loggedIn
-            width: 760; label: "INVITE FRIENDS"; accent: "#3b5998"
+            width: 760; label: qsTr("INVITE FRIENDS"); accent: "#3b5998"
             onClicked: screen.profile.OnClick_InviteFacebook()
         }
         GameButton {
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 760; label: screen.login.loggedIn ? "ACCOUNT" : "SIGN IN"; accent: "#7b3cff"
+            width: 760; label: screen.login.loggedIn ? qsTr("ACCOUNT") : qsTr("SIGN IN"); accent: "#7b3cff"
             onClicked: screen.login.ShowLoginPanel()
         }
         GameButton {
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 760; label: "BACK"; accent: "#4a2a88"
+            width: 760; label: qsTr("BACK"); accent: "#4a2a88"
             onClicked: screen.ui.ShowMainMenu()
         }
     }

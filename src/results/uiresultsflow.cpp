@@ -92,7 +92,7 @@ void UIResultsFlow::ShowSurvivalQuizResultMenuAsync(CurrentGameStat& stat, const
     TextNewLeaderBoardRoundScore = false;
     showing_ = true;
 
-    TextTitleRoundXCompletedCurvedPopup = QStringLiteral("ROUND %1 COMPLETE").arg(stat.Round);
+    TextTitleRoundXCompletedCurvedPopup = tr("ROUND %1 COMPLETE").arg(stat.Round);
     topBar_->ShowTextTotalXPScore(true);
     TextScoreResultSurvival = QStringLiteral("0");
     TextTotalRoundsScore = QString::number(stat.TotalGameScore - stat.Score);
@@ -219,7 +219,7 @@ void UIResultsFlow::ShowArtistQuizResultMenu(CurrentGameStat& stat, const UserAr
         login->ShowNotice(UILoginManager::Notice::None);
     topBar_->ShowTextTotalXPScore(true);
     artistName = challenge.name;
-    artistLevelText = QStringLiteral("LEVEL %1").arg(stat.Round);
+    artistLevelText = tr("LEVEL %1").arg(stat.Round);
     DataController* data = DataController::Instance();
 
     if (stat.GameStatus == GameStatusEnum::Finished) {

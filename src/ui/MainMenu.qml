@@ -17,7 +17,7 @@ Item {
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 470
-        text: "Turn the dial, press play"
+        text: qsTr("Turn the dial, press play")
         color: "#c9b8ff"
         font.pixelSize: 46
     }
@@ -55,7 +55,7 @@ Item {
         anchors.bottomMargin: 290
         width: 480
         height: 120
-        label: "LEADERS"
+        label: qsTr("LEADERS")
         accent: "#ff5fd2"
         onClicked: ui.OnClick_HighScoreBoardsPanel()
     }
@@ -65,8 +65,31 @@ Item {
         anchors.bottomMargin: 140
         width: 360
         height: 120
-        label: "QUIT"
+        label: qsTr("QUIT")
         accent: "#4a3a66"
         onClicked: ui.OnClick_QuitGamePanel()
+    }
+    // The settings and share buttons either side of the way out.
+    GameButton {
+        anchors.left: parent.left
+        anchors.leftMargin: 90
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 140
+        width: 120
+        height: 120
+        label: "⚙"
+        accent: "#4a3a66"
+        onClicked: app.settings.OnClick_OpenSettings()
+    }
+    GameButton {
+        anchors.right: parent.right
+        anchors.rightMargin: 90
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 140
+        width: 120
+        height: 120
+        label: "⇪"
+        accent: "#4a3a66"
+        onClicked: app.share.OnClick_ShowNativeShareDialogeBox()
     }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/soundcontroller.h"
+#include "core/scenetext.h"
 #include "engine/base/json.h"
 #include "engine/base/log.h"
 #include "engine/time/tween.h"
@@ -20,7 +21,10 @@ void playSound(const QString& key)
         s->PlaySound(key);
 }
 
-QString yearLabel(EnumGameMusicYears y) { return enumName(y).mid(1); }
+QString yearLabel(EnumGameMusicYears y)
+{
+    return y == EnumGameMusicYears::_Today ? UIController::tr("Today") : enumName(y).mid(1);
+}
 } // namespace
 
 QList<QObject*> UIController::genreToggleObjects() const
@@ -43,7 +47,7 @@ void UIController::generateGenreButtons()
     for (int value : values) {
         auto* toggle = new ScreenItem(this);
         const QString label = QString::fromLatin1(genres.valueToKey(value)).replace(QLatin1Char('_'), QLatin1Char('-')).toUpper();
-        toggle->setText(label);
+        toggle->setText(sceneText(label));
         toggle->setIcon(QStringLiteral("qrc:/assets/Graphics/GenresIcons/") + label + QStringLiteral(".svg"));
         toggle->setColor(QColor(settings_.ColorBase));
         toggle->setSelected(false);
@@ -170,7 +174,7 @@ void UIController::OnClick_MainMenuMainPlayButton(EnumMenuSelections selection)
         OnClick_ShowGenreMenu();
         break;
     case EnumMenuSelections::Challenge:
-        InstantiateDialogPopUp(QStringLiteral("Artist challenges are not in this version yet."),
+        InstantiateDialogPopUp(tr("Artist challenges are not in this version yet."),
                                EnumDialogMessageType::Notification);
         break;
     case EnumMenuSelections::Bonus:
