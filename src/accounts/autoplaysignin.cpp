@@ -19,13 +19,13 @@ Task<int> afterMerge(QPointer<AuthModel> auth, int code)
 }
 } // namespace
 
-Task<int> signInForAutoplay(QString spec)
+Task<int> signInForAutoplay(QString account)
 {
     QPointer<AuthModel> auth = AuthModel::Instance();
     if (!auth)
         co_return -1;
-    if (spec.startsWith(QLatin1String("email:"))) {
-        const QString rest = spec.mid(6);
+    if (account.startsWith(QLatin1String("email:"))) {
+        const QString rest = account.mid(6);
         const int colon = int(rest.indexOf(u':'));
         const QString email = rest.left(colon);
         const QString password = colon < 0 ? QString() : rest.mid(colon + 1);
@@ -45,8 +45,8 @@ Task<int> signInForAutoplay(QString spec)
         }
         co_return co_await afterMerge(auth, code);
     }
-    if (spec.startsWith(QLatin1String("social:"))) {
-        const QString user = spec.mid(7);
+    if (account.startsWith(QLatin1String("social:"))) {
+        const QString user = account.mid(7);
         FacebookManager* facebook = FacebookManager::Instance();
         if (user.isEmpty() || !facebook) {
             log::error(QStringLiteral("--sign-in social: needs a test user (social:TESTUSER)"));

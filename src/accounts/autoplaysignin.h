@@ -9,8 +9,8 @@
 namespace orb {
 
 // The sign-in's code (0 success); the sync's experience merge has finished when it completes. A malformed
-// spec answers -1 at once.
-Task<int> signInForAutoplay(QString spec);
+// account answers -1 at once.
+Task<int> signInForAutoplay(QString account);
 // " player=UID" or " player=guest", for the autoplayer's header.
 QString autoplayPlayerTag();
 

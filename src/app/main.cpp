@@ -69,7 +69,7 @@ int main(int argc, char* argv[])
     QCommandLineOption signInOpt(QStringLiteral("sign-in"),
                                  QStringLiteral("With --autoplay: sign in first, as email:ADDRESS:PASSWORD (created when "
                                                 "missing) or social:TESTUSER."),
-                                 QStringLiteral("SPEC"));
+                                 QStringLiteral("ACCOUNT"));
     QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("Rounds to autoplay (1)."), QStringLiteral("N"),
                                  QStringLiteral("1"));
     QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Seed of the autoplayer's choices."), QStringLiteral("S"),
