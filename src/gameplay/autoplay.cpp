@@ -9,6 +9,7 @@
 
 #include "core/datacontroller.h"
 #include "engine/scene/scene.h"
+#include "gameplay/chaos.h"
 #include "gameplay/gamecontroller.h"
 #include "gameplay/gamemodel.h"
 #include "engine/base/files.h"
@@ -39,7 +40,25 @@ Autoplay::Autoplay(const AutoplayOptions& options, UIController* ui, GameControl
     connect(game_, &GameController::gameAborted, this, [this](const QString& reason) {
         fail(QStringLiteral("the game stopped: ") + QString(reason).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
     });
+    if (options_.chaos) {
+        chaos_ = std::make_unique<Chaos>(options_.seed, ui_, game_, pool_, [this](const QString& text) { line(text); });
+        connect(chaos_.get(), &Chaos::broken, this, [this](const QString& what) {
+            if (done_)
+                return;
+            done_ = true;
+            calls_.cancelAll();
+            line(QStringLiteral("invariant broken: ") + what);
+            emit finished(3);
+        });
+        // Where the back key leaves the game (a screen that does not ignore it), the game is over.
+        connect(chaos_.get(), &Chaos::gameLeft, this, [this] {
+            if (!done_)
+                finish();
+        });
+    }
 }
+
+Autoplay::~Autoplay() = default;
 
 void Autoplay::line(const QString& text)
 {
@@ -91,7 +110,19 @@ void Autoplay::play()
     startGame();
 }
 
-void Autoplay::startGame() { ui_->OnClick_ShowGamePlayPanel(int(GameTypeEnum::Survival)); }
+void Autoplay::startGame()
+{
+    if (chaos_)
+        chaos_->roundStarting();
+    ui_->OnClick_ShowGamePlayPanel(int(GameTypeEnum::Survival));
+}
+
+void Autoplay::continueGame()
+{
+    if (chaos_)
+        chaos_->roundStarting();
+    results_->OnClick_ContinueSurivialGame();
+}
 
 void Autoplay::watchdog()
 {
@@ -112,7 +143,8 @@ void Autoplay::onQuestionShown(int slot)
     // Now and then the clock is left to run out; otherwise the answer comes after a short think.
     const float limit = game_->timerNewLimit();
     double delay;
-    if (rng_.generateDouble() < 0.05)
+    // The awkward player lets the clock run into its last second more often.
+    if (rng_.generateDouble() < (chaos_ ? 0.15 : 0.05))
         delay = limit + 1.0;
     else
         delay = 0.7 + rng_.generateDouble() * std::max(0.5, std::min(6.0, limit - 2.0));
@@ -130,8 +162,14 @@ void Autoplay::onQuestionShown(int slot)
 
 void Autoplay::answer()
 {
-    if (pendingQuestion_ < 0 || !game_->isTimerActive())
-        return; // the clock ran out first
+    if (pendingQuestion_ < 0)
+        return; // the clock ran out first, or another tap answered
+    if (!game_->isTimerActive()) {
+        // The question is held (the app is away): answer once it goes on.
+        if (game_->questionState() == GameController::QuestionState::Open)
+            calls_.after(0.5, [this] { answer(); });
+        return;
+    }
     pendingQuestion_ = -1;
     const int right = pool_->CorrectVideoAnswer();
     int choice = right;
@@ -204,7 +242,7 @@ void Autoplay::onRoundEnded()
         lastProgress_ = GameLoop::instance().realTime();
         if (last)
             return finish();
-        calls_.after(1.5, [this] { results_->OnClick_ContinueSurivialGame(); });
+        calls_.after(1.5, [this] { continueGame(); });
     }, Clock::Real);
 }
 

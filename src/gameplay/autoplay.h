@@ -4,17 +4,20 @@
 // probability), sometimes spends a power-up, and goes through each round's result screen into the next round
 // until the lives run out or enough rounds were played. It prints one line per answer and checks that every
 // score and every round end follows the rules; its summary adds the lifetime experience and level after the game.
+// With chaos it also plays the awkward player (gameplay/chaos.h) and exits 3 on a broken rule.
 // It is the game's smoke and soak test.
 #include <QImage>
 #include <QObject>
 #include <QRandomGenerator>
 #include <QTextStream>
 #include <functional>
+#include <memory>
 
 #include "engine/time/timedcalls.h"
 
 namespace orb {
 
+class Chaos;
 class GameController;
 class UIController;
 class UIResultsFlow;
@@ -25,6 +28,7 @@ struct AutoplayOptions {
     quint32 seed = 1;
     double accuracy = 0.7;
     QString screenshots; // folder for a picture of each question, empty for none
+    bool chaos = false;
     QString signIn;      // "email:ADDRESS:PASSWORD" or "social:TESTUSER": signs in before playing
 };
 
@@ -33,6 +37,7 @@ class Autoplay : public QObject {
 public:
     Autoplay(const AutoplayOptions& options, UIController* ui, GameController* game, VideoPollingController* pool,
              std::function<QImage()> grab, QObject* parent = nullptr);
+    ~Autoplay() override;
     void begin();
 
 signals:
@@ -42,6 +47,7 @@ signals:
 private:
     void play();
     void startGame();
+    void continueGame();
     void onQuestionShown(int slot);
     void answer();
     void onAnswered(int answer, bool correct, int score);
@@ -58,6 +64,7 @@ private:
     std::function<QImage()> grab_;
     QRandomGenerator rng_;
     TimedCalls calls_;
+    std::unique_ptr<Chaos> chaos_;
     QTextStream out_;
     UIResultsFlow* results_;
     int roundsDone_ = 0, questions_ = 0, right_ = 0, wrong_ = 0, totalScore_ = 0;

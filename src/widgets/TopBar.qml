@@ -10,6 +10,7 @@ Item {
     signal profileClicked()
     width: 1080; height: 200
     opacity: vm.interactable ? 1.0 : 0.7
+    enabled: vm.interactable
 
     Item {
         id: ring
