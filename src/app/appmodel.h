@@ -5,6 +5,10 @@
 #include <QObject>
 #include <QPointer>
 
+#include "accounts/authmodel.h"
+#include "accounts/uiavatarmanager.h"
+#include "accounts/uiloginmanager.h"
+#include "accounts/uiprofilepanelcontroller.h"
 #include "gameplay/gamecontroller.h"
 #include "leaderboards/leaderboardscreen.h"
 #include "leaderboards/uiuserprofile.h"
@@ -34,6 +38,10 @@ class AppModel : public QObject {
     Q_PROPERTY(orb::UIUserTopInfoAndProgBars* topBar READ topBar NOTIFY changed)
     Q_PROPERTY(orb::VideoSurface* videoSurface READ videoSurface NOTIFY changed)
     Q_PROPERTY(orb::ButtonRotation* dial READ dial NOTIFY changed)
+    Q_PROPERTY(orb::AuthModel* auth READ auth NOTIFY changed)
+    Q_PROPERTY(orb::UILoginManager* login READ login NOTIFY changed)
+    Q_PROPERTY(orb::UIProfilePanelController* profile READ profile NOTIFY changed)
+    Q_PROPERTY(orb::UIAvatarManager* avatars READ avatars NOTIFY changed)
     Q_PROPERTY(orb::FortuneWheelManager* wheel READ wheel NOTIFY changed)
     Q_PROPERTY(orb::AdMobController* adverts READ adverts NOTIFY changed)
     Q_PROPERTY(orb::UIResultsFlow* results READ results NOTIFY changed)
@@ -55,6 +63,18 @@ public:
     UIUserTopInfoAndProgBars* topBar() const { return topBar_; }
     VideoSurface* videoSurface() const { return video_; }
     ButtonRotation* dial() const { return dial_; }
+    AuthModel* auth() const { return auth_; }
+    UILoginManager* login() const { return login_; }
+    UIProfilePanelController* profile() const { return profile_; }
+    UIAvatarManager* avatars() const { return avatars_; }
+    void setAccountScreens(AuthModel* auth, UILoginManager* login, UIProfilePanelController* profile, UIAvatarManager* avatars)
+    {
+        auth_ = auth;
+        login_ = login;
+        profile_ = profile;
+        avatars_ = avatars;
+        emit changed();
+    }
     FortuneWheelManager* wheel() const { return wheel_; }
     AdMobController* adverts() const { return adverts_; }
     UIResultsFlow* results() const { return results_; }
@@ -123,6 +143,10 @@ private:
     QPointer<UIUserTopInfoAndProgBars> topBar_;
     QPointer<VideoSurface> video_;
     QPointer<ButtonRotation> dial_;
+    QPointer<AuthModel> auth_;
+    QPointer<UILoginManager> login_;
+    QPointer<UIProfilePanelController> profile_;
+    QPointer<UIAvatarManager> avatars_;
     QPointer<FortuneWheelManager> wheel_;
     QPointer<AdMobController> adverts_;
     QPointer<UIResultsFlow> results_;

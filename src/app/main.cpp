@@ -70,6 +70,10 @@ int main(int argc, char* argv[])
     QCommandLineOption quitOpt(QStringLiteral("quit-after"), QStringLiteral("Quit after this many seconds."),
                                QStringLiteral("SECONDS"));
     QCommandLineOption autoplayOpt(QStringLiteral("autoplay"), QStringLiteral("Play survival rounds by itself."));
+    QCommandLineOption signInOpt(QStringLiteral("sign-in"),
+                                 QStringLiteral("With --autoplay: sign in first, as email:ADDRESS:PASSWORD (created when "
+                                                "missing) or social:TESTUSER."),
+                                 QStringLiteral("ACCOUNT"));
     QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("Rounds to autoplay (1)."), QStringLiteral("N"),
                                  QStringLiteral("1"));
     QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Seed of the autoplayer's choices."), QStringLiteral("S"),
@@ -93,7 +97,7 @@ int main(int argc, char* argv[])
                                QStringLiteral("DIR"));
     QCommandLineOption languageOpt(QStringLiteral("language"),
                                    QStringLiteral("Interface language for this run: en, es or ar."), QStringLiteral("CODE"));
-    cli.addOptions({settingsOpt, shotOpt, quitOpt, autoplayOpt, chaosOpt, roundsOpt, seedOpt, accuracyOpt, shotsOpt, checkOpt,
+    cli.addOptions({settingsOpt, shotOpt, quitOpt, autoplayOpt, chaosOpt, signInOpt, roundsOpt, seedOpt, accuracyOpt, shotsOpt, checkOpt,
                     backendOpt, resolverOpt, tourOpt, languageOpt});
     cli.process(app);
     const QString languageName = LanguageManager::nameOfCode(cli.value(languageOpt));
@@ -187,6 +191,7 @@ int main(int argc, char* argv[])
         options.seed = cli.value(seedOpt).toUInt();
         options.accuracy = std::clamp(cli.value(accuracyOpt).toDouble(), 0.0, 1.0);
         options.screenshots = cli.value(shotsOpt);
+        options.signIn = cli.value(signInOpt);
         options.chaos = cli.isSet(chaosOpt);
         random::seed(options.seed); // the game's own draws repeat with the autoplayer's
         if (!options.screenshots.isEmpty())

@@ -1,5 +1,10 @@
 #include "gameplay/autoplay.h"
 
+#include <QPointer>
+
+#include "accounts/authmodel.h"
+#include "accounts/autoplaysignin.h"
+
 #include <QDir>
 
 #include "core/datacontroller.h"
@@ -63,6 +68,26 @@ void Autoplay::line(const QString& text)
 
 void Autoplay::begin()
 {
+    if (options_.signIn.isEmpty()) {
+        play();
+        return;
+    }
+    signInForAutoplay(options_.signIn).then(this, [this](int code) {
+        if (code != 0) {
+            fail(QStringLiteral("the sign-in failed (code %1)").arg(code));
+            return;
+        }
+        // A new account's profile screen may be sliding in: back to the main menu, as a player would go.
+        calls_.after(1.0, [this] {
+            ui_->OnClick_CloseAllActiveSubMenus();
+            ui_->ShowMainMenu();
+            calls_.after(1.5, [this] { play(); }, Clock::Real);
+        }, Clock::Real);
+    });
+}
+
+void Autoplay::play()
+{
     // Pick a genre and a span of years on the genre menu, as a player would.
     const QList<ScreenItem*> toggles = ui_->genreToggles();
     ScreenItem* genre = toggles.at(int(rng_.bounded(quint32(toggles.size()))));
@@ -78,7 +103,8 @@ void Autoplay::begin()
              .arg(years[0])
              .arg(years[1])
              .arg(survival.ScorePercentage)
-             .arg(options_.seed));
+             .arg(options_.seed) +
+         autoplayPlayerTag());
     lastProgress_ = GameLoop::instance().realTime();
     calls_.every(1.0, [this] { watchdog(); }, Clock::Real);
     startGame();

@@ -29,6 +29,7 @@ struct AutoplayOptions {
     double accuracy = 0.7;
     QString screenshots; // folder for a picture of each question, empty for none
     bool chaos = false;
+    QString signIn;      // "email:ADDRESS:PASSWORD" or "social:TESTUSER": signs in before playing
 };
 
 class Autoplay : public QObject {
@@ -44,6 +45,7 @@ signals:
     void finished(int exitCode);
 
 private:
+    void play();
     void startGame();
     void continueGame();
     void onQuestionShown(int slot);

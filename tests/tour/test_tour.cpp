@@ -80,7 +80,8 @@ TEST_P(Tour, PicturesEveryPanelAndDialogWithoutAQmlWarning)
          {"MainMenuPanel", "MusicGenreMenu", "GamePlayPanel", "QuitGamePanel", "DialogPopUp-Alert",
           "GameOverSurvivalResultMenuPanel", "QuizSurvivalContinueMenuPanel", "QuizArtistGameOverMenuPanel",
           "QuizArtistContinueMenuPanel", "QuizArtistCompletedPanel", "AnswerReportSubPanel", "LoginPanel",
-          "HighScorePanel", "UIUserTopInfoAndProgBars", "LeaderBoardPanel-XP", "LeaderBoardPanel-rock",
+          "HighScorePanel", "UIUserTopInfoAndProgBars", "EmailLoginPanel", "EmailSignUpPanel", "PasswordRecoveryPanel",
+          "ProfileUpdateDataPanel", "AvatarPanel", "LeaderBoardPanel-XP", "LeaderBoardPanel-rock",
           "LeaderBoardPanel-country", "LeaderBoardPanel-daily", "UserProfilePopup", "FreeSpinCountdown",
           "FortuneWheelPanel", "FortuneWheelReward", "HouseAdvert", "SettingsPanel", "ContactPanel", "RankUsPanel",
           "FingerHints", "FloatingScorePopUp", "UpdateNotification", "UpdateNotification-Critical"})
