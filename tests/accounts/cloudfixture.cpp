@@ -1,13 +1,43 @@
 #include "cloudfixture.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QJsonObject>
 
 #include "engine/cloud/cloudauth.h"
 #include "engine/cloud/clouddatabase.h"
+#include "engine/cloud/internal/cloud_keychain.h"
+#include "engine/base/paths.h"
 #include "engine/base/prefs.h"
 #include "engine/base/settings.h"
 
 namespace accountstest {
+
+QString keychainToken()
+{
+    // Read as the game reads it, through the keychain's own client on the test's private session bus.
+    QString token;
+    bool done = false;
+    QObject owner;
+    orb::internal::readSecret(orb::internal::keychainKey(orb::Paths::dataDir() + QStringLiteral("/cloud-session.json")), &owner,
+                              [&](const QString& secret) {
+                                  token = secret;
+                                  done = true;
+                              });
+    EXPECT_TRUE(stepUntil([&] { return done; }));
+    return token;
+}
+
+bool folderContains(const QString& folder, const QString& text)
+{
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(text.toUtf8()))
+            return true;
+    }
+    return false;
+}
 
 void AccountsTest::SetUp()
 {

@@ -20,6 +20,11 @@ T await(orb::Task<T> task, int timeoutMs = 8000)
     return task.result();
 }
 
+// The refresh token the keychain keeps for this run's data folder, "" when it keeps none.
+QString keychainToken();
+// Whether any file under `folder` contains `text`.
+bool folderContains(const QString& folder, const QString& text);
+
 class AccountsTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -229,26 +229,22 @@ TEST_F(Auth, EmailSignInSetsTheProvider)
     EXPECT_EQ(data->LoginProvider(), QStringLiteral("email"));
 }
 
-TEST_F(Auth, SessionSurvivesARestartInAPrivateFileAndNoTokenIsLogged)
+TEST_F(Auth, SessionSurvivesARestartThroughTheKeychainAndNoTokenIsLoggedOrFiled)
 {
     log::Capture capture;
     const QString uid = signUp(QStringLiteral("keep@example.com"));
     const QString idToken = await(AuthClient::instance().idToken()).idToken;
     ASSERT_FALSE(idToken.isEmpty());
 
+    // Who the player is stays in a private file; the refresh token only in the keychain.
     const QString session = Paths::dataDir() + QStringLiteral("/cloud-session.json");
     ASSERT_TRUE(QFile::exists(session));
     EXPECT_EQ(QFile::permissions(session) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QString refresh = QJsonDocument::fromJson([&] {
-                                QFile f(session);
-                                f.open(QIODevice::ReadOnly);
-                                return f.readAll();
-                            }())
-                                .object()
-                                .value(QStringLiteral("refreshToken"))
-                                .toString();
+    const QString refresh = keychainToken();
     ASSERT_FALSE(refresh.isEmpty());
+    EXPECT_FALSE(folderContains(Paths::dataDir(), refresh));
+    EXPECT_FALSE(folderContains(Paths::dataDir(), idToken));
 
     // A new run: the client reads the session and tells its listeners the player is back.
     scene.reset();
@@ -269,6 +265,38 @@ TEST_F(Auth, SessionSurvivesARestartInAPrivateFileAndNoTokenIsLogged)
         EXPECT_FALSE(line.contains(refresh)) << line.toStdString();
         EXPECT_FALSE(line.contains(renewed.idToken)) << line.toStdString();
     }
+    EXPECT_FALSE(folderContains(Paths::dataDir(), keychainToken()));
+}
+
+TEST_F(Auth, ASessionFileFromBeforeTheKeychainIsMovedIntoIt)
+{
+    const QString uid = signUp(QStringLiteral("old@example.com"));
+    const QString refresh = keychainToken();
+    ASSERT_FALSE(refresh.isEmpty());
+    scene.reset();
+    AuthClient::instance().signOut();
+    ASSERT_TRUE(keychainToken().isEmpty());
+    // The file as an older version wrote it, the token in it.
+    const QString session = Paths::dataDir() + QStringLiteral("/cloud-session.json");
+    {
+        QFile f(session);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        f.write(QJsonDocument(QJsonObject{{QStringLiteral("localId"), uid}, {QStringLiteral("email"), QStringLiteral("old@example.com")},
+                                          {QStringLiteral("refreshToken"), refresh}})
+                    .toJson());
+    }
+    AuthClient::instance().release();
+    scene = std::make_unique<Scene>(QStringLiteral("Game"));
+    data = scene->addNode(QStringLiteral("DataController"))->add<DataController>();
+    auth = scene->addNode(QStringLiteral("AuthModel"))->add<AuthModel>();
+    scene->startAll();
+    auth->InitializeAuth(true);
+    ASSERT_TRUE(stepUntil([&] { return auth->IsLoggedIn(); }));
+    EXPECT_EQ(auth->UserLoginDetails.userId, uid);
+    EXPECT_EQ(keychainToken(), refresh);
+    EXPECT_FALSE(folderContains(Paths::dataDir(), refresh));
+    EXPECT_TRUE(await(AuthClient::instance().idToken(true)).ok());
 }
 
 class AuthShortTokens : public AccountsTest {
@@ -295,10 +323,22 @@ TEST_F(AuthShortTokens, ExpiredTokenIsRenewedBeforeARequestAndListenersCarryOn)
 TEST_F(Auth, SignOutForgetsTheSession)
 {
     signUp(QStringLiteral("bye@example.com"));
+    ASSERT_FALSE(keychainToken().isEmpty());
     AuthClient::instance().signOut();
     EXPECT_FALSE(QFile::exists(Paths::dataDir() + QStringLiteral("/cloud-session.json")));
+    EXPECT_TRUE(keychainToken().isEmpty());
     EXPECT_FALSE(AuthClient::instance().currentUser().has_value());
     EXPECT_EQ(await(AuthClient::instance().tokenForRequest()), QString());
+}
+
+TEST_F(Auth, DeletingTheAccountForgetsTheSession)
+{
+    signUp(QStringLiteral("gone@example.com"));
+    ASSERT_FALSE(keychainToken().isEmpty());
+    ASSERT_TRUE(await(AuthClient::instance().deleteUser()).ok());
+    EXPECT_FALSE(AuthClient::instance().currentUser().has_value());
+    EXPECT_FALSE(QFile::exists(Paths::dataDir() + QStringLiteral("/cloud-session.json")));
+    EXPECT_TRUE(keychainToken().isEmpty());
 }
 
 // --- analytics ---

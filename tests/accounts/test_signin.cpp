@@ -78,6 +78,7 @@ TEST_F(SignIn, OnlyARefusedRefreshTokenEndsTheSession)
     EXPECT_EQ(data->LoginProvider(), QString());
     EXPECT_EQ(top->userName(), QStringLiteral("Guest"));
     EXPECT_FALSE(QFile::exists(session));
+    EXPECT_TRUE(keychainToken().isEmpty());
 }
 
 TEST_F(SignIn, FailuresWithoutAnAuthCodeAreNotSuccess)

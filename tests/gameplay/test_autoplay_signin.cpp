@@ -1,6 +1,8 @@
 // The autoplayer's --sign-in against the real web service and the real backend stand-in: an e-mail account is
 // created when missing and plays; a later run without --sign-in plays as the same player; a test user of the
 // social network signs in without a person. The records the game left are read back from the stand-in.
+#include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +14,7 @@
 
 #include "../accounts/cloudserver.h"
 #include "../video/webservice.h"
+#include "engine/cloud/internal/cloud_keychain.h"
 
 using orb::testing::WebService;
 
@@ -20,6 +23,31 @@ namespace {
 QString field(const QString& line, const QString& key)
 {
     return QRegularExpression("(?:^|\\s)" + QRegularExpression::escape(key) + "=(\\S+)").match(line).captured(1);
+}
+
+// The refresh token the keychain keeps for a data folder, read as the game reads it; "" when none.
+QString keychainToken(const QString& dataDir)
+{
+    QString token;
+    QEventLoop loop;
+    QObject owner;
+    orb::internal::readSecret(orb::internal::keychainKey(dataDir + "/cloud-session.json"), &owner, [&](const QString& secret) {
+        token = secret;
+        loop.quit();
+    });
+    loop.exec();
+    return token;
+}
+
+bool folderContains(const QString& folder, const QByteArray& text)
+{
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(text))
+            return true;
+    }
+    return false;
 }
 
 class AutoplaySignIn : public ::testing::Test {
@@ -43,10 +71,12 @@ protected:
     }
 
     // One autoplayed round with the given extra arguments; the printed lines.
-    QStringList play(const QStringList& extra)
+    QStringList play(const QStringList& extra, const QStringList& extraEnv = {})
     {
         QProcess game;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& e : extraEnv)
+            env.insert(e.section('=', 0, 0), e.section('=', 1));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("ORBITUNE_WEB_URL", WebService::instance().url);
         env.insert("ORBITUNE_WEB_CREDENTIALS", WebService::instance().credentials);
@@ -90,13 +120,38 @@ TEST_F(AutoplaySignIn, AnEmailAccountIsCreatedPlaysAndIsKeptForTheNextRun)
         onABoard = onABoard || accountstest::adminGet(cloud, "Leaders/" + genre + "/" + uid).isObject();
     EXPECT_TRUE(onABoard);
 
+    // The refresh token is in the keychain and nowhere in the data folder.
+    const QString refresh = keychainToken(dir.filePath("data"));
+    ASSERT_FALSE(refresh.isEmpty());
+    EXPECT_FALSE(folderContains(dir.filePath("data"), refresh.toUtf8()));
+
     const QStringList again = play({});
     EXPECT_EQ(playerOf(again), uid);
+    EXPECT_FALSE(folderContains(dir.filePath("data"), keychainToken(dir.filePath("data")).toUtf8()));
     // The password never reaches the output or the log.
     QFile log(dir.filePath("game.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_FALSE(log.readAll().contains("s3cret-pass"));
     EXPECT_FALSE((first + again).join("\n").contains("s3cret-pass"));
+}
+
+TEST_F(AutoplaySignIn, WithoutAKeychainTheSessionLastsOneRunAndNoTokenIsFiled)
+{
+    // No session bus to reach: the game says so once, plays signed in, and files no token.
+    const QStringList noBus{"DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir.filePath("no-bus")};
+    const QStringList first = play({"--sign-in", "email:nokeys@example.com:s3cret-pass"}, noBus);
+    const QString uid = playerOf(first);
+    ASSERT_FALSE(uid.isEmpty()) << first.join("\n").toStdString();
+    ASSERT_NE(uid, "guest");
+    QFile log(dir.filePath("game.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(text.count("No keychain is reachable"), 1) << text.toStdString();
+    EXPECT_FALSE(folderContains(dir.filePath("data"), "refreshToken"));
+    EXPECT_FALSE(folderContains(dir.filePath("data"), "s3cret-pass"));
+    // The keychain of this machine's session never got it either, and the next run starts as a guest.
+    EXPECT_TRUE(keychainToken(dir.filePath("data")).isEmpty());
+    EXPECT_EQ(playerOf(play({}, noBus)), "guest");
 }
 
 TEST_F(AutoplaySignIn, ASocialTestUserSignsInWithoutAPerson)

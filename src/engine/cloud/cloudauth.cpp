@@ -2,6 +2,7 @@
 
 #include "engine/base/files.h"
 #include "engine/net/http.h"
+#include "engine/cloud/internal/cloud_keychain.h"
 #include "engine/cloud/internal/cloud_session.h"
 #include "engine/cloud/internal/cloud_tree.h"
 #include "engine/base/log.h"
@@ -179,23 +180,47 @@ void AuthClient::configure(const QUrl& baseUrl, const QString& apiKey, const QSt
     m_base = baseUrl;
     m_apiKey = apiKey;
     m_sessionFile = sessionFile;
+    m_keychainKey = sessionFile.isEmpty() ? QString() : internal::keychainKey(sessionFile);
     m_configured = true;
     m_user.reset();
     m_idToken.clear();
     m_refreshToken.clear();
+    m_savedToken.clear();
     m_expiresAtMs = 0;
-    if (const auto bytes = Files::readAll(sessionFile)) {
-        const QJsonObject s = QJsonDocument::fromJson(*bytes).object();
-        m_refreshToken = s.value(QStringLiteral("refreshToken")).toString();
-        if (!m_refreshToken.isEmpty() && !s.value(QStringLiteral("localId")).toString().isEmpty())
-            applyLookup(s, false);
+    const quint64 generation = ++m_generation;
+    QJsonObject s;
+    if (const auto bytes = Files::readAll(sessionFile))
+        s = QJsonDocument::fromJson(*bytes).object();
+    const QString legacyToken = s.value(QStringLiteral("refreshToken")).toString();
+    if (s.value(QStringLiteral("localId")).toString().isEmpty() || (m_keychainKey.isEmpty() && legacyToken.isEmpty())) {
+        // The service tells its listeners about the restored (or absent) user on its own, once.
+        QMetaObject::invokeMethod(this, [this] { emit stateChanged(); }, Qt::QueuedConnection);
+        return;
     }
-    // The service tells its listeners about the restored (or absent) user on its own, once.
-    QMetaObject::invokeMethod(this, [this] { emit stateChanged(); }, Qt::QueuedConnection);
+    if (!legacyToken.isEmpty()) {
+        // A session kept by an older version: its token moves into the keychain and out of the file.
+        m_refreshToken = legacyToken;
+        applyLookup(s, false);
+        saveSession();
+        QMetaObject::invokeMethod(this, [this] { emit stateChanged(); }, Qt::QueuedConnection);
+        return;
+    }
+    // The keychain answers later; the player reads as signed out until it has, and listeners hear once then.
+    internal::readSecret(m_keychainKey, this, [this, generation, s](const QString& token) {
+        if (generation != m_generation)
+            return;   // released, configured again or signed in meanwhile
+        if (!token.isEmpty() && !m_user) {
+            m_refreshToken = token;
+            m_savedToken = token;
+            applyLookup(s, false);
+        }
+        emit stateChanged();
+    });
 }
 
 void AuthClient::release()
 {
+    ++m_generation;
     m_configured = false;
     m_user.reset();
     m_idToken.clear();
@@ -314,10 +339,11 @@ void AuthClient::setUser(std::optional<AuthUser> user, bool notify)
         emit stateChanged();
 }
 
-void AuthClient::saveSession() const
+void AuthClient::saveSession()
 {
     if (!m_user || m_refreshToken.isEmpty() || m_sessionFile.isEmpty())
         return;
+    // The file keeps who the player is, never a token; the token goes to the keychain when it changed.
     QJsonArray providers;
     for (const AuthProviderInfo& p : m_user->providerData)
         providers.append(QJsonObject{{QStringLiteral("providerId"), p.providerId}, {QStringLiteral("rawId"), p.uid},
@@ -328,15 +354,21 @@ void AuthClient::saveSession() const
                         {QStringLiteral("displayName"), m_user->displayName},
                         {QStringLiteral("photoUrl"), m_user->photoUrl},
                         {QStringLiteral("emailVerified"), m_user->isEmailVerified},
-                        {QStringLiteral("providerUserInfo"), providers},
-                        {QStringLiteral("refreshToken"), m_refreshToken}};
+                        {QStringLiteral("providerUserInfo"), providers}};
     internal::writePrivateFile(m_sessionFile, QJsonDocument(s).toJson(QJsonDocument::Compact));
+    if (m_refreshToken != m_savedToken) {
+        internal::writeSecret(m_keychainKey, m_refreshToken);
+        m_savedToken = m_refreshToken;
+    }
 }
 
 void AuthClient::clearSession()
 {
     if (!m_sessionFile.isEmpty())
         Files::remove(m_sessionFile);
+    if (!m_keychainKey.isEmpty())
+        internal::deleteSecret(m_keychainKey);
+    m_savedToken.clear();
 }
 
 Task<AuthResult> AuthClient::refreshToken()
@@ -543,6 +575,7 @@ Task<AuthResult> AuthClient::deleteUser()
 
 void AuthClient::signOut()
 {
+    ++m_generation;   // a keychain answer still on its way no longer signs anyone in
     m_idToken.clear();
     m_refreshToken.clear();
     m_expiresAtMs = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // The client of the hosted authentication service, over its public REST protocol ("/v1/accounts:*" and the
-// token endpoint). It keeps the current user and that user's session on the device (the refresh token, in a
-// private file of the data folder), so a restart signs the player in again. Failures carry the service's
+// token endpoint). It keeps the current user on the device (who it is in a private file of the data folder,
+// the refresh token in the desktop keychain), so a restart signs the player in again. Failures carry the service's
 // error codes (AuthErrorCode). Tokens never reach the log. Completions continue on the main thread.
 #include "engine/time/task.h"
 
@@ -94,8 +94,9 @@ class AuthClient : public QObject {
 public:
     static AuthClient& instance();
 
-    // Points the client at the service; the session file keeps the signed-in user between runs. The state
-    // notice about the restored (or absent) user follows on the main thread.
+    // Points the client at the service; the session file keeps who the signed-in user is between runs, the
+    // keychain (one entry per session file's folder) the refresh token. The state notice about the restored
+    // (or absent) user follows on the main thread, once the keychain has answered.
     void configure(const QUrl& baseUrl, const QString& apiKey, const QString& sessionFile);
     // Forgets the connection (not the stored session); the current user reads as none afterwards.
     void release();
@@ -133,7 +134,7 @@ private:
     void adopt(const QJsonObject& reply);
     void applyLookup(const QJsonObject& user, bool notify);
     void setUser(std::optional<AuthUser> user, bool notify);
-    void saveSession() const;
+    void saveSession();
     void clearSession();
     QUrl endpoint(const QString& name) const;
 
@@ -141,6 +142,9 @@ private:
     QUrl m_base;
     QString m_apiKey;
     QString m_sessionFile;
+    QString m_keychainKey;
+    QString m_savedToken;      // the token last handed to the keychain
+    quint64 m_generation = 0;  // bumped when a pending keychain answer must be ignored
     std::optional<AuthUser> m_user;
     QString m_idToken;
     QString m_refreshToken;

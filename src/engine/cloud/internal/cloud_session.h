@@ -1,6 +1,6 @@
 #pragma once
-// The signed-in player's session on the device is a secret: it is written only to a file that the owner
-// alone may read (0600 from the moment it exists), replaced atomically.
+// Who the signed-in player is stays private on the device: it is written only to a file that the owner
+// alone may read (0600 from the moment it exists), replaced atomically. Its token lives in the keychain.
 #include <QByteArray>
 #include <QString>
 
