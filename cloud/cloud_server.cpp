@@ -1,5 +1,7 @@
 #include "cloud_server.h"
 
+#include "artist_cards.h"
+
 #include "api_error.h"
 
 #include <httplib.h>
@@ -186,6 +188,8 @@ void CloudServer::routes()
         (http.*method)(R"(/(.*)\.json)", [this](const httplib::Request& req, httplib::Response& res) {
             guarded(res, false, [&] { database(req, res); });
         });
+
+    registerArtistCards(http, m_options.artistNames);
 
     http.Post(R"(/v1/accounts:(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
         guarded(res, true, [&] {

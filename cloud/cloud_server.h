@@ -5,6 +5,7 @@
 // worker pool is sized for the expected listeners (ServerOptions::threads).
 #include "access_rules.h"
 #include "accounts.h"
+#include "artist_cards.h"
 #include "data_folder.h"
 #include "event_hub.h"
 #include "id_tokens.h"
@@ -30,6 +31,7 @@ struct ServerOptions {
     std::chrono::seconds keepAlive{30};
     size_t threads = 640;
     SignInThrottle::Policy throttle;
+    std::shared_ptr<const ArtistNames> artistNames;   // names on the generated artist pictures
 };
 
 class CloudServer {

@@ -1,13 +1,14 @@
 // orbitune-cloud: serves the stand-in backend, or runs an operator sub-command on a data folder.
 //
 //   orbitune-cloud --listen HOST:PORT --data DIR [--max-leaders N] [--token-lifetime SECONDS]
-//                  [--keep-alive SECONDS] [--threads N]
+//                  [--keep-alive SECONDS] [--threads N] [--artists BANK.json]
 //   orbitune-cloud set PATH JSON --data DIR
 //   orbitune-cloud get PATH --data DIR
 //   orbitune-cloud users --data DIR
 //   orbitune-cloud events --data DIR
 //   orbitune-cloud revoke UID --data DIR
 #include "accounts.h"
+#include "artist_cards.h"
 #include "cloud_server.h"
 #include "data_folder.h"
 #include "inbox.h"
@@ -26,7 +27,7 @@ namespace {
 int usage()
 {
     std::cerr << "usage: orbitune-cloud --listen HOST:PORT --data DIR [--max-leaders N] [--token-lifetime SECONDS]\n"
-                 "                      [--keep-alive SECONDS] [--threads N]\n"
+                 "                      [--keep-alive SECONDS] [--threads N] [--artists BANK.json]\n"
                  "       orbitune-cloud set PATH JSON --data DIR\n"
                  "       orbitune-cloud get PATH --data DIR\n"
                  "       orbitune-cloud users --data DIR\n"
@@ -63,6 +64,8 @@ int serve(const std::map<std::string, std::string>& opts)
         options.tokenLifetime = std::chrono::seconds(number(opts.at("--token-lifetime"), "--token-lifetime"));
     if (opts.count("--keep-alive"))
         options.keepAlive = std::chrono::seconds(std::max(1L, number(opts.at("--keep-alive"), "--keep-alive")));
+    if (opts.count("--artists"))
+        options.artistNames = std::make_shared<const cloud::ArtistNames>(cloud::loadArtistNames(opts.at("--artists")));
     if (opts.count("--threads"))
         options.threads = static_cast<size_t>(std::max(4L, number(opts.at("--threads"), "--threads")));
 

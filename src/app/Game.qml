@@ -30,6 +30,14 @@ Item {
         vm: root.ui.panel("GamePlayPanel")
         GamePlay { anchors.fill: parent; ui: root.ui; game: app.game; video: app.videoSurface }
     }
+    PanelHost {
+        vm: root.ui.panel("ChallengesPanel")
+        ChallengesScreen { anchors.fill: parent; ui: root.ui; challenges: app.challenges; screens: app.challengeScreens }
+    }
+    PanelHost {
+        vm: root.ui.panel("ArtistChallengePreGamePanel")
+        ArtistPreGame { anchors.fill: parent; ui: root.ui; screens: app.challengeScreens }
+    }
     PanelHost { vm: root.ui.panel("QuitGamePanel"); QuitPrompt { anchors.fill: parent; ui: root.ui } }
 
     LoadingPanel { anchors.fill: parent; ui: root.ui }

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "challenges/challengesmanager.h"
+#include "challenges/uiartistchallengemanager.h"
 #include "gameplay/gamecontroller.h"
 #include "engine/media/videoframe.h"
 #include "progression/uiusertopinfo.h"
@@ -22,6 +24,8 @@ class AppModel : public QObject {
     Q_PROPERTY(orb::UIUserTopInfoAndProgBars* topBar READ topBar NOTIFY changed)
     Q_PROPERTY(orb::VideoSurface* videoSurface READ videoSurface NOTIFY changed)
     Q_PROPERTY(orb::ButtonRotation* dial READ dial NOTIFY changed)
+    Q_PROPERTY(orb::ChallengesManager* challenges READ challenges NOTIFY changed)
+    Q_PROPERTY(orb::UIArtistChallengeManager* challengeScreens READ challengeScreens NOTIFY changed)
 public:
     using QObject::QObject;
     bool startUpLoaded() const { return startUp_; }
@@ -31,6 +35,14 @@ public:
     UIUserTopInfoAndProgBars* topBar() const { return topBar_; }
     VideoSurface* videoSurface() const { return video_; }
     ButtonRotation* dial() const { return dial_; }
+    ChallengesManager* challenges() const { return challenges_; }
+    UIArtistChallengeManager* challengeScreens() const { return challengeScreens_; }
+    void setChallenges(ChallengesManager* challenges, UIArtistChallengeManager* screens)
+    {
+        challenges_ = challenges;
+        challengeScreens_ = screens;
+        emit changed();
+    }
 
     void setStartUpLoaded(bool v)
     {
@@ -58,6 +70,8 @@ private:
     QPointer<UIUserTopInfoAndProgBars> topBar_;
     QPointer<VideoSurface> video_;
     QPointer<ButtonRotation> dial_;
+    QPointer<ChallengesManager> challenges_;
+    QPointer<UIArtistChallengeManager> challengeScreens_;
 };
 
 } // namespace orb

@@ -13,6 +13,7 @@
 #include "accounts/firebasemanager.h"
 #include "accounts/pushmessagesmodel.h"
 #include "challenges/challengesmanager.h"
+#include "challenges/uiartistchallengemanager.h"
 #include "core/datacontroller.h"
 #include "gameplay/gamecontroller.h"
 #include "gameplay/gamemodel.h"
@@ -72,7 +73,14 @@ void buildGame(Scene& scene, AppModel* model)
         sound->configure(settings.section<SoundControllerSettings>(QStringLiteral("SoundController")));
     if (auto* powerUps = scene.addNode(QStringLiteral("PowerUpsController"))->add<PowerUpsController>())
         powerUps->configure(settings.section<PowerUpsSettings>(QStringLiteral("PowerUpsController")));
-    scene.addNode(QStringLiteral("ChallengesManager"))->add<ChallengesManager>();
+    SceneNode* challengesNode = scene.addNode(QStringLiteral("ChallengesManager"));
+    auto* challenges = challengesNode->add<ChallengesManager>();
+    auto* challengeScreens = challengesNode->add<UIArtistChallengeManager>();
+    if (challenges)
+        challenges->configure(settings.section<ChallengesManagerSettings>(QStringLiteral("ChallengesManager")));
+    if (challengeScreens)
+        challengeScreens->configure(
+            settings.section<UIArtistChallengeManagerSettings>(QStringLiteral("UIArtistChallengeManager")));
 
     // The web service's clients share one node, as they share the authorization.
     SceneNode* api = scene.addNode(QStringLiteral("API"));
@@ -103,6 +111,25 @@ void buildGame(Scene& scene, AppModel* model)
     }
     ui->GamePlay()->configure(settings.section<GamePlayScreenSettings>(QStringLiteral("GamePlayScreen")));
 
+    if (challenges) {
+        challenges->screen = challengeScreens;
+        if (challengeScreens)
+            challengeScreens->challenges = challenges;
+        challenges->isChallengeScreenActive = [ui] {
+            return ui->currentActiveUI() && ui->currentActiveUI()->name() == QLatin1String("ChallengesPanel");
+        };
+        QObject::connect(challenges, &ChallengesManager::challengeChosen, ui, &UIController::OnClick_ArtistChallenge);
+        QObject::connect(challenges, &ChallengesManager::bonusRowPressed, ui, &UIController::OnClick_ChallengesPanel);
+        QObject::connect(challenges, &ChallengesManager::loginRequested, ui, [ui] {
+            // The sign-in panel, where the build has one; otherwise the main menu's profile leads there.
+            if (Panel* login = ui->panel(QStringLiteral("LoginPanel")))
+                ui->SubMenuSlide(login);
+            else
+                ui->InstantiateDialogPopUp(QStringLiteral("Sign in to keep your challenge progress."),
+                                           EnumDialogMessageType::Notification);
+        });
+    }
+
     auto* dial = scene.addNode(QStringLiteral("MainSpinButton"))->add<ButtonRotation>();
     dial->configure(settings.section<ButtonRotationSettings>(QStringLiteral("ButtonRotation")));
     dial->UIController_ = ui;
@@ -111,7 +138,11 @@ void buildGame(Scene& scene, AppModel* model)
     game->configure(settings.section<GameControllerSettings>(QStringLiteral("GameController")));
 
     model->setMainScene(ui, game, top, pool->displaySurface(), dial);
-    QObject::connect(ui, &QObject::destroyed, model, [model] { model->setMainScene(nullptr, nullptr, nullptr, nullptr, nullptr); });
+    model->setChallenges(challenges, challengeScreens);
+    QObject::connect(ui, &QObject::destroyed, model, [model] {
+        model->setMainScene(nullptr, nullptr, nullptr, nullptr, nullptr);
+        model->setChallenges(nullptr, nullptr);
+    });
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "engine/time/gameloop.h"
 #include "engine/media/videoframe.h"
 #include "engine/device/images.h"
+#include "engine/device/pictures.h"
 #include "engine/base/log.h"
 #include "engine/base/prefs.h"
 #include "engine/base/settings.h"
@@ -98,6 +99,7 @@ int main(int argc, char* argv[])
 
     QQmlApplicationEngine engine;
     engine.rootContext()->setContextProperty(QStringLiteral("app"), &model);
+    engine.addImageProvider(QLatin1String(Pictures::kProviderId), Pictures::makeProvider());
     engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;

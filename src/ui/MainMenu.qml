@@ -26,6 +26,11 @@ Item {
         y: 620
         dial: parent.dial
     }
+    BonusRows {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 1380
+        challenges: app.challenges
+    }
     GameButton {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom

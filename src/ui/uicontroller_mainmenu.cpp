@@ -3,7 +3,11 @@
 #include <QMetaEnum>
 #include <cmath>
 
+#include "challenges/challengesmanager.h"
+#include "challenges/uiartistchallengemanager.h"
 #include "core/soundcontroller.h"
+#include "gameplay/gamecontroller.h"
+#include "progression/uiusertopinfo.h"
 #include "engine/base/json.h"
 #include "engine/base/log.h"
 #include "engine/time/tween.h"
@@ -170,8 +174,7 @@ void UIController::OnClick_MainMenuMainPlayButton(EnumMenuSelections selection)
         OnClick_ShowGenreMenu();
         break;
     case EnumMenuSelections::Challenge:
-        InstantiateDialogPopUp(QStringLiteral("Artist challenges are not in this version yet."),
-                               EnumDialogMessageType::Notification);
+        OnClick_ChallengesPanel(0);
         break;
     case EnumMenuSelections::Bonus:
         InstantiateDialogPopUp(QStringLiteral("The fortune wheel is not in this version yet."),
@@ -188,6 +191,31 @@ void UIController::OnClick_ShowGenreMenu()
         lastToggle->setScale(1.0);
         tweens::scale(lastToggle, 1.12, 0.2).loops(2, Loop::PingPong);
     }
+}
+
+void UIController::OnClick_ChallengesPanel(int tag)
+{
+    if (!SlideMenus(panel(QStringLiteral("ChallengesPanel"))))
+        return;
+    if (gameController_)
+        gameController_->ClearGameIfInterruptedWhilePlaying();
+    IsTopTwirlDecoration(false);
+    if (topBar_)
+        topBar_->ShowTotalScoreAndName(false);
+    ChallengesManager* challenges = ChallengesManager::Instance();
+    if (!challenges)
+        return;
+    if (tag != 0 && !ChallengesManager::GenreText(tag).isEmpty())
+        challenges->PopulateChallengesPanelAsync(GameGenreEnum(tag), true);
+    else
+        challenges->PopulateChallengesPanelAsync(challenges->selectedGenreEnumFromTab, false);
+}
+
+void UIController::OnClick_ArtistChallenge(const UserArtistChallengesClass& artistData)
+{
+    if (UIArtistChallengeManager* screen = UIArtistChallengeManager::Instance())
+        screen->FillDataPreGamePanel(artistData);
+    SlideMenus(panel(QStringLiteral("ArtistChallengePreGamePanel")));
 }
 
 } // namespace orb
