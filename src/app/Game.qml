@@ -14,7 +14,7 @@ Item {
         }
     }
 
-    TopBar { vm: app.topBar; z: 5 }
+    TopBar { vm: app.topBar; z: vm.aboveOverlays ? 8 : 5 }
 
     TopDecoration {
         anchors.top: parent.top
@@ -38,6 +38,23 @@ Item {
         vm: root.ui.panel("ArtistChallengePreGamePanel")
         ArtistPreGame { anchors.fill: parent; ui: root.ui; screens: app.challengeScreens }
     }
+    PanelHost { vm: root.ui.panel("HighScorePanel"); HighScorePanel { anchors.fill: parent; ui: root.ui; scores: app.highScores } }
+    Repeater {
+        model: [
+            { panel: "GameOverSurvivalResultMenuPanel", kind: "survivalGameOver" },
+            { panel: "QuizSurvivalContinueMenuPanel", kind: "survivalContinue" },
+            { panel: "QuizArtistGameOverMenuPanel", kind: "artistGameOver" },
+            { panel: "QuizArtistContinueMenuPanel", kind: "artistContinue" },
+            { panel: "QuizArtistCompletedPanel", kind: "artistCompleted" }
+        ]
+        PanelHost {
+            vm: root.ui.panel(modelData.panel)
+            ResultPanel { anchors.fill: parent; results: app.results; kind: modelData.kind }
+        }
+    }
+    PanelHost { vm: root.ui.panel("AnswerReportSubPanel"); AnswerReport { anchors.fill: parent; report: app.results.report } }
+    PanelHost { vm: root.ui.panel("ResultTriviaGamePopUp"); ResultScoreCard { anchors.fill: parent; results: app.results } }
+    PanelHost { vm: root.ui.panel("LoginPanel"); LoginNotices { anchors.fill: parent; results: app.results; ui: root.ui } }
     PanelHost { vm: root.ui.panel("QuitGamePanel"); QuitPrompt { anchors.fill: parent; ui: root.ui } }
 
     LoadingPanel { anchors.fill: parent; ui: root.ui }

@@ -9,7 +9,9 @@
 #include "challenges/uiartistchallengemanager.h"
 #include "gameplay/gamecontroller.h"
 #include "engine/media/videoframe.h"
+#include "progression/highscoremanager.h"
 #include "progression/uiusertopinfo.h"
+#include "results/uiresultsflow.h"
 #include "ui/buttonrotation.h"
 #include "ui/uicontroller.h"
 
@@ -26,6 +28,8 @@ class AppModel : public QObject {
     Q_PROPERTY(orb::ButtonRotation* dial READ dial NOTIFY changed)
     Q_PROPERTY(orb::ChallengesManager* challenges READ challenges NOTIFY changed)
     Q_PROPERTY(orb::UIArtistChallengeManager* challengeScreens READ challengeScreens NOTIFY changed)
+    Q_PROPERTY(orb::UIResultsFlow* results READ results NOTIFY changed)
+    Q_PROPERTY(orb::HighScoreManager* highScores READ highScores NOTIFY changed)
 public:
     using QObject::QObject;
     bool startUpLoaded() const { return startUp_; }
@@ -43,6 +47,8 @@ public:
         challengeScreens_ = screens;
         emit changed();
     }
+    UIResultsFlow* results() const { return results_; }
+    HighScoreManager* highScores() const { return highScores_; }
 
     void setStartUpLoaded(bool v)
     {
@@ -50,8 +56,10 @@ public:
         emit changed();
     }
     void setMainScene(UIController* ui, GameController* game, UIUserTopInfoAndProgBars* topBar, VideoSurface* video,
-                      ButtonRotation* dial)
+                      ButtonRotation* dial, UIResultsFlow* results, HighScoreManager* highScores)
     {
+        results_ = results;
+        highScores_ = highScores;
         dial_ = dial;
         ui_ = ui;
         game_ = game;
@@ -72,6 +80,8 @@ private:
     QPointer<ButtonRotation> dial_;
     QPointer<ChallengesManager> challenges_;
     QPointer<UIArtistChallengeManager> challengeScreens_;
+    QPointer<UIResultsFlow> results_;
+    QPointer<HighScoreManager> highScores_;
 };
 
 } // namespace orb

@@ -18,7 +18,10 @@
 #include "gameplay/gamecontroller.h"
 #include "gameplay/gamemodel.h"
 #include "gameplay/powerupscontroller.h"
+#include "progression/highscoremanager.h"
 #include "progression/uiusertopinfo.h"
+#include "results/uireportcontroller.h"
+#include "results/uiresultsflow.h"
 #include "rewards/fortunewheelmanager.h"
 #include "services/apichallengecontroller.h"
 #include "services/apiemailcontroller.h"
@@ -94,7 +97,9 @@ void buildGame(Scene& scene, AppModel* model)
     auto* pool = scene.addNode(QStringLiteral("VideoPollingController"))->add<VideoPollingController>();
     scene.addNode(QStringLiteral("FortuneWheelManager"))->add<FortuneWheelManager>();
     auto* top = scene.addNode(QStringLiteral("TopInfo"))->add<UIUserTopInfoAndProgBars>();
-    top->configure(settings.section<TopInfoSettings>(QStringLiteral("UIUserTopInfoAndProgBars")));
+    TopInfoSettings topSettings = settings.section<TopInfoSettings>(QStringLiteral("UIUserTopInfoAndProgBars"));
+    topSettings.XPMaxScoreRows = settings.section<DataBaseModelSettings>(QStringLiteral("DataBaseModel")).XPMaxScoreRows;
+    top->configure(topSettings);
 
     auto* ui = scene.addNode(QStringLiteral("Canvas"))->add<UIController>();
     ui->configure(settings.section<UIControllerSettings>(QStringLiteral("UIController")));
@@ -110,6 +115,11 @@ void buildGame(Scene& scene, AppModel* model)
         });
     }
     ui->GamePlay()->configure(settings.section<GamePlayScreenSettings>(QStringLiteral("GamePlayScreen")));
+
+    auto* results = ui->node()->add<UIResultsFlow>();
+    results->configure(settings.section<ResultsSettings>(QStringLiteral("UIResultsFlow")));
+    results->report()->configure(settings.section<UIReportSettings>(QStringLiteral("UIReportController")));
+    auto* highScores = scene.addNode(QStringLiteral("HighScoreManager"))->add<HighScoreManager>();
 
     if (challenges) {
         challenges->screen = challengeScreens;
@@ -137,10 +147,10 @@ void buildGame(Scene& scene, AppModel* model)
     auto* game = scene.addNode(QStringLiteral("GameController"))->add<GameController>();
     game->configure(settings.section<GameControllerSettings>(QStringLiteral("GameController")));
 
-    model->setMainScene(ui, game, top, pool->displaySurface(), dial);
+    model->setMainScene(ui, game, top, pool->displaySurface(), dial, results, highScores);
     model->setChallenges(challenges, challengeScreens);
     QObject::connect(ui, &QObject::destroyed, model, [model] {
-        model->setMainScene(nullptr, nullptr, nullptr, nullptr, nullptr);
+        model->setMainScene(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         model->setChallenges(nullptr, nullptr);
     });
 }

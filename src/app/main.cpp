@@ -5,9 +5,11 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 
 #include "app/appmodel.h"
 #include "app/composition.h"
+#include "app/tourrunner.h"
 #include "engine/scene/scene.h"
 #include "gameplay/autoplay.h"
 #include "video/checkvideo.h"
@@ -74,9 +76,18 @@ int main(int argc, char* argv[])
                                   QStringLiteral("NAME"));
     QCommandLineOption resolverOpt(QStringLiteral("resolver"), QStringLiteral("ytdlp or service (with --check-video)."),
                                    QStringLiteral("NAME"));
+    QCommandLineOption tourOpt(QStringLiteral("tour"),
+                               QStringLiteral("Put up every panel and dialog with sample data, write DIR/NAME.png for "
+                                              "each and exit (3 on any QML warning)."),
+                               QStringLiteral("DIR"));
     cli.addOptions({settingsOpt, shotOpt, quitOpt, autoplayOpt, roundsOpt, seedOpt, accuracyOpt, shotsOpt, checkOpt,
-                    backendOpt, resolverOpt});
+                    backendOpt, resolverOpt, tourOpt});
     cli.process(app);
+
+    // The tour's sample data must never touch a player's saved progress: it keeps its own data folder.
+    QTemporaryDir tourData;
+    if (cli.isSet(tourOpt))
+        qputenv("ORBITUNE_DATA_DIR", tourData.path().toLocal8Bit());
 
     Settings& settings = Settings::instance();
     if (!settings.load(Settings::defaultScenePath(), cli.value(settingsOpt)))
@@ -98,6 +109,10 @@ int main(int argc, char* argv[])
     registerScenes(&model);
 
     QQmlApplicationEngine engine;
+    int qmlWarnings = 0;
+    QObject::connect(&engine, &QQmlEngine::warnings, [&qmlWarnings](const QList<QQmlError>& list) {
+        qmlWarnings += int(list.size());
+    });
     engine.rootContext()->setContextProperty(QStringLiteral("app"), &model);
     engine.addImageProvider(QLatin1String(Pictures::kProviderId), Pictures::makeProvider());
     engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
@@ -153,6 +168,19 @@ int main(int argc, char* argv[])
                                                   [window] { return grabWindow(window); });
             QObject::connect(autoplay.get(), &Autoplay::finished, &app, [](int code) { QCoreApplication::exit(code); });
             appCalls.after(2.5, [&autoplay] { autoplay->begin(); }, Clock::Real); // after the menu picture
+        });
+    }
+    std::unique_ptr<TourRunner> tour;
+    if (cli.isSet(tourOpt)) {
+        const QString dir = cli.value(tourOpt);
+        QObject::connect(&model, &AppModel::changed, &model, [&, dir] {
+            if (!model.gameLoaded() || tour)
+                return;
+            tour = std::make_unique<TourRunner>(buildTour(), dir, model.ui(), [window] { return grabWindow(window); });
+            QObject::connect(tour.get(), &TourRunner::finished, &app, [&qmlWarnings](int code) {
+                QCoreApplication::exit(qmlWarnings > 0 ? 3 : code);
+            });
+            appCalls.after(2.0, [&tour] { tour->begin(); }, Clock::Real); // once the main menu has settled
         });
     }
     if (cli.isSet(quitOpt))

@@ -18,6 +18,7 @@
 #include "engine/base/settings.h"
 #include "engine/time/tween.h"
 #include "progression/uiusertopinfo.h"
+#include "results/uiresultsflow.h"
 #include "rewards/fortunewheelmanager.h"
 #include "services/apiquestioncontroller.h"
 #include "gameplay/gameplayscreen.h"
@@ -90,6 +91,8 @@ void GameController::FirstTimeInitGameSettings()
         s->PauseMusic();
     if (pool_ && !pool_->VideoPoolingSlots.isEmpty())
         ClearAfterGame();
+    else
+        calls().cancelAll(); // the last round's delayed steps must not reach this game
 
     CurrentGameStat& g = CurrentGameStat_;
     screen_->EnableAllPowerUps();
@@ -233,9 +236,11 @@ void GameController::restoreWheelRewards()
 
 Routine GameController::PlaySingleQuestion()
 {
-    // The built-in player reveals the question when its seek to the start point ends, which may come a frame
-    // before the pool hands the slot over; the clock must not start from the last question's time left then.
-    resetClock();
+    question_ = QuestionState::Waiting;
+    handedSlot_ = -1;
+    earlyReveal_ = -1;
+    clipHeld_ = false;
+    updateClock();
     pool_->StopAndCleanActivePlayingVideo();
     if (ui_->loadingVisible() && topBar_)
         topBar_->UpdateLoadingProccessBar(0.75f, QStringLiteral("Preparing Video"));
@@ -260,11 +265,47 @@ void GameController::onPreparedVideo(int slot)
         }
         return;
     }
+    question_ = QuestionState::Handed;
+    handedSlot_ = slot;
+    usedThisQuestion_.clear();
     screen_->ShowYouTubeImage(false);
     screen_->ShowHideVideoLicenceImage(pool_->GetCurrentVideoLicense());
     DisplayQuestionAndPlayVideo(slot);
     pool_->AddToTotalStreamTime(CurrentGameType.TimeLimit);
     resetClock();
+    if (earlyReveal_ == slot && !held_)
+        openQuestion(slot);
+    else
+        routines().start(WatchReveal(slot));
+}
+
+// A handed-out clip that does not reveal its question in time (or fails first) is a failed clip.
+Routine GameController::WatchReveal(int slot)
+{
+    double waited = 0;
+    while (question_ == QuestionState::Handed && handedSlot_ == slot) {
+        if (pool_->IsVideoFailed(slot) || waited >= settings_.RevealTimeLimit) {
+            revealFailed(slot);
+            co_return;
+        }
+        co_await nextFrame();
+        if (!held_) // time away from the game does not count against the clip
+            waited += GameLoop::instance().deltaTime();
+    }
+}
+
+void GameController::revealFailed(int slot)
+{
+    log::warning(QStringLiteral("The clip of video slot %1 did not start within %2 s; it counts as failed")
+                     .arg(slot)
+                     .arg(settings_.RevealTimeLimit));
+    pool_->FailVideo(slot, QStringLiteral("The clip did not start"));
+    handedSlot_ = -1;
+    if (pool_->VideosLeftToHandOut() == 0) {
+        abortGame(QStringLiteral("Temporary streaming issue, please try later."), int(EnumDialogMessageType::Alert));
+        return;
+    }
+    routines().start(PlaySingleQuestion()); // the next spare takes over
 }
 
 void GameController::resetClock()
@@ -277,7 +318,11 @@ void GameController::resetClock()
 void GameController::DisplayQuestionAndPlayVideo(int slot)
 {
     ui_->ShowHideLoadingPanel(false);
-    pool_->PlayVideo(slot);
+    if (!held_)
+        pool_->PlayVideo(slot);
+    else
+        clipHeld_ = true; // it starts when the player is back
+    log::info(QStringLiteral("Handed out video slot %1").arg(slot));
     if (settings_.ShowCorrectAnswerInDebugLog)
         log::info(QStringLiteral("Correct answer: %1").arg(pool_->CorrectVideoAnswer()));
 }
@@ -287,6 +332,24 @@ void GameController::ShowQuestionAndAnswersTextEvent(const QVariant& arg)
     const int slot = arg.toInt();
     if (slot < 0 || slot >= pool_->VideoPoolingSlots.size())
         return;
+    if (question_ == QuestionState::Handed && slot == handedSlot_ && !held_) {
+        openQuestion(slot);
+    } else if (question_ == QuestionState::Handed && slot == handedSlot_) {
+        earlyReveal_ = slot; // shown when the player is back
+    } else if (question_ == QuestionState::Waiting && slot == pool_->currentActiveVideo) {
+        // The built-in player's seek may end in the frame before the pool hands its slot over; the answers
+        // wait for the hand-over, so that no tap comes before the clip is the game's.
+        earlyReveal_ = slot;
+    } else {
+        log::info(QStringLiteral("Ignoring a reveal of video slot %1: the question is not waiting for it").arg(slot));
+    }
+}
+
+// Shows the question and its answers and starts the clock: once per question.
+void GameController::openQuestion(int slot)
+{
+    question_ = QuestionState::Open;
+    earlyReveal_ = -1;
     const QuizQuestion& q = pool_->VideoPoolingSlots[slot];
     screen_->UpdateQuestionText(q.Title);
     screen_->UpdateAnswersText(q.Answers);
@@ -297,7 +360,7 @@ void GameController::ShowQuestionAndAnswersTextEvent(const QVariant& arg)
         screen_->DisableEnableSpecificPowerUp(1, true);
     if (p.SkipQuestion > 0)
         screen_->DisableEnableSpecificPowerUp(2, true);
-    setTimerActive(true);
+    updateClock();
     emit questionShown(slot);
 }
 
@@ -305,8 +368,10 @@ void GameController::ShowQuestionAndAnswersTextEvent(const QVariant& arg)
 
 void GameController::OnClick_PlayerClickedAnswer(int answer)
 {
-    if (!pool_ || pool_->VideoPoolingSlots.isEmpty())
+    // Each question is judged once, and only while its answers are on screen.
+    if (question_ != QuestionState::Open || !pool_ || pool_->VideoPoolingSlots.isEmpty())
         return;
+    question_ = QuestionState::Judged;
     CurrentGameStat& g = CurrentGameStat_;
     tweens::kill(QStringLiteral("correct_answer_blink"));
     // An answer silences the effects, the time-running-out sound among them.
@@ -317,7 +382,7 @@ void GameController::OnClick_PlayerClickedAnswer(int answer)
         screen_->SetTimerVisible(true);
     }
     g.TotalTime += roundHalfEven2(float(pool_->GetTotalStreamTime()) - timer_);
-    setTimerActive(false);
+    updateClock();
     screen_->EnableDisableAnswerButtons(false);
     screen_->EnableDisabledPowerUpPanel(false);
 
@@ -433,8 +498,12 @@ void GameController::endOfRound()
             if (g.GameType == GameTypeEnum::Survival)
                 g.TotalGameScore += g.Score;
             emit roundEnded();
-            // The result screens are not built yet: the round returns to the main menu.
-            ui_->ShowMainMenu();
+            UIResultsFlow* results = SceneManager::instance().findObjectOfType<UIResultsFlow>();
+            if (g.GameType == GameTypeEnum::Survival)
+                results->ShowSurvivalQuizResultMenuAsync(g, pool_->VideoPoolingSlots);
+            else
+                results->ShowArtistQuizResultMenu(g, ChallengesManager::Instance()->ArtistSelectedChallengeClass,
+                                                  pool_->VideoPoolingSlots);
         },
         Clock::Real);
 }
@@ -517,7 +586,12 @@ void GameController::ClearAfterGame()
 {
     log::info(QStringLiteral("Clearing the gameplay settings"));
     routines().stopAll();
-    setTimerActive(false);
+    calls().cancelAll(); // the end-of-round steps belong to this game
+    question_ = QuestionState::None;
+    handedSlot_ = -1;
+    earlyReveal_ = -1;
+    clipHeld_ = false;
+    updateClock();
     timerNewLimit_ = float(CurrentGameType.TimeLimit);
     screen_->UpdateTimer(float(CurrentGameType.TimeLimit));
     screen_->SetTimerVisible(true);
@@ -546,8 +620,10 @@ void GameController::ClearGameIfInterruptedWhilePlaying()
 
 // ---- The clock and the app -----------------------------------------------------------------------------
 
-void GameController::setTimerActive(bool on)
+// The clock runs while a question is open and the player is looking.
+void GameController::updateClock()
 {
+    const bool on = question_ == QuestionState::Open && !held_;
     if (isTimerActive_ == on)
         return;
     isTimerActive_ = on;
@@ -588,12 +664,28 @@ void GameController::onFocusChanged(bool hasFocus)
         log::info(QStringLiteral("The application has the focus again (video slot %1, time without focus %2)").arg(slot).arg(TotalTimeOutFocus));
     else
         log::info(QStringLiteral("The application lost the focus (video slot %1)").arg(slot));
-    Panel* current = ui_ ? ui_->currentActiveUI() : nullptr;
-    if (current && current->name() == kGamePlayPanel && pool_ && !pool_->VideoPoolingSlots.isEmpty() &&
-        pool_->IsActiveVideoPaused() == hasFocus) {
-        setTimerActive(hasFocus);
-        pool_->PlayOrPauseActiveVideo(hasFocus);
+    setHeld(!hasFocus);
+}
+
+// Holding the game pauses the clip of the current question (and so the clock); letting go resumes exactly what
+// was held, and nothing that was not running.
+void GameController::setHeld(bool held)
+{
+    if (held_ == held)
+        return;
+    held_ = held;
+    const bool clipOut = handedSlot_ >= 0 && (question_ == QuestionState::Handed || question_ == QuestionState::Open);
+    if (held && clipOut && !clipHeld_) {
+        clipHeld_ = true;
+        pool_->PlayOrPauseActiveVideo(false);
+    } else if (!held && clipHeld_) {
+        clipHeld_ = false;
+        if (clipOut)
+            pool_->PlayOrPauseActiveVideo(true);
     }
+    if (!held && question_ == QuestionState::Handed && earlyReveal_ == handedSlot_)
+        openQuestion(handedSlot_);
+    updateClock();
 }
 
 void GameController::onPauseChanged(bool paused)
@@ -607,17 +699,9 @@ void GameController::onPauseChanged(bool paused)
     }
 }
 
-void GameController::PauseGamePlay()
-{
-    setTimerActive(true);
-    pool_->PlayOrPauseActiveVideo(true);
-}
+void GameController::PauseGamePlay() { setHeld(false); }
 
-void GameController::ResumeGamePlay()
-{
-    setTimerActive(false);
-    pool_->PlayOrPauseActiveVideo(false);
-}
+void GameController::ResumeGamePlay() { setHeld(true); }
 
 void GameController::OnClick_YouTubeImage()
 {
@@ -644,8 +728,23 @@ void GameController::onQuit()
 
 // ---- Power-ups -----------------------------------------------------------------------------------------
 
+// A power-up is spent only on an open question, while its count lasts; the 50:50 and the reveal once a question.
+bool GameController::spendable(int powerUp) const
+{
+    if (question_ != QuestionState::Open)
+        return false;
+    if ((powerUp == 1 || powerUp == 2) && usedThisQuestion_.contains(powerUp))
+        return false;
+    return GamePlayScreen::powerUpCount(CurrentGameStat_.PowerUpsAddon, powerUp) > 0;
+}
+
 void GameController::OnClick_PowerUpHandler(int powerUp)
 {
+    if (powerUp >= 0 && powerUp <= 3) {
+        if (!spendable(powerUp))
+            return;
+        usedThisQuestion_.append(powerUp);
+    }
     switch (powerUp) {
     case 0: SkipForward(); break;
     case 1: RemoveTwoWrongAnswers(); break;
@@ -691,6 +790,7 @@ void GameController::AddTime()
         if (SoundController* s = SoundController::Instance())
             s->StopActiveSound();
         isTimer_endingSoundActive = false;
+        screen_->SetTimerVisible(true); // it may have been blinked off
     }
     playSound("more_time");
     screen_->PulseTimer();

@@ -33,6 +33,7 @@ struct GameControllerSettings {
     Q_PROPERTY(QString ForcedYouTubeID MEMBER ForcedYouTubeID)
     Q_PROPERTY(int PlaceAtVideoPoolRow MEMBER PlaceAtVideoPoolRow)
     Q_PROPERTY(bool ShowCorrectAnswerInDebugLog MEMBER ShowCorrectAnswerInDebugLog)
+    Q_PROPERTY(double RevealTimeLimit MEMBER RevealTimeLimit)
 public:
     bool NoMusic = false;
     QStringList IgnoreEsc;
@@ -47,6 +48,8 @@ public:
     QString ForcedYouTubeID;
     int PlaceAtVideoPoolRow = 0;
     bool ShowCorrectAnswerInDebugLog = false;
+    // Seconds a handed-out clip may take to reveal its question before it counts as failed.
+    double RevealTimeLimit = 8;
 };
 
 class GameController : public Component {
@@ -85,7 +88,8 @@ public:
     void ShowCorrectQuestion();
     void AddTime();
 
-    // The opposite of what their names say, as they always did; nothing calls them.
+    // The opposite of what their names say, as they always did (Pause lets a held game go, Resume holds it);
+    // nothing calls them.
     void PauseGamePlay();
     void ResumeGamePlay();
 
@@ -96,6 +100,11 @@ public:
     bool isTimerActive() const { return isTimerActive_; }
     bool isTimerEndingSoundActive() const { return isTimer_endingSoundActive; }
     int videoRetryCounter() const { return videoRetryCounter_; }
+    // Where the current question stands. Its answers are on screen (and the clock may run) only while Open.
+    enum class QuestionState { None, Waiting, Handed, Open, Judged };
+    QuestionState questionState() const { return question_; }
+    // The slot handed out for the current question, -1 while none is.
+    int handedSlot() const { return handedSlot_; }
     float TotalTimeOutFocus = 0;
 
 signals:
@@ -115,6 +124,9 @@ private:
     Routine StartGame(GameTypeListClass entry);
     Routine PlaySingleQuestion();
     void onPreparedVideo(int slot);
+    void openQuestion(int slot);
+    Routine WatchReveal(int slot);
+    void revealFailed(int slot);
     void DisplayQuestionAndPlayVideo(int slot);
     void UpdateStatCorrectWrongAnswer(bool isCorrect);
     void SurvivalGameDataQuestionAnswerUpdate(bool isCorrect, int questionScore);
@@ -126,7 +138,9 @@ private:
     void abortGame(const QString& dialog, int type);
     void clockStep(double dt);
     void resetClock();
-    void setTimerActive(bool on);
+    void updateClock();
+    void setHeld(bool held);
+    bool spendable(int powerUp) const;
     void restoreWheelRewards();
 
     GameControllerSettings settings_;
@@ -144,6 +158,12 @@ private:
     bool isTimerActive_ = false;
     bool isTimer_endingSoundActive = false;
     int videoRetryCounter_ = 0;
+    QuestionState question_ = QuestionState::None;
+    int handedSlot_ = -1;
+    int earlyReveal_ = -1;        // a reveal that came while its slot was being handed out
+    bool held_ = false;             // the app is out of focus (or the game was held by hand)
+    bool clipHeld_ = false;         // the held game's clip was paused, or kept from starting
+    QList<int> usedThisQuestion_;   // the once-per-question power-ups spent on the open question
     QDateTime outFocusBeginTime;
 };
 

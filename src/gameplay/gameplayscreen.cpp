@@ -188,6 +188,8 @@ void GamePlayScreen::UpdateTimer(float seconds)
             lastColorChangeTime_ = now;
             timerText_->setVisible(!timerText_->visible());
         }
+    } else {
+        timerText_->setVisible(true); // more time may lift the clock out of its last seconds mid-blink
     }
     const int whole = int(seconds);
     timerText_->setText(QStringLiteral("%1:%2").arg(whole / 60, 2, 10, QLatin1Char('0')).arg(whole % 60, 2, 10, QLatin1Char('0')));
@@ -286,13 +288,12 @@ void GamePlayScreen::ResetTopLifeText() { lifeText_->setText(QStringLiteral("0")
 
 void GamePlayScreen::ShowHideVideoLicenceImage(quint8 k)
 {
-    if (k >= 1) {
-        if (k - 1 < licences_.size()) {
-            licences_[k - 1]->setVisible(true);
-            lastLicenseID_ = k - 1;
-        }
-    } else if (lastLicenseID_ >= 0 && licences_[lastLicenseID_]->visible()) {
+    // One badge at a time: the clip's badge replaces the one of the clip before it.
+    if (lastLicenseID_ >= 0 && lastLicenseID_ < licences_.size())
         licences_[lastLicenseID_]->setVisible(false);
+    if (k >= 1 && k - 1 < licences_.size()) {
+        licences_[k - 1]->setVisible(true);
+        lastLicenseID_ = k - 1;
     }
 }
 

@@ -1,13 +1,17 @@
 #pragma once
-// The top bar: the player's level, the ring of experience inside the level, the total experience and the
-// name, and the loading bar shown while a game loads. Level experience rises with every right answer and
-// levels the player up when the level's threshold is reached.
+// The top bar: the player's picture, name, level, the ring of experience inside the level, the lifetime
+// total, the rank on the experience leaderboard, and the loading bar shown while a game loads. Level
+// experience rises with every right answer and levels the player up when the level's threshold is reached.
+#include <QColor>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 #include "engine/scene/component.h"
 
 namespace orb {
+
+class UIController;
 
 struct TopInfoSettings {
     Q_GADGET
@@ -16,6 +20,7 @@ struct TopInfoSettings {
 public:
     float LevelFactor = 1.2f;
     int LevelKPFactor = 500;
+    int XPMaxScoreRows = 100; // the experience leaderboard's list length (from the database settings)
 };
 
 class UIUserTopInfoAndProgBars : public Component {
@@ -24,27 +29,45 @@ class UIUserTopInfoAndProgBars : public Component {
     Q_PROPERTY(int totalKP READ totalKP NOTIFY changed)
     Q_PROPERTY(double fillAmount READ ringFill WRITE setRingFill NOTIFY ringChanged)
     Q_PROPERTY(QString userName READ userName NOTIFY changed)
+    Q_PROPERTY(QString userXPRanking READ userXPRanking NOTIFY changed)
+    Q_PROPERTY(QColor rankColor MEMBER rankColor_ NOTIFY rankColorChanged)
+    Q_PROPERTY(QColor scoreBadgeColor MEMBER scoreBadgeColor_ NOTIFY scoreBadgeColorChanged)
+    Q_PROPERTY(int levelUpGlows READ levelUpGlows NOTIFY levelUpGlowsChanged)
     Q_PROPERTY(bool totalVisible READ totalVisible NOTIFY changed)
     Q_PROPERTY(bool nameVisible READ nameVisible NOTIFY changed)
+    Q_PROPERTY(bool aboveOverlays READ aboveOverlays NOTIFY changed)
     Q_PROPERTY(bool interactable READ interactable NOTIFY changed)
     Q_PROPERTY(double loadingFill READ loadingFill NOTIFY loadingChanged)
     Q_PROPERTY(QString loadingText READ loadingText NOTIFY loadingChanged)
 public:
     void configure(const TopInfoSettings& s) { settings_ = s; }
-    void start() override { InitTopProfileButton(); }
+    void start() override;
 
-    // Threshold of level L: truncate(LevelFactor x float(L x LevelKPFactor)), in single precision.
+    // Threshold of level L (a level below 1 counts as 1).
     int threshold(int level) const;
     int GetKPProgressBarMax() const;
+    // Adds level experience (never below 0); at most one level is gained per call.
     void UpdateTopProfileKPButton(int questionKP);
     void LevelUp(int KPToAddToNextLevel);
     void InitTopProfileButton();
+    // Sign-out: the guest's bar. The cached picture of the signed-out player goes with it.
+    void ResetKPProfile(const QString& signedOutUserId);
+    void InitTopUserName(const QString& name);
+    // No value: only a warning. 0: the rank text is cleared. A better position than shown: the rank-up dialog.
+    void UpdateTextUserXPRank(std::optional<int> position);
+    void FlashImageTopMenuScore();
     void ShowTextTotalXPScore(bool value);
     void ShowName(bool value);
     void ShowTotalScoreAndName(bool value);
+    void SetScoreToTextTotalXPScore(int value);
+    void AddScoreToTextTotalXPScore();
+    void IsShowScoreAndNameAtTopOfCanvas(bool value);
     void EnableDisableInteractableTopMenu(bool value);
     void UpdateLoadingProccessBar(float value, const QString& text);
     void ResetLoadingProccessBar();
+
+    // The file name of a signed-in player's cached social picture, one per user id.
+    static QString socialPictureFileName(const QString& userId);
 
     int level() const { return level_; }
     int totalKP() const { return totalKP_; }
@@ -52,8 +75,11 @@ public:
     double ringFill() const { return ringFill_; }
     void setRingFill(double f);
     QString userName() const { return userName_; }
+    QString userXPRanking() const { return userXPRanking_; }
+    int levelUpGlows() const { return levelUpGlows_; }
     bool totalVisible() const { return totalVisible_; }
     bool nameVisible() const { return nameVisible_; }
+    bool aboveOverlays() const { return aboveOverlays_; }
     bool interactable() const { return interactable_; }
     double loadingFill() const { return loadingFill_; }
     QString loadingText() const { return loadingText_; }
@@ -61,15 +87,24 @@ public:
 signals:
     void changed();
     void ringChanged();
+    void rankColorChanged();
+    void scoreBadgeColorChanged();
+    void levelUpGlowsChanged();
     void loadingChanged();
 
 private:
     void reload();
+    void blink(const char* property, QColor rest, int times, double seconds);
     TopInfoSettings settings_;
+    UIController* ui_ = nullptr;
     int level_ = 1, levelKP_ = 0, totalKP_ = 0;
     double ringFill_ = 0;
     QString userName_ = QStringLiteral("Guest");
-    bool totalVisible_ = true, nameVisible_ = true, interactable_ = true;
+    QString userXPRanking_;
+    QColor rankColor_ = Qt::white;
+    QColor scoreBadgeColor_ = Qt::white;
+    int levelUpGlows_ = 0;
+    bool totalVisible_ = true, nameVisible_ = true, aboveOverlays_ = false, interactable_ = true;
     double loadingFill_ = 0;
     QString loadingText_;
 };

@@ -133,7 +133,9 @@ bool ButtonRotation::snapFor(double a, Snap& out)
 
 void ButtonRotation::HandleTouchEnded()
 {
-    if (!touchStarted)
+    // A tap without a drag ends like a release too: its press put the lights out and may have stopped an
+    // automatic turn between two stops.
+    if (!touchStarted && !touchDown)
         return;
     RemoveButtonListeners();
     const double a = rotation_;

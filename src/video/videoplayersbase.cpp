@@ -248,11 +248,12 @@ void VideoPlayersBase::OnVideoEvent(MediaPlayer* player, MediaPlayer::Event type
         log::info(QStringLiteral("Video [%1] started").arg(name));
         MediaDisplayArea->setSource(player);
         VideoStat.PlayerPlaying = name;
+        // The player says "started" again whenever a paused clip resumes; only the first start reveals.
         if (!s->IsPlayed) {
             s->IsPlayed = true;
             VideoStat.Played += 1;
+            showQuestion(slot);
         }
-        showQuestion(slot);
         break;
     case MediaPlayer::Event::Error:
         log::error(QStringLiteral("Error loading video %1 (video id %2): %3")

@@ -134,7 +134,11 @@ int VideoPollingController::waitingPreparations() const
 
 Routine VideoPollingController::PrepareVideos()
 {
-    if (VideoStat.Prepared >= VideoStat.TotalActiveGame) {
+    // A clip that got ready and then failed (it never started) is no longer one of the round's.
+    int usable = VideoStat.Prepared;
+    for (const VideoPolling& s : VideoPoolingSlots)
+        usable -= s.IsPrepared && s.IsError ? 1 : 0;
+    if (usable >= VideoStat.TotalActiveGame) {
         nothingToProccess = true;
         co_return;
     }
@@ -237,6 +241,7 @@ Routine VideoPollingController::GetOnePreparedVideo(std::function<void(int)> cal
                     continue;
                 log::info(QStringLiteral("Found the prepared video number [%1]").arg(i));
                 currentActiveVideo = i;
+                m_activeHandedOut = true;
                 // The built-in player seeks to the start point only now; that seek reveals the question.
                 if (EnumSelectedVideoPlayer == EnumVidepPlayer::BuiltIn)
                     SkipVideoByVideoLengthSeconds(i);
@@ -260,8 +265,10 @@ void VideoPollingController::PlayVideo(int slot)
 
 void VideoPollingController::StopAndCleanActivePlayingVideo()
 {
-    if (VideoPoolingSlots.isEmpty() || !IsPlaying(currentActiveVideo))
+    // A handed-out clip whose start is still on its way is cleaned too, or it would start beside the next one.
+    if (VideoPoolingSlots.isEmpty() || !(IsPlaying(currentActiveVideo) || m_activeHandedOut))
         return;
+    m_activeHandedOut = false;
     activeSlot()->VideoLengthOnAnswer = GetCurrentTimeFromVideo();
     CleanCurrentVideo(currentActiveVideo);
     log::info(QStringLiteral("Cleaning video slot [%1]").arg(currentActiveVideo));
@@ -279,11 +286,12 @@ void VideoPollingController::PlayOrPauseActiveVideo(bool play)
 
 void VideoPollingController::ResetVideoPooling()
 {
+    StopAndCleanActivePlayingVideo();
+    m_activeHandedOut = false;
     currentActiveVideo = 0;
     nothingToProccess = false;
     VideoTexture->release();
     MediaDisplayArea->release();
-    StopAndCleanActivePlayingVideo();
     ResetVideoStat();
     ++m_generation;
     DestoryAndCleanVideosSlots();
@@ -328,6 +336,38 @@ void VideoPollingController::SetCurrentTimeOfIVideo(int seconds)
 int VideoPollingController::GetCurrentTimeOfIVideo() const
 {
     return activeSlot() ? activeSlot()->VideoLengthOnAnswer : 0;
+}
+
+void VideoPollingController::FailVideo(int slot, const QString& error)
+{
+    VideoPolling* s = slotAt(slot);
+    if (!s)
+        return;
+    if (!s->IsError) {
+        log::error(QStringLiteral("Video slot %1 (video %2) failed: %3").arg(slot).arg(s->YouTubeVideoID, error));
+        s->Error = error;
+        s->IsError = true;
+        VideoStat.ErrorsPlayer += 1;
+    }
+    if (slot == currentActiveVideo)
+        m_activeHandedOut = false;
+    CleanCurrentVideo(slot);
+    nothingToProccess = false; // a replacement gets prepared
+    routines().start(PrepareVideos());
+}
+
+bool VideoPollingController::IsVideoFailed(int slot) const
+{
+    const VideoPolling* s = slotAt(slot);
+    return !s || s->IsError;
+}
+
+int VideoPollingController::VideosLeftToHandOut() const
+{
+    int n = 0;
+    for (const VideoPolling& s : VideoPoolingSlots)
+        n += !s.IsPlayed && !s.IsError ? 1 : 0;
+    return n;
 }
 
 void VideoPollingController::EventVideoErrorUpdate(const QVariant& arg)

@@ -71,6 +71,12 @@ public:
     void SetCurrentTimeOfIVideo(int seconds);
     int GetCurrentTimeOfIVideo() const;
 
+    // A handed-out clip that never got going: counted as a playback failure and its player cleaned.
+    void FailVideo(int slot, const QString& error);
+    bool IsVideoFailed(int slot) const;
+    // Slots that may still be handed out: neither played nor failed.
+    int VideosLeftToHandOut() const;
+
     void EventVideoErrorUpdate(const ErrorData& error);
     void EventVideoErrorUpdate(const QVariant& arg);   // the bus handler of "VideoErrorEvent"
     Routine loadSpriteImageFromUrl(QString address, int slot);
@@ -81,6 +87,7 @@ private:
     const VideoPolling* activeSlot() const { return slotAt(currentActiveVideo); }
     int waitingPreparations() const;
 
+    bool m_activeHandedOut = false;   // the active slot was handed out and its player not cleaned yet
     quint64 m_generation = 0;   // bumped whenever the pool is emptied, so late results find their pool gone
     bool m_listening = false;
 };

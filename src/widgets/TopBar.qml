@@ -1,4 +1,5 @@
-// The top bar: level in its experience ring, total experience and the player's name.
+// The top bar: level in its experience ring, the player's name, total experience with its score badge and
+// rank on the experience leaderboard, and a glow each time the player levels up.
 import QtQuick
 import QtQuick.Shapes
 
@@ -11,6 +12,33 @@ Item {
     Item {
         id: ring
         x: 40; y: 40; width: 130; height: 130
+        property real sparkDistance: 0
+        // ps_LevelUpGlow: a burst of light behind the ring, started by every level-up.
+        Rectangle {
+            id: glow
+            anchors.centerIn: parent
+            width: parent.width; height: parent.height; radius: width / 2
+            color: "#ffd23f"; opacity: 0
+        }
+        Repeater {
+            id: sparks
+            model: 8
+            Rectangle {
+                readonly property real angle: index * Math.PI / 4
+                x: 65 + Math.cos(angle) * ring.sparkDistance - 8; y: 65 + Math.sin(angle) * ring.sparkDistance - 8
+                width: 16; height: 16; radius: 8; color: "#fff2b3"; opacity: glow.opacity
+            }
+        }
+        ParallelAnimation {
+            id: levelUpGlow
+            NumberAnimation { target: glow; property: "opacity"; from: 0.9; to: 0; duration: 1200; easing.type: Easing.OutQuad }
+            NumberAnimation { target: glow; property: "scale"; from: 1.0; to: 1.9; duration: 1200; easing.type: Easing.OutQuad }
+            NumberAnimation { target: ring; property: "sparkDistance"; from: 40; to: 120; duration: 1200; easing.type: Easing.OutQuad }
+        }
+        Connections {
+            target: bar.vm
+            function onLevelUpGlowsChanged() { levelUpGlow.restart() }
+        }
         Shape {
             anchors.fill: parent
             ShapePath {
@@ -27,6 +55,16 @@ Item {
     Column {
         anchors.left: ring.right; anchors.leftMargin: 30; anchors.verticalCenter: ring.verticalCenter
         Text { visible: bar.vm.nameVisible; text: bar.vm.userName; textFormat: Text.PlainText; color: "white"; font.pixelSize: 44; font.bold: true }
-        Text { visible: bar.vm.totalVisible; text: bar.vm.totalKP + " XP"; color: "#ffd23f"; font.pixelSize: 40 }
+        Row {
+            visible: bar.vm.totalVisible
+            spacing: 14
+            // ImageLeaderBoardScore
+            Text { text: "\u2605"; color: bar.vm.scoreBadgeColor; font.pixelSize: 40; anchors.verticalCenter: parent.verticalCenter }
+            Text { text: bar.vm.totalKP + " XP"; color: "#ffd23f"; font.pixelSize: 40 }
+            Text {
+                visible: bar.vm.userXPRanking !== ""
+                text: "#" + bar.vm.userXPRanking; color: bar.vm.rankColor; font.pixelSize: 40; font.bold: true
+            }
+        }
     }
 }

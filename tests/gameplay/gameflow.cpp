@@ -66,6 +66,12 @@ void merge(QJsonObject& base, const QJsonObject& patch)
 
 } // namespace
 
+QString backend()
+{
+    const QString name = qEnvironmentVariable("ORBITUNE_TEST_BACKEND");
+    return name.isEmpty() ? QStringLiteral("MediaComponent") : name;
+}
+
 QString rockClip(int i) { return QStringLiteral("rockclip%1").arg(i, 2, 10, QLatin1Char('0')); }
 
 QByteArray GameFlow::bank()
@@ -104,7 +110,7 @@ GameFlow::GameFlow(const std::function<void(QJsonObject&)>& adjust)
                                   {QStringLiteral("WatchUrl"), QStringLiteral("http://watch.test/watch?v=")}}},
                      // Thumbnails from a port nobody listens on: every download fails at once.
                      {QStringLiteral("VideoPollingController"),
-                      QJsonObject{{QStringLiteral("EnumSelectedVideoPlayer"), QStringLiteral("BuiltIn")},
+                      QJsonObject{{QStringLiteral("EnumSelectedVideoPlayer"), backend()},
                                   {QStringLiteral("VideoThumbnailURL"), QStringLiteral("http://127.0.0.1:9/vi/")}}},
                  });
     if (adjust)
@@ -148,6 +154,8 @@ bool GameFlow::stepUntil(const std::function<bool()>& done, int maxFrames)
         if (done())
             return true;
         GameLoop::instance().step();
+        if (everyFrame)
+            everyFrame();
         // Dialog cards get their text right after they are listed, so they are read between frames.
         seenDialogs_.removeAll(nullptr);
         for (DialogPopup* d : ui()->dialogs())
@@ -172,12 +180,7 @@ void GameFlow::pressPlay(int gameKind) { ui()->OnClick_ShowGamePlayPanel(gameKin
 bool GameFlow::waitQuestion(int maxFrames)
 {
     const qsizetype before = shown.size();
-    if (!stepUntil([&] { return shown.size() > before; }, maxFrames))
-        return false;
-    // The built-in player reveals the answers as its seek ends, a frame before the pool hands the slot over
-    // and the clip plays; no player taps within those frames.
-    GameLoop::instance().step(2);
-    return true;
+    return stepUntil([&] { return shown.size() > before; }, maxFrames);
 }
 
 bool GameFlow::waitRoundEnd(int maxFrames)
@@ -187,6 +190,14 @@ bool GameFlow::waitRoundEnd(int maxFrames)
 }
 
 int GameFlow::rightAnswer() const { return pool->CorrectVideoAnswer(); }
+
+int GameFlow::playingClips() const
+{
+    int n = 0;
+    for (int i = 0; i < pool->VideoPoolingSlots.size(); ++i)
+        n += pool->IsPlaying(i) ? 1 : 0;
+    return n;
+}
 
 void GameFlow::answer(bool right)
 {
@@ -202,7 +213,6 @@ bool GameFlow::playRound(const std::function<bool(int)>& right)
             return false;
         if (roundsEnded > before)
             break;
-        GameLoop::instance().step(2); // as in waitQuestion
         answer(right(n));
     }
     return true;

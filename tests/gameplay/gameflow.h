@@ -24,6 +24,10 @@ class DialogPopup;
 
 namespace orb::testing {
 
+// The player back-end every flow of this run uses: ORBITUNE_TEST_BACKEND ("BuiltIn" or "MediaComponent", the
+// shipped one by default). The test program runs once per back-end.
+QString backend();
+
 // Clip ids of the bank: rock clips for survival rounds, pop clips of one artist for artist levels.
 QString rockClip(int i);
 inline constexpr int kRockClips = 12;
@@ -57,6 +61,7 @@ public:
     bool stepUntil(const std::function<bool()>& done, int maxFrames);
 
     int rightAnswer() const;
+    int playingClips() const;
     GameController* game() const { return model.game(); }
     UIController* ui() const { return model.ui(); }
     GamePlayScreen* screen() const;
@@ -72,6 +77,7 @@ public:
     VideoDisplayStat poolAtRoundEnd;   // the pool's counters as the last round ended
     QStringList aborted;
     QList<QPair<QString, int>> dialogs;   // text and type of every dialog raised
+    std::function<void()> everyFrame;      // run after each stepped frame
 
 private:
     QList<QPointer<DialogPopup>> seenDialogs_;

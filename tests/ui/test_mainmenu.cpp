@@ -133,6 +133,39 @@ TEST_F(Dial, ReleasedBackwardsPastThreeHundredReturnsToTrivia)
     EXPECT_EQ(dial->selectedMenuItem(), EnumMenuSelections::Trivia);
 }
 
+TEST_F(Dial, AOneFrameTapOnTheRingLightsItAgainAndKeepsItsMode)
+{
+    dial->pointerPressed(at(0).x(), at(0).y(), "MainSpinButton");
+    GameLoop::instance().step();
+    EXPECT_FALSE(dial->glowVisible()) << "a press puts the lights out";
+    release();
+    EXPECT_TRUE(dial->glowVisible());
+    EXPECT_TRUE(dial->triviaEnabled());
+    EXPECT_TRUE(dial->armed());
+    EXPECT_DOUBLE_EQ(dial->rotation(), 0.0);
+}
+
+TEST_F(Dial, APressDuringAnAutomaticTurnEndsOnAStop)
+{
+    dial->AutoRotateToFreeBonus();
+    GameLoop::instance().advance(0.15 + 0.5); // half way to Bonus
+    ASSERT_GT(dial->rotation(), 30.0);
+    ASSERT_LT(dial->rotation(), 90.0);
+    for (bool dragged : {false, true}) {
+        if (dragged)
+            drag(0, 10, 5);
+        else {
+            dial->pointerPressed(at(0).x(), at(0).y(), "MainSpinButton");
+            GameLoop::instance().step();
+        }
+        release();
+        const double r = dial->rotation();
+        EXPECT_TRUE(r == 0.0 || r == 120.0 || r == 240.0 || r == 360.0) << "stuck at " << r;
+        EXPECT_TRUE(dial->armed());
+        EXPECT_TRUE(dial->glowVisible());
+    }
+}
+
 TEST_F(Dial, PressesOutsideTheRingAndWhileSettingsAreOpenAreIgnored)
 {
     dial->pointerPressed(10, 10, "");

@@ -162,10 +162,10 @@ TEST_P(VideoRealBackend, PausesAndResumesTheActiveClip)
     pool->PlayOrPauseActiveVideo(true);
     ASSERT_TRUE(runUntil([&] { return pool->GetCurrentTimeFromVideo() > pausedAt; }, 5000));
     EXPECT_FALSE(pool->IsActiveVideoPaused());
-    // The media player's "started" comes again on resume and reveals the question again; the built-in one
-    // reveals it only at its start-point seek.
+    // The media player says "started" again on resume; a question is revealed once all the same.
     runUntil([] { return false; }, 300);
-    EXPECT_EQ(r.f.spy->shown.size(), GetParam() == Player::MediaComponent ? 2 : 1);
+    EXPECT_EQ(r.f.spy->shown, QList<int>{0});
+    EXPECT_EQ(pool->VideoStat.Played, 1);
 }
 
 TEST_P(VideoRealBackend, AStreamThatCannotBeOpenedMarksTheSlotAsAPlaybackFailure)

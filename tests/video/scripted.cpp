@@ -68,6 +68,8 @@ void ScriptedBuiltInPlayer::play()
 {
     if (!m_enabled || m_length <= 0)
         return;
+    if (m_script.stalled.contains(ClipScript::idOf(m_url.toString())))
+        return;
     m_queue->later(m_script.startFrames, [this] {
         if (!m_enabled)
             return;
@@ -91,6 +93,8 @@ void ScriptedBuiltInPlayer::stop()
 void ScriptedBuiltInPlayer::setFrame(qint64 frame)
 {
     seeks.append(frame);
+    if (m_script.stalled.contains(ClipScript::idOf(m_url.toString())))
+        return;
     m_queue->later(m_script.seekFrames, [this, frame] {
         if (!m_enabled)
             return;
@@ -121,6 +125,7 @@ ScriptedMediaPlayer::ScriptedMediaPlayer(const ClipScript& script, QObject* pare
 bool ScriptedMediaPlayer::openMedia(const QString& address, bool autoPlay)
 {
     const QString id = ClipScript::idOf(address);
+    m_id = id;
     closed = false;
     m_queue->later(m_script.prepareFrames, [this, id, address, autoPlay] {
         if (closed)
@@ -148,7 +153,7 @@ void ScriptedMediaPlayer::closeMedia()
 
 void ScriptedMediaPlayer::play()
 {
-    if (!m_open || m_playing)
+    if (!m_open || m_playing || m_script.stalled.contains(m_id))
         return;
     m_queue->later(m_script.startFrames, [this] {
         if (!m_open)

@@ -16,6 +16,7 @@ struct ClipScript {
     QHash<QString, QString> resolveErrors;   // id -> the resolver's error message
     QSet<QString> unresolved;                // ids whose resolution never answers
     QHash<QString, QString> playerErrors;    // id -> the player's error message, instead of "prepared"
+    QSet<QString> stalled;                   // ids that prepare but never start nor finish a seek
     QHash<QString, double> lengths;          // id -> clip length in seconds
     double defaultLength = 180;
     float frameRate = 30;
@@ -102,6 +103,7 @@ private:
     void advance();
     const ClipScript& m_script;
     FrameQueue* m_queue;
+    QString m_id;
     bool m_open = false;
     bool m_playing = false;
     double m_length = 0;

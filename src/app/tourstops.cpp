@@ -1,0 +1,22 @@
+// The tour's list: each feature's function that adds its stops. A new feature writes its own
+// add…TourStops(Tour&) in its folder and adds it here, where it should come in the tour.
+#include "app/tourrunner.h"
+
+namespace orb {
+
+void addMenuTourStops(Tour& tour);
+void addGamePlayTourStops(Tour& tour);
+void addResultsTourStops(Tour& tour);
+void addDialogTourStops(Tour& tour);
+
+Tour buildTour()
+{
+    Tour tour;
+    addMenuTourStops(tour);
+    addGamePlayTourStops(tour);
+    addResultsTourStops(tour);
+    addDialogTourStops(tour);
+    return tour;
+}
+
+} // namespace orb

@@ -1,0 +1,51 @@
+// The device's own high scores: the best survival totals, best first, the best one in bold.
+import QtQuick
+
+Item {
+    id: panel
+    property var ui
+    property var scores
+
+    Text {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 260; text: "HIGH SCORES"; color: "#ffffff"; font.pixelSize: 96; font.bold: true
+    }
+    Rectangle {
+        x: 80; y: 440; width: 920; height: 880; radius: 40
+        color: "#3b1a78"; border.color: "#ff5fd2"; border.width: 5
+        Row {
+            x: 50; y: 40
+            Repeater {
+                model: [{ t: "#", w: 120 }, { t: "GENRE", w: 340 }, { t: "SCORE", w: 240 }, { t: "ROUND", w: 180 }]
+                Text { width: modelData.w; text: modelData.t; color: "#c9b8ff"; font.pixelSize: 36 }
+            }
+        }
+        Column {
+            x: 50; y: 120
+            spacing: 26
+            Repeater {
+                model: panel.scores.rows
+                Row {
+                    readonly property var row: modelData
+                    Repeater {
+                        model: [{ t: row.NumberText, w: 120 }, { t: row.GenreText, w: 340 }, { t: row.ScoreText, w: 240 }, { t: row.RoundText, w: 180 }]
+                        Text {
+                            width: modelData.w; text: modelData.t; textFormat: Text.PlainText
+                            color: row.bold ? "#ffd23f" : "#ffffff"; font.pixelSize: 54; font.bold: row.bold
+                        }
+                    }
+                }
+            }
+        }
+        Text {
+            anchors.centerIn: parent
+            visible: panel.scores.rows.length === 0
+            text: "No scores yet: play a game!"; color: "#c9b8ff"; font.pixelSize: 44
+        }
+    }
+    GameButton {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 1500; label: "MENU"; width: 400
+        onClicked: panel.ui.ShowMainMenu()
+    }
+}

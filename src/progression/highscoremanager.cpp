@@ -1,0 +1,83 @@
+#include "progression/highscoremanager.h"
+
+#include "core/datacontroller.h"
+#include "engine/base/json.h"
+#include "engine/base/log.h"
+
+namespace orb {
+
+HighScoreManager* HighScoreManager::Instance() { return SingleInstance<HighScoreManager>::Instance(); }
+
+HighScoreManager::~HighScoreManager() { SingleInstance<HighScoreManager>::release(this); }
+
+void HighScoreManager::awake()
+{
+    if (!SingleInstance<HighScoreManager>::claim(this))
+        destroyNode();
+}
+
+void HighScoreManager::SaveNewScoreIntoDataController(int round, int score, GameGenreEnum genre)
+{
+    if (score == 0)
+        return;
+    PutNewHighScore(HighScoreRow{enumName(genre).replace(QLatin1Char('_'), QLatin1Char('-')), round, score});
+}
+
+void HighScoreManager::PutNewHighScore(const HighScoreRow& entry)
+{
+    DataController* data = DataController::Instance();
+    QList<HighScoreRow> list = GetStoredHighScores();
+    if (list.isEmpty()) {
+        data->setJsonHighScores(QString::fromUtf8(toJsonText(QList<HighScoreRow>{entry})));
+        data->setTopScore(entry.Score);
+        return;
+    }
+    for (int i = 0; i < list.size(); ++i) {
+        if (list[i].Score >= entry.Score)
+            continue;
+        list.insert(i, entry);
+        while (list.size() > MaxScoreRows)
+            list.removeLast();
+        if (i == 0)
+            data->setTopScore(entry.Score);
+        data->setJsonHighScores(QString::fromUtf8(toJsonText(list)));
+        return;
+    }
+}
+
+QList<HighScoreRow> HighScoreManager::GetStoredHighScores() const
+{
+    const QString text = DataController::Instance()->JsonHighScores();
+    QList<HighScoreRow> list;
+    if (!text.trimmed().isEmpty())
+        list = parseJson<QList<HighScoreRow>>(text.toUtf8()).value_or(QList<HighScoreRow>());
+    log::info(QStringLiteral("highscore count=%1").arg(list.size()));
+    return list;
+}
+
+void HighScoreManager::AddScoresToHighScorePanel()
+{
+    qDeleteAll(scoreRowsList);
+    scoreRowsList.clear();
+    const QList<HighScoreRow> list = GetStoredHighScores();
+    for (int i = 0; i < list.size(); ++i) {
+        auto* row = new ScoreRowPrefab(this);
+        row->NumberText = QString::number(i + 1);
+        row->GenreText = list[i].Genre;
+        row->ScoreText = QString::number(list[i].Score);
+        row->RoundText = QString::number(list[i].Round);
+        row->bold = i == 0;
+        scoreRowsList.append(row);
+    }
+    emit rowsChanged();
+}
+
+QList<QObject*> HighScoreManager::rows() const
+{
+    QList<QObject*> out;
+    for (ScoreRowPrefab* r : scoreRowsList)
+        out.append(r);
+    return out;
+}
+
+} // namespace orb

@@ -1,0 +1,458 @@
+#include "results/uiresultsflow.h"
+
+#include <QPointer>
+
+#include "accounts/analyticsmodel.h"
+#include "accounts/authmodel.h"
+#include "accounts/databasemodel.h"
+#include "challenges/challengesmanager.h"
+#include "core/datacontroller.h"
+#include "core/eventmanager.h"
+#include "engine/scene/scene.h"
+#include "core/soundcontroller.h"
+#include "gameplay/gamecontroller.h"
+#include "engine/base/ids.h"
+#include "engine/base/log.h"
+#include "engine/time/tween.h"
+#include "progression/experience.h"
+#include "progression/highscoremanager.h"
+#include "progression/uiusertopinfo.h"
+#include "results/uireportcontroller.h"
+#include "ui/uicontroller.h"
+
+namespace orb {
+
+namespace {
+const QString kSurvivalGameOver = QStringLiteral("GameOverSurvivalResultMenuPanel");
+const QString kSurvivalContinue = QStringLiteral("QuizSurvivalContinueMenuPanel");
+const QString kArtistGameOver = QStringLiteral("QuizArtistGameOverMenuPanel");
+const QString kArtistContinue = QStringLiteral("QuizArtistContinueMenuPanel");
+const QString kArtistCompleted = QStringLiteral("QuizArtistCompletedPanel");
+const QStringList kResultPanels{kSurvivalGameOver, kSurvivalContinue, kArtistGameOver, kArtistContinue, kArtistCompleted};
+const QString kDoubleScoreEvent = QStringLiteral("EventGiveDoubleScore");
+// Progress saved for a level above this would mark a challenge beyond completed.
+constexpr int kCompletedArtistChallengeLevel = 6;
+
+void playSound(const char* key)
+{
+    if (SoundController* s = SoundController::Instance())
+        s->PlaySound(QString::fromLatin1(key));
+}
+
+bool signedIn() { return AuthModel::Instance() && AuthModel::Instance()->IsLoggedIn(); }
+QString signedInUserId() { return AuthModel::Instance() ? AuthModel::Instance()->UserLoginDetails.userId : QString(); }
+} // namespace
+
+UIResultsFlow::UIResultsFlow(QObject* parent) : Component(parent), report_(new UIReportController(this))
+{
+    setObjectName(QStringLiteral("UIResultsFlow"));
+}
+
+void UIResultsFlow::start()
+{
+    SceneManager& scenes = SceneManager::instance();
+    ui_ = scenes.findObjectOfType<UIController>();
+    game_ = scenes.findObjectOfType<GameController>();
+    topBar_ = scenes.findObjectOfType<UIUserTopInfoAndProgBars>();
+    // However the player leaves a result (a button, the back key, the wheel), its counts and its reward
+    // subscription end with it; a new game makes a late reward step leave the new game alone.
+    connect(ui_, &UIController::screenChanged, this, [this] {
+        if (showing_ && ui_->currentActiveUI() && !kResultPanels.contains(ui_->currentActiveUI()->name()))
+            leaveResult();
+    });
+    connect(ui_, &UIController::gameStarting, this, [this] { ++gameSerial_; });
+}
+
+QString UIResultsFlow::minutesAndSeconds(float seconds)
+{
+    const qint64 whole = qint64(seconds);
+    return QStringLiteral("%1:%2").arg((whole / 60) % 60, 2, 10, QLatin1Char('0')).arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+void UIResultsFlow::setText(TextMember text, const QString& value)
+{
+    this->*text = value;
+    emit changed();
+}
+
+// ---- Survival -------------------------------------------------------------------------------------------
+
+void UIResultsFlow::ShowSurvivalQuizResultMenuAsync(CurrentGameStat& stat, const QList<VideoPolling>& videoSlots)
+{
+    doubleScoreClickable = false;
+    lastGameStat_ = &stat;
+    ResultGameOverPopUpInnerPanel = ResultContiunePopUpInnerPanel = false;
+    StopScoreCounts();
+    IsNewGlobalHighScoreWithoutLogin = false;
+    TextNewLeaderBoardRoundScore = false;
+    PanelGloalScoreNotify = PanelLoginBenefitsNotify = PanelLoginChallengeBenefitsNotify = false;
+    showing_ = true;
+
+    TextTitleRoundXCompletedCurvedPopup = QStringLiteral("ROUND %1 COMPLETE").arg(stat.Round);
+    topBar_->ShowTextTotalXPScore(true);
+    TextScoreResultSurvival = QStringLiteral("0");
+    TextTotalRoundsScore = QString::number(stat.TotalGameScore - stat.Score);
+
+    const int answered = stat.QuestionTotalAnswered, round = stat.Round;
+    const GameTypeEnum kind = stat.GameType;
+    startCount(stat.Score, &UIResultsFlow::TextScoreResultSurvival, 0, true, [this, answered, round, kind] {
+        emit interstitialRequested(answered, round, kind);
+        lastGameStat_->QuestionAnsweredInLevel = 0;
+    });
+
+    TextCorrectAnswers = QString::number(stat.Correct);
+    TextWrongAnswers = QString::number(stat.Wrong);
+    TextGenreAnswers = enumName(stat.GameGenre).replace(QLatin1Char('_'), QLatin1Char('-'));
+    TextTotalTimeAnswers = minutesAndSeconds(stat.TotalTime);
+
+    if (stat.GameStatus == GameStatusEnum::Finished) {
+        if (AnalyticsModel* analytics = AnalyticsModel::Instance())
+            analytics->SetGamePlayEnd(stat.GameType, enumName(ui_->selectedGameGenre), stat.QuestionTotalAnswered,
+                                      stat.Correct, stat.Wrong, stat.Score, stat.Round);
+        // The end of a survival game is where its total joins the device's own high scores.
+        if (HighScoreManager* scores = HighScoreManager::Instance())
+            scores->SaveNewScoreIntoDataController(stat.Round, stat.TotalGameScore, stat.GameGenre);
+        TextLifeBonus = false;
+        openResult(kSurvivalGameOver, videoSlots);
+        ResultGameOverPopUpInnerPanel = true;
+    } else {
+        TextLifeBonus = true;
+        openResult(kSurvivalContinue, videoSlots);
+        ResultContiunePopUpInnerPanel = true;
+    }
+    topBar_->IsShowScoreAndNameAtTopOfCanvas(true);
+    ui_->SubMenuSlide(ui_->panel(QStringLiteral("ResultTriviaGamePopUp")));
+
+    enableDoubleScore();
+    if (stat.Score == 0)
+        doubleScoreClickable = false;
+    emit changed();
+    CheckAndSetDatabaseAndLeaderBoardStatusForSurvival({stat.Score, stat.TotalGameScore, stat.Round, stat.GameGenre});
+}
+
+void UIResultsFlow::openResult(const QString& panel, const QList<VideoPolling>& videoSlots)
+{
+    report_->GenerateResultReport(videoSlots, 0, panel);
+    ui_->SlideMenus(ui_->panel(panel));
+    ui_->SubMenuSlide(ui_->panel(QStringLiteral("AnswerReportSubPanel")));
+}
+
+void UIResultsFlow::CheckAndSetDatabaseAndLeaderBoardStatusForSurvival(const RoundResult& round)
+{
+    if (round.Score <= 0)
+        return;
+    DataController* data = DataController::Instance();
+    data->AddScoreToTotalKP(round.Score);
+    DataBaseModel* db = DataBaseModel::Instance();
+    if (!db)
+        return;
+    QPointer<UIResultsFlow> self(this);
+    if (signedIn()) {
+        db->AddLeaderBoardNewScoreAsync(round.TotalGameScore, round.Round, data->UserLevel(), round.GameGenre,
+                                        [self](bool entered) {
+                                            log::info(QStringLiteral("AddLeaderBoardNewScore result=%1").arg(entered));
+                                            if (self && entered)
+                                                self->popUpNewHighScore();
+                                        });
+        SaveUserDataAndUpdateTopXPRank();
+        return;
+    }
+    db->CheckLowestGenreScoreForNotLoggedInUser(round.TotalGameScore, round.GameGenre, [self](bool wouldEnter) {
+        if (!self || !self->showing_)
+            return;
+        if (wouldEnter) {
+            self->IsNewGlobalHighScoreWithoutLogin = true;
+            self->topBar_->FlashImageTopMenuScore();
+            self->popUpNewHighScore();
+            if (self->settings_.IsShowLoginIfNewTotalScoreAndNotLoggedIn)
+                self->showLoginNotice(true, false, false);
+        } else if (self->rng_.bounded(10) <= 3 && self->doubleScoreClickable) {
+            self->showLoginNotice(false, true, false);
+        }
+    });
+}
+
+void UIResultsFlow::showLoginNotice(bool global, bool benefits, bool challenge)
+{
+    PanelGloalScoreNotify = global;
+    PanelLoginBenefitsNotify = benefits;
+    PanelLoginChallengeBenefitsNotify = challenge;
+    emit changed();
+    ui_->SubMenuSlide(ui_->panel(QStringLiteral("LoginPanel")));
+}
+
+void UIResultsFlow::popUpNewHighScore()
+{
+    playSound("new_high_score");
+    TextNewLeaderBoardRoundScore = true;
+    emit changed();
+    tweens::to(this, "newHighScoreColor", QColor(Qt::black), 0.15).loops(20, Loop::PingPong).delay(1.0).linkTo(this);
+}
+
+void UIResultsFlow::SaveUserDataAndUpdateTopXPRank()
+{
+    if (signedIn() && DataBaseModel::Instance())
+        routines().start(saveAndRefreshRank(signedInUserId()));
+}
+
+Routine UIResultsFlow::saveAndRefreshRank(QString userId)
+{
+    DataBaseModel* db = DataBaseModel::Instance();
+    co_await db->SaveUserGameStatDataFromPrefsAsync();
+    log::info(QStringLiteral("outside save user"));
+    const int position = co_await db->RetriveYourXPPosition(userId);
+    log::info(QStringLiteral("Your XP position=%1").arg(position));
+    topBar_->UpdateTextUserXPRank(position);
+}
+
+// ---- Artist ---------------------------------------------------------------------------------------------
+
+void UIResultsFlow::ShowArtistQuizResultMenu(CurrentGameStat& stat, const UserArtistChallengesClass& challenge,
+                                             const QList<VideoPolling>& videoSlots)
+{
+    lastGameStat_ = &stat;
+    StopScoreCounts();
+    showing_ = true;
+    doubleScoreVisible = doubleScoreClickable = false;
+    PanelGloalScoreNotify = PanelLoginBenefitsNotify = PanelLoginChallengeBenefitsNotify = false;
+    topBar_->ShowTextTotalXPScore(true);
+    artistName = challenge.name;
+    artistLevelText = QStringLiteral("LEVEL %1").arg(stat.Round);
+    DataController* data = DataController::Instance();
+
+    if (stat.GameStatus == GameStatusEnum::Finished) {
+        if (AnalyticsModel* analytics = AnalyticsModel::Instance())
+            analytics->SetArtistChallengeEnd(challenge.name, challenge.genre_tag_id, stat.QuestionTotalAnswered,
+                                             stat.Correct, stat.Wrong, challenge.level, data->UserLevel());
+        scoreResultArtistVisible = false;
+        emit changed();
+        openResult(kArtistGameOver, videoSlots);
+        return;
+    }
+
+    log::info(QStringLiteral("gameStat.TotalGameScorre=%1").arg(stat.TotalGameScore));
+    data->AddScoreToTotalKP(stat.TotalGameScore);
+    const int n = experience::artistShareLevel(stat.Round, challenge.enumChallengeType == EnumChallengeType::Completed);
+    topBar_->UpdateTopProfileKPButton(
+        experience::artistLevelKP(ChallengesManager::GerRankPercentageForLevel(n), topBar_->GetKPProgressBarMax()));
+
+    scoreResultArtistVisible = true;
+    TextScoreResultArtist = QStringLiteral("0");
+    const int answered = stat.QuestionTotalAnswered, round = stat.Round;
+    const GameTypeEnum kind = stat.GameType;
+    startCount(stat.TotalGameScore, &UIResultsFlow::TextScoreResultArtist, 0, false, [this, answered, round, kind] {
+        log::info(QStringLiteral("ExecuteInterstitial!! %1").arg(answered));
+        emit interstitialRequested(answered, round, kind);
+        lastGameStat_->QuestionAnsweredInLevel = 0;
+    });
+
+    const UserFireBaseArtistChallengesClass progress{challenge.name, stat.Round + 1, challenge.genre_tag_id};
+    if (signedIn() && progress.level <= kCompletedArtistChallengeLevel + 1) {
+        if (const auto mbid = checkId(IdKind::ArtistId, challenge.mbid); mbid && DataBaseModel::Instance())
+            DataBaseModel::Instance()->SaveChallengesToUser(signedInUserId(), *mbid, progress);
+        if (ChallengesManager* challenges = ChallengesManager::Instance())
+            challenges->SetIsRefreshChallengesRow(true);
+    }
+    emit changed();
+    openResult(stat.Round < 5 ? kArtistContinue : kArtistCompleted, videoSlots);
+    if (!signedIn() && settings_.IsShowLoginIfNextLevelOnChallenges)
+        showLoginNotice(false, false, true);
+    SaveUserDataAndUpdateTopXPRank();
+    playSound("fireworks");
+}
+
+// ---- Counting -------------------------------------------------------------------------------------------
+
+void UIResultsFlow::startCount(int to, TextMember text, int from, bool isAddToTotalRoundsScore,
+                               std::function<void()> finished)
+{
+    const quint64 key = ++lastCountKey_;
+    const RoutineHost::Id id =
+        routines().start(AddScoreToExperience(key, to, text, from, isAddToTotalRoundsScore, std::move(finished)));
+    if (routines().isRunning(id))
+        counts_.append({key, id, text, to});
+}
+
+Routine UIResultsFlow::AddScoreToExperience(quint64 key, int to, TextMember text, int from, bool isAddToTotalRoundsScore,
+                                            std::function<void()> finished)
+{
+    co_await endOfFrame();
+    co_await waitSeconds(1.25);
+    if (to == 0) {
+        playSound("no_score");
+        co_await nextFrame();
+    }
+    int counter = from;
+    double interval = 0.13;
+    while (counter < to) {
+        playSound("score_rise_beep");
+        topBar_->AddScoreToTextTotalXPScore();
+        if (isAddToTotalRoundsScore)
+            setText(&UIResultsFlow::TextTotalRoundsScore, QString::number(TextTotalRoundsScore.toInt() + 1));
+        if (interval > 0)
+            co_await waitSeconds(interval);
+        ++counter;
+        setText(text, QString::number(counter));
+        if (interval > 0.01)
+            interval -= 0.004;
+        else if (interval > 0)
+            interval -= 0.001;
+    }
+    co_await waitSeconds(0.7);
+    if (to > 0) {
+        setText(text, QString::number(to));
+        tweens::to(this, "scoreColor", QColor(Qt::black), 0.035).loops(20, Loop::PingPong).linkTo(this);
+    }
+    co_await waitSeconds(1.0);
+    // Only a count that ran to its end gets here: one stopped by hand never reaches its follow-up.
+    counts_.removeIf([key](const Count& c) { return c.key == key; });
+    if (finished)
+        finished();
+}
+
+void UIResultsFlow::StopScoreCounts()
+{
+    if (counts_.isEmpty())
+        return;
+    for (const Count& c : std::as_const(counts_)) {
+        routines().stop(c.id);
+        this->*c.text = QString::number(c.to);
+    }
+    counts_.clear();
+    topBar_->SetScoreToTextTotalXPScore(DataController::Instance()->UserTotalKP());
+    emit changed();
+}
+
+// ---- Double score ---------------------------------------------------------------------------------------
+
+void UIResultsFlow::enableDoubleScore()
+{
+    doubleScoreVisible = settings_.EnableAdMob;
+    doubleScoreClickable = true;
+    emit changed();
+}
+
+void UIResultsFlow::OnClick_DoubleScore()
+{
+    // One reward per result: the button stays unclickable from the tap until the advert ends without one.
+    if (!showing_ || !doubleScoreClickable || !lastGameStat_)
+        return;
+    doubleScoreClickable = false;
+    emit changed();
+    if (isCounting()) {
+        log::info(QStringLiteral("taskInterstitial running, stopping!!"));
+        StopScoreCounts();
+        UpdateRoundScoreTextAndGameScore(lastGameStat_->Score, lastGameStat_->TotalGameScore);
+    }
+    if (!settings_.EnableAdMob) {
+        EventGiveDoubleScore({});
+        return;
+    }
+    if (!doubleScoreSubscribed_) {
+        EventManager::StartListening(kDoubleScoreEvent, this, &UIResultsFlow::EventGiveDoubleScore);
+        doubleScoreSubscribed_ = true;
+    }
+    emit rewardedAdvertRequested(QStringLiteral("RewardAdDoubleScore"));
+}
+
+void UIResultsFlow::DoubleScoreAdvertClosedWithoutReward()
+{
+    if (!showing_ || !doubleScoreSubscribed_)
+        return;
+    doubleScoreClickable = true;
+    emit changed();
+}
+
+void UIResultsFlow::unsubscribeDoubleScore()
+{
+    if (!doubleScoreSubscribed_)
+        return;
+    EventManager::StopListening(kDoubleScoreEvent, this, &UIResultsFlow::EventGiveDoubleScore);
+    doubleScoreSubscribed_ = false;
+}
+
+void UIResultsFlow::EventGiveDoubleScore(const QVariant&)
+{
+    log::info(QStringLiteral("double score event!!!!!!"));
+    unsubscribeDoubleScore();
+    doubleScoreClickable = false;
+    emit changed();
+    if (!lastGameStat_)
+        return;
+    // The step below works on what was earned now: a Continue within the 1.5 s resets the live round.
+    const RoundResult earned{lastGameStat_->Score, lastGameStat_->TotalGameScore, lastGameStat_->Round,
+                             lastGameStat_->GameGenre};
+    const int serial = gameSerial_;
+    startCount(2 * earned.Score, &UIResultsFlow::TextScoreResultSurvival, earned.Score, true, {});
+    calls().after(
+        1.5,
+        [this, earned, serial] {
+            topBar_->UpdateTopProfileKPButton(earned.Score);
+            RoundResult doubled = earned;
+            doubled.TotalGameScore += earned.Score;
+            if (serial == gameSerial_)
+                lastGameStat_->TotalGameScore += earned.Score;
+            CheckAndSetDatabaseAndLeaderBoardStatusForSurvival(doubled);
+        },
+        Clock::Real);
+}
+
+void UIResultsFlow::UpdateRoundScoreTextAndGameScore(int round, int total)
+{
+    TextTotalRoundsScore = QString::number(total);
+    topBar_->SetScoreToTextTotalXPScore(DataController::Instance()->UserTotalKP());
+    TextScoreResultSurvival = QString::number(round);
+    emit changed();
+}
+
+// ---- Leaving --------------------------------------------------------------------------------------------
+
+void UIResultsFlow::leaveResult()
+{
+    if (!showing_)
+        return;
+    showing_ = false;
+    StopScoreCounts();
+    unsubscribeDoubleScore();
+    doubleScoreClickable = false;
+    TextNewLeaderBoardRoundScore = false;
+    topBar_->IsShowScoreAndNameAtTopOfCanvas(false);
+    emit changed();
+}
+
+void UIResultsFlow::OnClick_ContinueSurivialGame()
+{
+    leaveResult();
+    game_->OnClick_ContinueSurivialGame();
+}
+
+void UIResultsFlow::OnClick_ContinueArtistGame()
+{
+    leaveResult();
+    scoreResultArtistVisible = false;
+    emit changed();
+    game_->OnClick_ContinueArtistGame();
+}
+
+void UIResultsFlow::OnClick_PlayAgain()
+{
+    leaveResult();
+    ui_->OnClick_ReplayGame();
+}
+
+void UIResultsFlow::OnClick_MainMenu()
+{
+    leaveResult();
+    ui_->ShowMainMenu();
+}
+
+void UIResultsFlow::OnClick_HighScores()
+{
+    leaveResult();
+    if (HighScoreManager* scores = HighScoreManager::Instance())
+        scores->AddScoresToHighScorePanel();
+    game_->ClearGameIfInterruptedWhilePlaying();
+    ui_->SlideMenus(ui_->panel(QStringLiteral("HighScorePanel")));
+}
+
+} // namespace orb

@@ -1,0 +1,46 @@
+// The menus' stops of the screen tour: the main menu, the genre menu with a genre chosen, the quit prompt
+// over the main menu, and one dialog card of each message type.
+#include <QMetaEnum>
+
+#include "engine/scene/scene.h"
+#include "core/tour.h"
+#include "ui/uicontroller.h"
+
+namespace orb {
+
+namespace {
+UIController* ui() { return SceneManager::instance().findObjectOfType<UIController>(); }
+} // namespace
+
+void addMenuTourStops(Tour& tour)
+{
+    tour.add(QStringLiteral("MainMenuPanel"), [] { ui()->ShowMainMenu(); });
+    tour.add(QStringLiteral("MusicGenreMenu"), [] {
+        UIController* u = ui();
+        u->OnClick_ShowGenreMenu();
+        if (!u->genreToggles().isEmpty())
+            u->OnClick_Genre(u->genreToggles().first()->index(), true);
+    });
+}
+
+void addDialogTourStops(Tour& tour)
+{
+    tour.add(QStringLiteral("QuitGamePanel"), [] {
+        ui()->ShowMainMenu();
+        ui()->OnClick_QuitGamePanel();
+    });
+    const QMetaEnum types = QMetaEnum::fromType<EnumDialogMessageType>();
+    for (int i = 0; i < types.keyCount(); ++i) {
+        const QString key = QString::fromLatin1(types.key(i));
+        const auto type = EnumDialogMessageType(types.value(i));
+        tour.add(
+            QStringLiteral("DialogPopUp-") + key,
+            [key, type] {
+                ui()->InstantiateDialogPopUp(QStringLiteral("A <color=#ff3366>%1</color> message for the player").arg(key),
+                                             type);
+            },
+            {}, 0.6);
+    }
+}
+
+} // namespace orb

@@ -1,0 +1,88 @@
+// The program's screen tour against the real web service (demo clips, the service's own stream addresses) and
+// the real hosted-backend stand-in: it must picture every stop, print one line per picture and end with 0,
+// which it only does without a single QML warning.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <cstdio>
+
+#include "../accounts/cloudserver.h"
+#include "../video/webservice.h"
+
+using orb::testing::WebService;
+
+namespace {
+
+TEST(Tour, PicturesEveryPanelAndDialogWithoutAQmlWarning)
+{
+    ASSERT_TRUE(WebService::instance().ok()) << "the web service did not start";
+    accountstest::CloudServer cloud;
+    ASSERT_TRUE(cloud.ok()) << cloud.failure().toStdString();
+
+    QTemporaryDir work;
+    const QJsonObject overlay{{"VideoPollingController",
+                               QJsonObject{{"Resolver", "service"}, {"VideoThumbnailURL", WebService::instance().url + "/vi/"}}}};
+    QFile overlayFile(work.filePath("overlay.json"));
+    ASSERT_TRUE(overlayFile.open(QIODevice::WriteOnly));
+    overlayFile.write(QJsonDocument(overlay).toJson());
+    overlayFile.close();
+
+    const QString dir = ORBITUNE_TOUR_DIR;
+    QDir(dir).removeRecursively();
+    QProcess game;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QSG_RENDER_LOOP", "basic");
+    env.insert("QT_MEDIA_BACKEND", "gstreamer");
+    env.insert("ORBITUNE_WEB_URL", WebService::instance().url);
+    env.insert("ORBITUNE_WEB_CREDENTIALS", WebService::instance().credentials);
+    env.insert("ORBITUNE_WATCH_URL", WebService::instance().url + "/watch?v=");
+    env.insert("ORBITUNE_CLOUD_URL", cloud.url());
+    game.setProcessEnvironment(env);
+    game.setProcessChannelMode(QProcess::SeparateChannels);
+    game.setStandardErrorFile(work.filePath("game.log"));
+    game.start(ORBITUNE_GAME_BIN, {"--tour", dir, "--settings", overlayFile.fileName()});
+    ASSERT_TRUE(game.waitForStarted(10000));
+    const bool finished = game.waitForFinished(240000);
+    if (!finished)
+        game.kill();
+    const QStringList lines = QString::fromUtf8(game.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const std::string printed = lines.join("\n").toStdString();
+    std::printf("%s\n", printed.c_str());
+    ASSERT_TRUE(finished) << printed;
+    ASSERT_EQ(game.exitStatus(), QProcess::NormalExit) << "the game crashed; it printed:\n" << printed;
+    QFile log(work.filePath("game.log"));
+    log.open(QIODevice::ReadOnly);
+    EXPECT_EQ(game.exitCode(), 0) << printed << "\n" << log.readAll().right(4000).toStdString();
+
+    QStringList names;
+    for (const QString& line : lines) {
+        const QStringList parts = line.split(' ');
+        if (parts.size() != 3 || parts[0] != "screen")
+            continue;
+        names << parts[1];
+        EXPECT_EQ(parts[2], QDir(dir).filePath(parts[1] + ".png")) << line.toStdString();
+        EXPECT_GT(QFileInfo(parts[2]).size(), 1000) << line.toStdString();
+    }
+    for (const char* expected :
+         {"MainMenuPanel", "MusicGenreMenu", "GamePlayPanel", "QuitGamePanel", "DialogPopUp-Alert",
+          "GameOverSurvivalResultMenuPanel", "QuizSurvivalContinueMenuPanel", "QuizArtistGameOverMenuPanel",
+          "QuizArtistContinueMenuPanel", "QuizArtistCompletedPanel", "AnswerReportSubPanel", "LoginPanel",
+          "HighScorePanel", "UIUserTopInfoAndProgBars"})
+        EXPECT_TRUE(names.contains(expected)) << expected << " missing from:\n" << printed;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
