@@ -49,7 +49,13 @@ Item {
         ]
         PanelHost {
             vm: root.ui.panel(modelData.panel)
-            ResultPanel { anchors.fill: parent; results: app.results; kind: modelData.kind }
+            ResultPanel {
+                anchors.fill: parent; results: app.results; kind: modelData.kind
+                artistPanel: !app.challengeScreens ? null
+                             : modelData.kind === "artistGameOver" ? app.challengeScreens.gameOver
+                             : modelData.kind === "artistContinue" ? app.challengeScreens.continuePanel
+                             : modelData.kind === "artistCompleted" ? app.challengeScreens.master : null
+            }
         }
     }
     PanelHost { vm: root.ui.panel("AnswerReportSubPanel"); AnswerReport { anchors.fill: parent; report: app.results.report } }

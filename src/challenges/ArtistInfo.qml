@@ -6,13 +6,14 @@ import QtQuick
 Item {
     id: info
     property var vm
+    property bool showTitle: true
     width: 1080
     height: 1300
 
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 0
-        visible: info.vm && info.vm.title !== ""
+        visible: info.showTitle && info.vm && info.vm.title !== ""
         text: info.vm ? info.vm.title : ""
         textFormat: Text.PlainText
         color: "#ffffff"

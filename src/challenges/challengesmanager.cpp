@@ -89,7 +89,13 @@ QString ChallengesManager::GenreText(int genreTagId)
 bool ChallengesManager::signedIn() const
 {
     const AuthModel* auth = AuthModel::Instance();
-    return auth && auth->IsLoggedIn() && !auth->UserLoginDetails.userId.isEmpty();
+    if (!auth || !auth->IsLoggedIn() || auth->UserLoginDetails.userId.isEmpty())
+        return false;
+    // The details may outlive a sign-out; the auth client knows who is signed in now.
+    if (!auth->auth)
+        return true;
+    const std::optional<AuthUser> user = auth->auth->currentUser();
+    return user && user->uid == auth->UserLoginDetails.userId;
 }
 
 QString ChallengesManager::userId() const
@@ -543,10 +549,10 @@ void ChallengesManager::PopulateChallengeBonusOnMainMenuAsync()
     calls().cancel(bonusRetry_);
     if (bonusId_)
         routines().stop(bonusId_);
-    bonusId_ = routines().start(bonusFill(false));
+    bonusId_ = routines().start(bonusFill());
 }
 
-Routine ChallengesManager::bonusFill(bool redrawn)
+Routine ChallengesManager::bonusFill()
 {
     if (!signedIn()) {
         challengeBonusDict.clear();
@@ -566,72 +572,74 @@ Routine ChallengesManager::bonusFill(bool redrawn)
     };
     QList<UserArtistChallengesClass> list;
     DataController* data = DataController::Instance();
-    if (GetTimeSpanLeftForNewBonusChallenge() > 0)
-        list = GetArtistChallengeBonus();
-    if (list.isEmpty()) {
-        QStringList ignore;
-        try {
-            if (DataBaseModel* db = DataBaseModel::Instance()) {
-                const Challenges stored = co_await db->RetriveChallengesFromUserAsync(userId());
-                for (qsizetype i = stored.size() - 1; i >= 0; --i)
-                    if (stored[i].level > settings.CompletedArtistChallengeLevel)
-                        ignore << stored[i].mbid;
-            }
-        } catch (const std::exception& e) {
-            log::warning(QStringLiteral("Could not read the stored challenges for the bonus: ") + QString::fromUtf8(e.what()));
-            retryLater();
-            co_return;
-        }
-        APIChallengeController::Challenges reply;
-        try {
-            if (api)
-                reply = co_await api->GetRandomArtistsByRankFromAPIAsync(int(bonusRows_.size()), playerLevel(), tag_ids,
-                                                                          APIChallengeController::IgnoreFragment(ignore),
-                                                                          ApiTypeEnum::GetRandomArtistsByRank);
-        } catch (const std::exception& e) {
-            log::warning(QStringLiteral("The bonus reply could not be read: ") + QString::fromUtf8(e.what()));
-        }
-        if (!reply) {
-            retryLater();
-            co_return;
-        }
-        for (const UserArtistChallengesClass& r : *reply)
-            if (checkId(IdKind::ArtistId, r.mbid))
-                list << r;
-        log::info(QStringLiteral("New bonus artists from the service: %1").arg(list.size()));
+    // A list drawn at a higher level (another player signed in before) is drawn again, once.
+    for (int attempt = 0;; ++attempt) {
+        list.clear();
+        if (GetTimeSpanLeftForNewBonusChallenge() > 0)
+            list = GetArtistChallengeBonus();
         if (list.isEmpty()) {
-            challengeBonusDict.clear();
-            enumGenreBonusTabGenre = 0;
-            hideBonusRows();
-            retryLater();
-            co_return;
-        }
-        SaveArtistChallengeBonus(list);
-        const QDateTime noon = UtilitiesController::ChangeTime(wallClock(), 12, 0, 0, 0);
-        if (data) {
-            data->setLastChallengeBonusDate(ticks::toText(noon));
-            log::info(QStringLiteral("Bonus drawn for ") + noon.toString(Qt::ISODate));
-            if (data->IsSendPushMessageFreeSpin() == 1) {
-                emit cancelDailyBonusNotification();
-                emit scheduleDailyBonusNotification(QStringLiteral("Daily Challenge Bonus!"),
-                                                    QStringLiteral("Your challenge bonus is ready..."),
-                                                    int(std::max<qint64>(0, GetTimeSpanLeftForNewBonusChallenge()) / 60000));
+            QStringList ignore;
+            try {
+                if (DataBaseModel* db = DataBaseModel::Instance()) {
+                    const Challenges stored = co_await db->RetriveChallengesFromUserAsync(userId());
+                    for (qsizetype i = stored.size() - 1; i >= 0; --i)
+                        if (stored[i].level > settings.CompletedArtistChallengeLevel)
+                            ignore << stored[i].mbid;
+                }
+            } catch (const std::exception& e) {
+                log::warning(QStringLiteral("Could not read the stored challenges for the bonus: ") + QString::fromUtf8(e.what()));
+                retryLater();
+                co_return;
+            }
+            APIChallengeController::Challenges reply;
+            try {
+                if (api)
+                    reply = co_await api->GetRandomArtistsByRankFromAPIAsync(int(bonusRows_.size()), playerLevel(), tag_ids,
+                                                                              APIChallengeController::IgnoreFragment(ignore),
+                                                                              ApiTypeEnum::GetRandomArtistsByRank);
+            } catch (const std::exception& e) {
+                log::warning(QStringLiteral("The bonus reply could not be read: ") + QString::fromUtf8(e.what()));
+            }
+            if (!reply) {
+                retryLater();
+                co_return;
+            }
+            for (const UserArtistChallengesClass& r : *reply)
+                if (checkId(IdKind::ArtistId, r.mbid))
+                    list << r;
+            log::info(QStringLiteral("New bonus artists from the service: %1").arg(list.size()));
+            if (list.isEmpty()) {
+                challengeBonusDict.clear();
+                enumGenreBonusTabGenre = 0;
+                hideBonusRows();
+                retryLater();
+                co_return;
+            }
+            SaveArtistChallengeBonus(list);
+            const QDateTime noon = UtilitiesController::ChangeTime(wallClock(), 12, 0, 0, 0);
+            if (data) {
+                data->setLastChallengeBonusDate(ticks::toText(noon));
+                log::info(QStringLiteral("Bonus drawn for ") + noon.toString(Qt::ISODate));
+                if (data->IsSendPushMessageFreeSpin() == 1) {
+                    emit cancelDailyBonusNotification();
+                    emit scheduleDailyBonusNotification(QStringLiteral("Daily Challenge Bonus!"),
+                                                        QStringLiteral("Your challenge bonus is ready..."),
+                                                        int(std::max<qint64>(0, GetTimeSpanLeftForNewBonusChallenge()) / 60000));
+                }
             }
         }
-    }
-    const UserArtistChallengesClass& r0 = list.first();
-    if (r0.artist_rank > playerLevel()) {
-        // A list drawn at a higher level (another player signed in before): draw again, once.
-        log::info(QStringLiteral("The first bonus artist needs level %1, the player has %2").arg(r0.artist_rank).arg(playerLevel()));
-        if (!redrawn && data) {
-            data->setLastChallengeBonusDate(QStringLiteral("0"));
-            bonusId_ = routines().start(bonusFill(true));
-        } else {
+        const UserArtistChallengesClass& first = list.first();
+        if (first.artist_rank <= playerLevel())
+            break;
+        log::info(QStringLiteral("The first bonus artist needs level %1, the player has %2").arg(first.artist_rank).arg(playerLevel()));
+        if (attempt > 0 || !data) {
             challengeBonusDict.clear();
             hideBonusRows();
+            co_return;
         }
-        co_return;
+        data->setLastChallengeBonusDate(QStringLiteral("0"));
     }
+    const UserArtistChallengesClass r0 = list.first();
     challengeBonusDict.clear();
     hideBonusRows();
     for (qsizetype k = 0; k < list.size(); ++k) {

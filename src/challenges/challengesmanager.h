@@ -142,7 +142,7 @@ private:
         QList<ChallengeRow*> rows;
     };
     Routine fill(GameGenreEnum genre);
-    Routine bonusFill(bool redrawn);
+    Routine bonusFill();
     void generateGenreTabs();
     void destroyGenreTabs();
     void destroyContainers();

@@ -23,6 +23,7 @@ void APIChallengeController::awake()
 
 void APIChallengeController::start()
 {
+    applyCredentials(); // the shared authorization, also when no other client of the service is in the scene
     if (UseLocalURL)
         BaseURLChallenge = LocalURLChallenge;
 }
