@@ -61,7 +61,15 @@ int main(int argc, char* argv[])
                                QStringLiteral("Write a PNG of the main menu once it shows."), QStringLiteral("FILE"));
     QCommandLineOption quitOpt(QStringLiteral("quit-after"), QStringLiteral("Quit after this many seconds."),
                                QStringLiteral("SECONDS"));
-    QCommandLineOption autoplayOpt(QStringLiteral("autoplay"), QStringLiteral("Play survival rounds by itself."));
+    QCommandLineOption autoplayOpt(QStringLiteral("autoplay"), QStringLiteral("Play by itself (survival rounds unless --mode artist)."));
+    QCommandLineOption modeOpt(QStringLiteral("mode"), QStringLiteral("survival or artist (with --autoplay)."),
+                               QStringLiteral("MODE"), QStringLiteral("survival"));
+    QCommandLineOption artistOpt(QStringLiteral("artist"), QStringLiteral("The artist challenge to autoplay (its id)."),
+                                 QStringLiteral("ID"));
+    QCommandLineOption signInOpt(QStringLiteral("sign-in"),
+                                 QStringLiteral("Sign in first with this e-mail address (with --autoplay); the password is "
+                                                "read from ORBITUNE_SIGN_IN_PASSWORD."),
+                                 QStringLiteral("EMAIL"));
     QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("Rounds to autoplay (1)."), QStringLiteral("N"),
                                  QStringLiteral("1"));
     QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Seed of the autoplayer's choices."), QStringLiteral("S"),
@@ -80,8 +88,8 @@ int main(int argc, char* argv[])
                                QStringLiteral("Put up every panel and dialog with sample data, write DIR/NAME.png for "
                                               "each and exit (3 on any QML warning)."),
                                QStringLiteral("DIR"));
-    cli.addOptions({settingsOpt, shotOpt, quitOpt, autoplayOpt, roundsOpt, seedOpt, accuracyOpt, shotsOpt, checkOpt,
-                    backendOpt, resolverOpt, tourOpt});
+    cli.addOptions({settingsOpt, shotOpt, quitOpt, autoplayOpt, modeOpt, artistOpt, signInOpt, roundsOpt, seedOpt,
+                    accuracyOpt, shotsOpt, checkOpt, backendOpt, resolverOpt, tourOpt});
     cli.process(app);
 
     // The tour's sample data must never touch a player's saved progress: it keeps its own data folder.
@@ -157,6 +165,15 @@ int main(int argc, char* argv[])
         options.seed = cli.value(seedOpt).toUInt();
         options.accuracy = std::clamp(cli.value(accuracyOpt).toDouble(), 0.0, 1.0);
         options.screenshots = cli.value(shotsOpt);
+        const QString mode = cli.value(modeOpt);
+        if (mode != QLatin1String("survival") && mode != QLatin1String("artist")) {
+            log::error(QStringLiteral("--mode is survival or artist, not ") + mode);
+            return 2;
+        }
+        options.artist = mode == QLatin1String("artist");
+        options.artistId = cli.value(artistOpt);
+        options.signInEmail = cli.value(signInOpt);
+        options.signInPassword = qEnvironmentVariable("ORBITUNE_SIGN_IN_PASSWORD");
         if (!options.screenshots.isEmpty())
             Files::makeDirs(options.screenshots);
         // Starts once the main menu has settled, as a player would.

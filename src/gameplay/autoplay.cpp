@@ -2,6 +2,13 @@
 
 #include <QDir>
 
+#include "accounts/authmodel.h"
+#include "accounts/databasemodel.h"
+#include "challenges/challengesmanager.h"
+#include "core/datacontroller.h"
+#include "engine/base/ids.h"
+#include "engine/base/log.h"
+#include "engine/cloud/cloudauth.h"
 #include "gameplay/gamecontroller.h"
 #include "gameplay/gamemodel.h"
 #include "engine/base/files.h"
@@ -40,6 +47,12 @@ void Autoplay::line(const QString& text)
 
 void Autoplay::begin()
 {
+    lastProgress_ = GameLoop::instance().realTime();
+    calls_.every(1.0, [this] { watchdog(); }, Clock::Real);
+    if (!options_.signInEmail.isEmpty())
+        return signIn();
+    if (options_.artist)
+        return pickChallenge();
     // Pick a genre and a span of years on the genre menu, as a player would.
     const QList<ScreenItem*> toggles = ui_->genreToggles();
     ScreenItem* genre = toggles.at(int(rng_.bounded(quint32(toggles.size()))));
@@ -56,12 +69,118 @@ void Autoplay::begin()
              .arg(years[1])
              .arg(survival.ScorePercentage)
              .arg(options_.seed));
-    lastProgress_ = GameLoop::instance().realTime();
-    calls_.every(1.0, [this] { watchdog(); }, Clock::Real);
     startGame();
 }
 
-void Autoplay::startGame() { ui_->OnClick_ShowGamePlayPanel(int(GameTypeEnum::Survival)); }
+void Autoplay::signIn()
+{
+    AuthModel* auth = AuthModel::Instance();
+    if (!auth || !auth->auth)
+        return fail(QStringLiteral("cannot sign in: the auth service is disabled"));
+    if (options_.signInPassword.isEmpty())
+        return fail(QStringLiteral("cannot sign in: no password (set ORBITUNE_SIGN_IN_PASSWORD)"));
+    const QString email = options_.signInEmail;
+    AuthClient* client = auth->auth;
+    client->signInWithCredential(AuthCredential::fromEmail(email, options_.signInPassword))
+        .then(this, [this, client, email](const AuthResult& r) {
+            if (r.errors.isEmpty())
+                return;
+            // The local stand-in starts empty: make the account on first use.
+            client->createUserWithEmailAndPassword(email, options_.signInPassword).then(this, [this](const AuthResult& created) {
+                if (!created.errors.isEmpty())
+                    fail(QStringLiteral("cannot sign in: ") + created.errors.first().message);
+            });
+        });
+    // Go on once the game holds the player (the sign-in notice, then the daily bonus has been filled).
+    signInPoll_ = calls_.every(0.1, [this, email] {
+        AuthModel* a = AuthModel::Instance();
+        ChallengesManager* c = ChallengesManager::Instance();
+        if (!a || !a->IsLoggedIn() || a->UserLoginDetails.email.compare(email, Qt::CaseInsensitive) != 0 || (c && c->isBonusFilling()))
+            return;
+        lastProgress_ = GameLoop::instance().realTime();
+        calls_.cancel(signInPoll_);
+        line(QStringLiteral("signed in as ") + email);
+        options_.signInEmail.clear();
+        calls_.after(0.5, [this] { begin(); }, Clock::Real);
+    }, Clock::Real);
+}
+
+void Autoplay::pickChallenge()
+{
+    ChallengesManager* challenges = ChallengesManager::Instance();
+    if (!challenges)
+        return fail(QStringLiteral("no challenge catalogue"));
+    if (!options_.artistId.isEmpty() && !checkId(IdKind::ArtistId, options_.artistId))
+        return fail(QStringLiteral("not an artist id: ") + options_.artistId);
+    ui_->OnClick_ChallengesPanel(0);
+    calls_.after(0.2, [this, challenges] {
+        if (challenges->isFilling())
+            return pickChallenge(); // still loading: look again (the slide is refused meanwhile)
+        const int level = DataController::Instance() ? DataController::Instance()->UserLevel() : 1;
+        std::optional<UserArtistChallengesClass> chosen;
+        // A completed challenge is played again only when it is asked for by its id.
+        for (const auto& [list, type] : {std::pair{&challenges->UserProgressChallengeList, EnumChallengeType::Progress},
+                                         std::pair{&challenges->UserNewChallengesFromList, EnumChallengeType::New},
+                                         std::pair{&challenges->UserCompletedChallengeList, EnumChallengeType::Completed}}) {
+            if (type == EnumChallengeType::Completed && options_.artistId.isEmpty())
+                continue;
+            for (UserArtistChallengesClass r : *list) {
+                const bool wanted = options_.artistId.isEmpty() ? r.artist_rank <= level : r.mbid == options_.artistId;
+                if (chosen || !wanted)
+                    continue;
+                r.enumChallengeType = type;
+                if (type == EnumChallengeType::New)
+                    r.level = 1;
+                if (const auto bonus = challenges->challengeBonusDict.constFind(r.mbid); bonus != challenges->challengeBonusDict.constEnd())
+                    r.enumChallengeBonus = *bonus;
+                chosen = r;
+            }
+        }
+        if (!chosen)
+            return fail(options_.artistId.isEmpty() ? QStringLiteral("no challenge open to this player")
+                                                    : QStringLiteral("artist %1 is not offered to this player").arg(options_.artistId));
+        if (chosen->artist_rank > level)
+            return fail(QStringLiteral("artist %1 is locked until level %2").arg(chosen->mbid).arg(chosen->artist_rank));
+        artistId_ = chosen->mbid;
+        line(QStringLiteral("autoplay mode=artist artist=%1 level=%2 name=\"%3\" player_level=%4 seed=%5")
+                 .arg(chosen->mbid)
+                 .arg(chosen->level)
+                 .arg(chosen->name)
+                 .arg(level)
+                 .arg(options_.seed));
+        challenges->OnClick_Challenge(*chosen); // the row press: the pre-game panel
+        calls_.after(1.0, [this] { startGame(); }, Clock::Real);
+    }, Clock::Real);
+}
+
+void Autoplay::checkStoredProgress(int level)
+{
+    AuthModel* auth = AuthModel::Instance();
+    DataBaseModel* db = DataBaseModel::Instance();
+    if (!auth || !auth->IsLoggedIn() || !db) {
+        line(QStringLiteral("stored progress: none (a guest)"));
+        return;
+    }
+    db->RetriveChallengesFromUserAsync(auth->UserLoginDetails.userId).then(this, [this, level](const QList<UserArtistChallengesClass>& stored) {
+        for (const UserArtistChallengesClass& r : stored) {
+            if (r.mbid != artistId_)
+                continue;
+            line(QStringLiteral("stored artist=%1 level=%2").arg(r.mbid).arg(r.level));
+            if (r.level != level)
+                fail(QStringLiteral("stored level %1, expected %2").arg(r.level).arg(level));
+            return;
+        }
+        fail(QStringLiteral("no progress stored for ") + artistId_);
+    });
+}
+
+void Autoplay::startGame()
+{
+    if (options_.artist)
+        ui_->OnClick_PlayArtistChallenge();
+    else
+        ui_->OnClick_ShowGamePlayPanel(int(GameTypeEnum::Survival));
+}
 
 void Autoplay::watchdog()
 {
@@ -132,7 +251,8 @@ void Autoplay::onAnswered(int answer, bool correct, int score)
              .arg(score)
              .arg(g.Score)
              .arg(g.LifesLeft));
-    const int expected = correct ? int(timeLeft * float(g.Round) * (float(g.ScorePercentage) / 100.0f)) : 0;
+    // An artist game scores its level, not its answers.
+    const int expected = correct && !options_.artist ? int(timeLeft * float(g.Round) * (float(g.ScorePercentage) / 100.0f)) : 0;
     if (score != expected)
         fail(QStringLiteral("question scored %1, the rule gives %2").arg(score).arg(expected));
 }
@@ -159,7 +279,9 @@ void Autoplay::onRoundEnded()
              .arg(g.Score)
              .arg(g.TotalGameScore)
              .arg(g.LifesLeft));
-    if (roundsDone_ >= options_.rounds) {
+    const bool gameOver = livesOut;
+    const bool last = roundsDone_ >= options_.rounds || (options_.artist && (gameOver || g.Round >= 5));
+    auto finish = [this] {
         done_ = true;
         line(QStringLiteral("summary rounds=%1 questions=%2 right=%3 wrong=%4 total=%5")
                  .arg(roundsDone_)
@@ -169,10 +291,27 @@ void Autoplay::onRoundEnded()
                  .arg(totalScore_));
         calls_.cancelAll();
         emit finished(0);
+    };
+    if (options_.artist) {
+        // The result (1.5 s after the end) saves the next level for a signed-in player; look once it has.
+        const int next = g.Round + 1;
+        calls_.after(4.0, [this, gameOver, next, last, finish] {
+            lastProgress_ = GameLoop::instance().realTime();
+            if (!gameOver)
+                checkStoredProgress(next);
+            calls_.after(1.5, [this, last, finish] {
+                if (done_)
+                    return;
+                if (last)
+                    return finish();
+                game_->OnClick_ContinueArtistGame();
+            }, Clock::Real);
+        }, Clock::Real);
         return;
     }
+    if (last)
+        return finish();
     // After the way back to the menu has finished, go on: the next round while lives remain, else a new game.
-    const bool gameOver = livesOut;
     calls_.after(1.5, [this, gameOver] {
         if (gameOver)
             startGame();

@@ -1,9 +1,11 @@
 #pragma once
-// A player that plays survival rounds by itself through the same handlers a player's taps reach: it picks a
-// genre and a span of years, presses play, answers each question after a random moment (right with a given
+// A player that plays by itself through the same handlers a player's taps reach. Survival: it picks a genre and
+// a span of years, presses play, answers each question after a random moment (right with a given
 // probability), sometimes spends a power-up, continues while lives remain and starts a new game after a game
-// over. It prints one line per answer and checks that every score and every round end follows the rules.
-// It is the game's smoke and soak test.
+// over. Artist: it opens the challenge screen, picks the challenge (a given artist, or the first it may play),
+// plays its levels one after another and, for a signed-in player, checks the progress stored after each. It
+// prints one line per answer and checks that every score and every round end follows the rules. It is the
+// game's smoke and soak test.
 #include <QImage>
 #include <QObject>
 #include <QRandomGenerator>
@@ -23,6 +25,11 @@ struct AutoplayOptions {
     quint32 seed = 1;
     double accuracy = 0.7;
     QString screenshots; // folder for a picture of each question, empty for none
+    bool artist = false; // an artist challenge instead of survival rounds (levels are its rounds)
+    QString artistId;    // the challenge to play; empty: the first one the player may play
+    // Signs in first (creating the account when the service has none); the password never reaches the log.
+    QString signInEmail;
+    QString signInPassword;
 };
 
 class Autoplay : public QObject {
@@ -37,6 +44,9 @@ signals:
     void finished(int exitCode);
 
 private:
+    void signIn();
+    void pickChallenge();
+    void checkStoredProgress(int level);
     void startGame();
     void onQuestionShown(int slot);
     void answer();
@@ -59,6 +69,8 @@ private:
     float timeLeftAtAnswer_ = 0;
     double lastProgress_ = 0;
     bool done_ = false;
+    QString artistId_;
+    TimedCalls::Id signInPoll_ = 0;
 };
 
 } // namespace orb

@@ -35,9 +35,9 @@ QString Pictures::put(const QString& key, const QImage& picture)
 {
     QMutexLocker lock(&mutex_);
     pictures_.insert(key, picture);
-    return QStringLiteral("image://%1/%2?v=%3")
-        .arg(QLatin1String(kProviderId), QString::fromLatin1(QUrl::toPercentEncoding(key)))
-        .arg(++version_);
+    // Joined, not formatted: the encoded key holds '%' signs.
+    return QStringLiteral("image://") + QLatin1String(kProviderId) + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(key)) +
+           QStringLiteral("?v=") + QString::number(++version_);
 }
 
 void Pictures::remove(const QString& key)
