@@ -310,7 +310,8 @@ Task<QList<UserArtistChallengesClass>> DataBaseModel::RetriveChallengesFromUserA
         c.mbid = child.key();
         c.name = userText(child, QStringLiteral("artistname"));
         c.genre_tag_id = userInt(child, QStringLiteral("genretagid"));
-        c.level = userInt(child, QStringLiteral("level"));
+        // Levels run 1-5, 6 meaning completed; a stored value outside that is clamped.
+        c.level = std::clamp(userInt(child, QStringLiteral("level")), 1, 6);
         out.append(c);
     }
     co_return out;

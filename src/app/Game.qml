@@ -61,6 +61,14 @@ Item {
     PanelHost { vm: root.ui.panel("AnswerReportSubPanel"); AnswerReport { anchors.fill: parent; report: app.results.report } }
     PanelHost { vm: root.ui.panel("ResultTriviaGamePopUp"); ResultScoreCard { anchors.fill: parent; results: app.results } }
     PanelHost { vm: root.ui.panel("LoginPanel"); LoginNotices { anchors.fill: parent; results: app.results; ui: root.ui } }
+    PanelHost {
+        vm: root.ui.panel("LeaderBoardPanel")
+        LeaderBoard { anchors.fill: parent; ui: root.ui; screen: app.leaderBoard }
+    }
+    PanelHost {
+        vm: root.ui.panel("UserProfilePopup")
+        UserProfileCard { anchors.fill: parent; ui: root.ui; profile: app.userProfile }
+    }
     PanelHost { vm: root.ui.panel("QuitGamePanel"); QuitPrompt { anchors.fill: parent; ui: root.ui } }
 
     LoadingPanel { anchors.fill: parent; ui: root.ui }

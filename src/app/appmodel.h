@@ -8,6 +8,8 @@
 #include "challenges/challengesmanager.h"
 #include "challenges/uiartistchallengemanager.h"
 #include "gameplay/gamecontroller.h"
+#include "leaderboards/leaderboardscreen.h"
+#include "leaderboards/uiuserprofile.h"
 #include "engine/media/videoframe.h"
 #include "progression/highscoremanager.h"
 #include "progression/uiusertopinfo.h"
@@ -30,6 +32,8 @@ class AppModel : public QObject {
     Q_PROPERTY(orb::UIArtistChallengeManager* challengeScreens READ challengeScreens NOTIFY changed)
     Q_PROPERTY(orb::UIResultsFlow* results READ results NOTIFY changed)
     Q_PROPERTY(orb::HighScoreManager* highScores READ highScores NOTIFY changed)
+    Q_PROPERTY(orb::LeaderBoardScreen* leaderBoard READ leaderBoard NOTIFY changed)
+    Q_PROPERTY(orb::UIUserProfile* userProfile READ userProfile NOTIFY changed)
 public:
     using QObject::QObject;
     bool startUpLoaded() const { return startUp_; }
@@ -49,6 +53,8 @@ public:
     }
     UIResultsFlow* results() const { return results_; }
     HighScoreManager* highScores() const { return highScores_; }
+    LeaderBoardScreen* leaderBoard() const { return leaderBoard_; }
+    UIUserProfile* userProfile() const { return userProfile_; }
 
     void setStartUpLoaded(bool v)
     {
@@ -68,6 +74,13 @@ public:
         emit changed();
     }
 
+    void setLeaderBoards(LeaderBoardScreen* screen, UIUserProfile* profile)
+    {
+        leaderBoard_ = screen;
+        userProfile_ = profile;
+        emit changed();
+    }
+
 signals:
     void changed();
 
@@ -82,6 +95,8 @@ private:
     QPointer<UIArtistChallengeManager> challengeScreens_;
     QPointer<UIResultsFlow> results_;
     QPointer<HighScoreManager> highScores_;
+    QPointer<LeaderBoardScreen> leaderBoard_;
+    QPointer<UIUserProfile> userProfile_;
 };
 
 } // namespace orb

@@ -19,6 +19,11 @@
 #include "gameplay/gamemodel.h"
 #include "gameplay/powerupscontroller.h"
 #include "progression/highscoremanager.h"
+#include "leaderboards/dailytournamentmanager.h"
+#include "leaderboards/leaderboardmanager.h"
+#include "leaderboards/leaderboardscreen.h"
+#include "leaderboards/leaderboardxpmanager.h"
+#include "leaderboards/uiuserprofile.h"
 #include "progression/uiusertopinfo.h"
 #include "results/uireportcontroller.h"
 #include "results/uiresultsflow.h"
@@ -120,6 +125,31 @@ void buildGame(Scene& scene, AppModel* model)
     results->configure(settings.section<ResultsSettings>(QStringLiteral("UIResultsFlow")));
     results->report()->configure(settings.section<UIReportSettings>(QStringLiteral("UIReportController")));
     auto* highScores = scene.addNode(QStringLiteral("HighScoreManager"))->add<HighScoreManager>();
+    // The leaderboard screen and its three panels; the experience tab is made first, so it leads the strip.
+    SceneNode* boards = scene.addNode(QStringLiteral("LeaderBoardPanel"));
+    auto* boardScreen = boards->add<LeaderBoardScreen>();
+    auto* profile = boards->add<UIUserProfile>();
+    boardScreen->configure(settings.section<LeaderBoardScreenSettings>(QStringLiteral("LeaderBoardScreen")));
+    boardScreen->uiController = ui;
+    profile->configure(settings.section<UIUserProfileSettings>(QStringLiteral("UIUserProfile")));
+    // The genre and experience lists are as long as the database keeps and counts them: one value each.
+    auto wire = [&](LeaderBoard* board, const QString& section, std::optional<int> maxScoreRows = std::nullopt) {
+        if (!board)
+            return;
+        LeaderBoardSettings boardSettings = settings.section<LeaderBoardSettings>(section);
+        if (maxScoreRows)
+            boardSettings.MaxScoreRows = *maxScoreRows;
+        board->configure(boardSettings);
+        board->screen = boardScreen;
+        board->uiController = ui;
+        board->userProfile = profile;
+    };
+    wire(boards->add<LeaderBoardXPManager>(), QStringLiteral("LeaderBoardXPManager"),
+         database ? std::optional(database->settings.XPMaxScoreRows) : std::nullopt);
+    wire(boards->add<LeaderBoardManager>(), QStringLiteral("LeaderBoardManager"),
+         database ? std::optional(database->settings.LeaderBoardMaxScoreRows) : std::nullopt);
+    wire(boards->add<DailyTournamentManager>(), QStringLiteral("DailyTournamentManager"));
+    model->setLeaderBoards(boardScreen, profile);
 
     if (challenges) {
         challenges->screen = challengeScreens;

@@ -14,13 +14,13 @@
 #include "gameplay/autoplay.h"
 #include "video/checkvideo.h"
 #include "video/videopollingcontroller.h"
+#include "engine/media/pictures.h"
 #include "engine/media/audio.h"
 #include "engine/device/device.h"
 #include "engine/base/files.h"
 #include "engine/time/gameloop.h"
 #include "engine/media/videoframe.h"
 #include "engine/device/images.h"
-#include "engine/device/pictures.h"
 #include "engine/base/log.h"
 #include "engine/base/prefs.h"
 #include "engine/base/settings.h"
@@ -50,6 +50,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("Orbitune"));
     GameLoop::instance().installAnimationDriver();
     registerVideoTypes();
+    registerPictureTypes();
     log::installQtMessageHandler();
 
     QCommandLineParser cli;
@@ -122,7 +123,6 @@ int main(int argc, char* argv[])
         qmlWarnings += int(list.size());
     });
     engine.rootContext()->setContextProperty(QStringLiteral("app"), &model);
-    engine.addImageProvider(QLatin1String(Pictures::kProviderId), Pictures::makeProvider());
     engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;

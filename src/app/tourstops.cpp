@@ -8,6 +8,7 @@ void addMenuTourStops(Tour& tour);
 void addGamePlayTourStops(Tour& tour);
 void addResultsTourStops(Tour& tour);
 void addDialogTourStops(Tour& tour);
+void addLeaderBoardTourStops(Tour& tour);
 
 Tour buildTour()
 {
@@ -15,6 +16,7 @@ Tour buildTour()
     addMenuTourStops(tour);
     addGamePlayTourStops(tour);
     addResultsTourStops(tour);
+    addLeaderBoardTourStops(tour);
     addDialogTourStops(tour);
     return tour;
 }

@@ -2,6 +2,7 @@
 // marks, sliding in by the panel's offsets, with the fireworks drawn over it. Used by the pre-game panel and
 // by the three panels after a level (continue, master, game over).
 import QtQuick
+import Orbitune.Pictures 1.0
 
 Item {
     id: info
@@ -30,10 +31,12 @@ Item {
         border.color: "#ffffff"; border.width: 6
         clip: true
         visible: !info.vm || info.vm.infoVisible
-        Image {
+        Loader {
             anchors.fill: parent; anchors.margins: 6
-            source: info.vm && info.vm.picture !== "" ? info.vm.picture : "qrc:/assets/Graphics/Challenges/SoonProfile.svg"
-            fillMode: Image.PreserveAspectCrop
+            active: !!info.vm
+            sourceComponent: PictureView {
+                image: info.vm.picture
+            }
         }
         Image {
             visible: info.vm && info.vm.tripleLife

@@ -1,6 +1,7 @@
 // One challenge row: artist picture (grey while locked), name, genre, five level marks, and the lock, bonus
 // or completed badge; or the row that asks a guest to sign in. Names are plain text.
 import QtQuick
+import Orbitune.Pictures 1.0
 
 Rectangle {
     id: row
@@ -44,11 +45,13 @@ Rectangle {
             x: 20; y: 20; width: 160; height: 160; radius: 20
             color: "#2a0f5c"
             clip: true
-            Image {
+            Loader {
                 anchors.fill: parent
-                source: row.vm && row.vm.picture !== "" ? row.vm.picture : "qrc:/assets/Graphics/Challenges/SoonProfile.svg"
-                fillMode: Image.PreserveAspectCrop
-                opacity: row.vm && row.vm.locked ? 0.35 : 1
+                active: !!row.vm
+                sourceComponent: PictureView {
+                    image: row.vm.picture
+                    opacity: row.vm.locked ? 0.35 : 1
+                }
             }
             Rectangle { anchors.fill: parent; color: "#808080"; opacity: row.vm && row.vm.locked ? 0.45 : 0 }
         }

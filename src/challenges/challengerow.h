@@ -1,6 +1,7 @@
 #pragma once
 // The view models of the challenge screen's repeated widgets: one artist row (also a daily bonus row on the
 // main menu), one genre tab and the level display of five marks. QML draws them and calls their OnClick_*.
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -24,7 +25,7 @@ class ChallengeRow : public QObject {
     Q_PROPERTY(bool completed MEMBER completed NOTIFY changed)
     Q_PROPERTY(QString background MEMBER background NOTIFY changed) // one of the four row pictures
     Q_PROPERTY(int greenLevels MEMBER greenLevels NOTIFY changed)
-    Q_PROPERTY(QString picture MEMBER picture NOTIFY changed)
+    Q_PROPERTY(QImage picture MEMBER picture NOTIFY changed) // null: the placeholder
 public:
     using QObject::QObject;
 
@@ -46,7 +47,7 @@ public:
     bool completed = false;
     QString background;
     int greenLevels = 0;
-    QString picture;
+    QImage picture;
 
     UserArtistChallengesClass record;
     std::function<void(ChallengeRow&)> onClick;

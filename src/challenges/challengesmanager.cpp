@@ -1,6 +1,7 @@
 #include "challenges/challengesmanager.h"
 
 #include <QMetaEnum>
+#include <QPainter>
 #include <QPointer>
 #include <QUrl>
 #include <algorithm>
@@ -15,8 +16,7 @@
 #include "engine/base/ids.h"
 #include "engine/base/log.h"
 #include "engine/base/settings.h"
-#include "engine/device/pictures.h"
-#include "engine/net/http.h"
+#include "engine/media/pictures.h"
 #include "engine/scene/scene.h"
 #include "services/apichallengecontroller.h"
 
@@ -400,11 +400,11 @@ void ChallengesManager::drawRow(ChallengeRow* row, UserArtistChallengesClass r, 
 void ChallengesManager::loadPicture(ChallengeRow* row)
 {
     QPointer<ChallengeRow> guard(row);
-    routines().start(GetArtistSprite(row->record.mbid, [guard](const Sprite& sprite, const QString& address) {
+    routines().start(GetArtistSprite(row->record.mbid, [guard](const QImage& picture) {
         if (!guard)
             return;
-        guard->record.artist_sprite = sprite;
-        guard->picture = address;
+        guard->record.artist_sprite = UtilitiesController::Texture2dTOSprite(picture);
+        guard->picture = picture;
         emit guard->changed();
     }));
 }
@@ -479,33 +479,41 @@ QString ChallengesManager::ArtistPictureAddress(const QString& mbid) const
     return base + QStringLiteral("artists_images%2f") + pathSegment(*id) + QStringLiteral(".png?alt=media");
 }
 
-Routine ChallengesManager::GetArtistSprite(QString mbid, std::function<void(const Sprite&, const QString&)> callback)
+QImage ChallengesManager::SoonProfileSprite()
+{
+    static const QImage picture = [] {
+        // A muted figure with a note: "picture coming soon".
+        constexpr int size = 256;
+        QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+        img.fill(QColor(0x4b, 0x2f, 0x7d));
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x8c, 0x74, 0xc4));
+        p.drawEllipse(QPointF(128, 100), 46, 46);
+        p.drawEllipse(QPointF(128, 250), 90, 88);
+        p.setBrush(QColor(255, 255, 255, 200));
+        p.drawEllipse(QPointF(170, 104), 14, 11);
+        p.drawRect(QRectF(180, 40, 6, 64));
+        return img;
+    }();
+    return picture;
+}
+
+Routine ChallengesManager::GetArtistSprite(QString mbid, std::function<void(const QImage&)> callback)
 {
     const auto id = checkId(IdKind::ArtistId, mbid);
-    if (!id) {
-        callback({}, {}); // the placeholder
-        co_return;
-    }
-    const QString file = *id + QStringLiteral(".png");
-    const QString key = QStringLiteral("artist/") + *id;
     DataController* data = DataController::Instance();
-    if (data && data->IsImageExistsInPersistenceStorage(file, EnumPersistentFolders::challenges)) {
-        if (const auto sprite = data->GetSpriteFromPersistenceStorage(file, EnumPersistentFolders::challenges)) {
-            callback(*sprite, Pictures::instance().put(key, sprite->texture));
-            co_return;
-        }
-    }
-    const QUrl url = QUrl::fromEncoded(ArtistPictureAddress(*id).toLatin1(), QUrl::StrictMode);
-    const HttpResponse response = co_await HttpClient::instance().getImage(url);
-    if (!response.isOk() || response.image.isNull()) {
-        log::warning(QStringLiteral("No picture for the artist %1: %2")
-                         .arg(*id, response.networkError ? response.errorText : QString::number(response.status)));
-        callback({}, {});
+    if (!id || !data) {
+        callback(SoonProfileSprite());
         co_return;
     }
-    if (data)
-        data->SaveSpriteToPersistenceStorage(response.image, file, EnumPersistentFolders::challenges);
-    callback(UtilitiesController::Texture2dTOSprite(response.image), Pictures::instance().put(key, response.image));
+    const QString file = data->GetPersistanceFolderAndFileName(*id + QStringLiteral(".png"), EnumPersistentFolders::challenges);
+    const QUrl address = QUrl::fromEncoded(ArtistPictureAddress(*id).toLatin1(), QUrl::StrictMode);
+    const std::optional<QImage> picture = co_await cachedPicture(file, address);
+    if (!picture)
+        log::warning(QStringLiteral("No picture for the artist ") + *id);
+    callback(picture ? *picture : SoonProfileSprite());
 }
 
 // ---- the daily bonus -------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // device) and the fixed tables of the five artist levels.
 #include <QDateTime>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -82,8 +83,9 @@ public:
     bool isFilling() const;
 
     // The picture of an artist: the cached file, else a download from the file storage (then cached), else
-    // the placeholder. `callback` gets the picture and the address QML shows it by.
-    Routine GetArtistSprite(QString mbid, std::function<void(const Sprite&, const QString&)> callback);
+    // the placeholder picture. `callback` gets the picture shown, once.
+    Routine GetArtistSprite(QString mbid, std::function<void(const QImage&)> callback);
+    static QImage SoonProfileSprite();
     QString ArtistPictureAddress(const QString& mbid) const; // empty for an id that is not acceptable
 
     // The daily bonus.

@@ -6,7 +6,6 @@
 #include "challenges/challengesmanager.h"
 #include "core/soundcontroller.h"
 #include "engine/base/json.h"
-#include "engine/device/pictures.h"
 #include "engine/time/tween.h"
 
 namespace orb {
@@ -68,8 +67,7 @@ void setArtist(ArtistPanel* panel, const UserArtistChallengesClass& r)
 {
     panel->artistName = r.name;
     panel->genreText = ChallengesManager::GenreText(r.genre_tag_id);
-    const QString key = QStringLiteral("artist/") + r.mbid;
-    panel->picture = r.artist_sprite.isNull() ? QString() : Pictures::instance().put(key, r.artist_sprite.texture);
+    panel->picture = r.artist_sprite.texture;
 }
 } // namespace
 

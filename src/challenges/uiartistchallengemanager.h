@@ -3,6 +3,7 @@
 // artist part of the three panels after a level (continue, master, game over): picture, name, the five level
 // marks, the "+N% RANK" strip, the slide-in of the artist information and the fireworks. It also owns the two
 // tab buttons of the challenge screen with its loading and empty-list texts.
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QRandomGenerator>
@@ -25,7 +26,7 @@ class ArtistPanel : public QObject {
     Q_PROPERTY(QString title MEMBER title NOTIFY changed)
     Q_PROPERTY(QString buttonText MEMBER buttonText NOTIFY changed)
     Q_PROPERTY(QString rankStrip MEMBER rankStrip NOTIFY changed)
-    Q_PROPERTY(QString picture MEMBER picture NOTIFY changed)
+    Q_PROPERTY(QImage picture MEMBER picture NOTIFY changed) // null: the placeholder
     Q_PROPERTY(QString frame MEMBER frame NOTIFY changed)
     Q_PROPERTY(bool tripleLife MEMBER tripleLife NOTIFY changed)
     Q_PROPERTY(orb::LevelDisplay* levels READ levelDisplay CONSTANT)
@@ -41,7 +42,8 @@ public:
     explicit ArtistPanel(QObject* parent = nullptr) : QObject(parent), levels(new LevelDisplay(this)) {}
     LevelDisplay* levelDisplay() const { return levels; }
 
-    QString artistName, genreText, title, buttonText, rankStrip, picture, frame;
+    QString artistName, genreText, title, buttonText, rankStrip, frame;
+    QImage picture;
     bool tripleLife = false;
     LevelDisplay* levels;
     bool infoVisible = true;

@@ -12,6 +12,7 @@
 #include "engine/scene/scene.h"
 #include "core/soundcontroller.h"
 #include "gameplay/gamecontroller.h"
+#include "leaderboards/leaderboardxpmanager.h"
 #include "engine/base/ids.h"
 #include "engine/base/log.h"
 #include "engine/time/tween.h"
@@ -204,6 +205,9 @@ Routine UIResultsFlow::saveAndRefreshRank(QString userId)
     const int position = co_await db->RetriveYourXPPosition(userId);
     log::info(QStringLiteral("Your XP position=%1").arg(position));
     topBar_->UpdateTextUserXPRank(position);
+    // A player now within the experience list must see it read again at the next opening.
+    if (LeaderBoardXPManager* xp = LeaderBoardXPManager::Instance(); xp && position <= db->settings.XPMaxScoreRows)
+        xp->ClearLeaderBoardXPCaching();
 }
 
 // ---- Artist ---------------------------------------------------------------------------------------------

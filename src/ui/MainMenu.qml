@@ -34,6 +34,16 @@ Item {
     GameButton {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
+        anchors.bottomMargin: 290
+        width: 480
+        height: 120
+        label: "LEADERS"
+        accent: "#ff5fd2"
+        onClicked: ui.OnClick_HighScoreBoardsPanel()
+    }
+    GameButton {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
         anchors.bottomMargin: 140
         width: 360
         height: 120

@@ -6,6 +6,7 @@
 #include "engine/scene/scene.h"
 #include "core/soundcontroller.h"
 #include "gameplay/gamecontroller.h"
+#include "leaderboards/leaderboardscreen.h"
 #include "engine/device/device.h"
 #include "engine/base/log.h"
 #include "engine/time/tween.h"
@@ -257,6 +258,24 @@ void UIController::OnClick_ShowGamePlayPanel(int gameKind)
 void UIController::ShowGamePlayPanel_SrvivalContinue() { SlideMenus(panel(QStringLiteral("GamePlayPanel"))); }
 
 void UIController::OnClick_QuitGamePanel() { SubMenuSlide(panel(kQuitPanel)); }
+
+void UIController::OnClick_HighScoreBoardsPanel()
+{
+    if (gameController_)
+        gameController_->ClearGameIfInterruptedWhilePlaying();
+    IsTopTwirlDecoration(false);
+    ShowLeaderBoardPanel();
+}
+
+void UIController::ShowLeaderBoardPanel()
+{
+    if (!SlideMenus(panel(QStringLiteral("LeaderBoardPanel"))))
+        return;
+    if (LeaderBoardScreen* screen = LeaderBoardScreen::Instance())
+        screen->Opened();
+}
+
+void UIController::OnClick_UserProfilePopup() { SubMenuSlide(panel(QStringLiteral("UserProfilePopup"))); }
 
 void UIController::OnClick_QuitGame() { Device::instance().quit(); }
 

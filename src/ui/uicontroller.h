@@ -104,6 +104,10 @@ public:
     Q_INVOKABLE void ShowPreviousActiveMenu();
     Q_INVOKABLE void ShowMainMenu();
     Q_INVOKABLE void OnClick_QuitGamePanel();
+    // The leaderboard screen and the profile card over it.
+    Q_INVOKABLE void OnClick_HighScoreBoardsPanel();
+    void ShowLeaderBoardPanel();
+    Q_INVOKABLE void OnClick_UserProfilePopup();
     Q_INVOKABLE void OnClick_QuitGame();
     void ShowHideLoadingPanel(bool value);
     void IsTopTwirlDecoration(bool value);

@@ -4,7 +4,6 @@
 
 #include "fixture.h"
 #include "engine/base/files.h"
-#include "engine/device/pictures.h"
 
 namespace challengestest {
 namespace {
@@ -193,30 +192,26 @@ TEST_F(ChallengesTest, ArtistPicturesComeFromTheStorageAndAreCached)
     EXPECT_EQ(challenges->ArtistPictureAddress("ff-0006"),
               cloud->url() + "/v0/b/orbitune/o/artists_images%2fff-0006.png?alt=media");
 
-    QString address;
-    orb::Sprite sprite;
+    QImage picture;
     bool done = false;
-    challenges->routines().start(challenges->GetArtistSprite("ff-0006", [&](const orb::Sprite& s, const QString& a) {
-        sprite = s;
-        address = a;
+    challenges->routines().start(challenges->GetArtistSprite("ff-0006", [&](const QImage& p) {
+        picture = p;
         done = true;
     }));
     ASSERT_TRUE(stepUntil([&] { return done; }));
-    EXPECT_FALSE(sprite.isNull());
-    EXPECT_EQ(sprite.texture.size(), QSize(256, 256));
-    EXPECT_TRUE(address.startsWith("image://pictures/"));
+    EXPECT_EQ(picture.size(), QSize(256, 256));
+    EXPECT_NE(picture, ChallengesManager::SoonProfileSprite());
     EXPECT_TRUE(data->IsImageExistsInPersistenceStorage("ff-0006.png", orb::EnumPersistentFolders::challenges));
 
     // A refused id never reaches the storage or the disk: the placeholder shows.
     done = false;
-    challenges->routines().start(challenges->GetArtistSprite("a/../b", [&](const orb::Sprite& s, const QString& a) {
-        sprite = s;
-        address = a;
+    challenges->routines().start(challenges->GetArtistSprite("a/../b", [&](const QImage& p) {
+        picture = p;
         done = true;
     }));
     ASSERT_TRUE(stepUntil([&] { return done; }));
-    EXPECT_TRUE(sprite.isNull());
-    EXPECT_TRUE(address.isEmpty());
+    EXPECT_EQ(picture, ChallengesManager::SoonProfileSprite());
+    EXPECT_FALSE(picture.isNull());
 }
 
 } // namespace

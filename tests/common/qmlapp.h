@@ -8,7 +8,6 @@
 
 #include "app/appmodel.h"
 #include "app/composition.h"
-#include "engine/device/pictures.h"
 
 namespace orbtest {
 
@@ -21,7 +20,6 @@ struct QmlApp {
                 warnings << e.toString();
         });
         engine.rootContext()->setContextProperty(QStringLiteral("app"), &model);
-        engine.addImageProvider(QLatin1String(orb::Pictures::kProviderId), orb::Pictures::makeProvider());
         engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
         if (!engine.rootObjects().isEmpty())
             window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "engine/media/pictures.h"
 #include "engine/media/audio.h"
 #include "engine/time/gameloop.h"
 #include "engine/base/prefs.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     orb::GameLoop::instance().installAnimationDriver();
     orb::registerVideoTypes();
+    orb::registerPictureTypes();
     QTemporaryDir data;
     qputenv("ORBITUNE_DATA_DIR", data.path().toUtf8());
     orb::PreferenceStore::instance().open(data.filePath(QStringLiteral("prefs.json")));

@@ -14,6 +14,7 @@
 
 #include "../accounts/cloudserver.h"
 #include "../video/webservice.h"
+#include "leaderboardseed.h"
 
 using orb::testing::WebService;
 
@@ -24,6 +25,7 @@ TEST(Tour, PicturesEveryPanelAndDialogWithoutAQmlWarning)
     ASSERT_TRUE(WebService::instance().ok()) << "the web service did not start";
     accountstest::CloudServer cloud;
     ASSERT_TRUE(cloud.ok()) << cloud.failure().toStdString();
+    ASSERT_TRUE(tourtest::seedLeaderBoards(cloud));
 
     QTemporaryDir work;
     const QJsonObject overlay{{"VideoPollingController",
@@ -74,7 +76,8 @@ TEST(Tour, PicturesEveryPanelAndDialogWithoutAQmlWarning)
          {"MainMenuPanel", "MusicGenreMenu", "GamePlayPanel", "QuitGamePanel", "DialogPopUp-Alert",
           "GameOverSurvivalResultMenuPanel", "QuizSurvivalContinueMenuPanel", "QuizArtistGameOverMenuPanel",
           "QuizArtistContinueMenuPanel", "QuizArtistCompletedPanel", "AnswerReportSubPanel", "LoginPanel",
-          "HighScorePanel", "UIUserTopInfoAndProgBars"})
+          "HighScorePanel", "UIUserTopInfoAndProgBars", "LeaderBoardPanel-XP", "LeaderBoardPanel-rock",
+          "LeaderBoardPanel-country", "LeaderBoardPanel-daily", "UserProfilePopup"})
         EXPECT_TRUE(names.contains(expected)) << expected << " missing from:\n" << printed;
 }
 

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "engine/media/pictures.h"
 #include "engine/media/audio.h"
 #include "engine/time/gameloop.h"
 #include "engine/media/videoframe.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     orb::GameLoop::instance().installAnimationDriver();
     orb::registerVideoTypes();
+    orb::registerPictureTypes();
     QTemporaryDir data;
     qputenv("ORBITUNE_DATA_DIR", data.path().toUtf8());
     if (!orb::Settings::instance().load(orb::Settings::defaultScenePath()))

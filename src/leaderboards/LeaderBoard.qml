@@ -1,0 +1,131 @@
+// The leaderboard screen: the tab strip (experience, genres, tournaments), the list of rows with the extra
+// row of a player outside it, and the loading text. The screen's view model decides everything shown here.
+import QtQuick
+
+Item {
+    id: board
+    property var ui
+    property var screen
+
+    Text {
+        x: 210; y: 235; width: 840
+        horizontalAlignment: Text.AlignHCenter
+        fontSizeMode: Text.HorizontalFit; minimumPixelSize: 36
+        text: board.screen.title
+        textFormat: Text.PlainText
+        color: "#ffffff"; font.pixelSize: 66; font.bold: true
+    }
+    GameButton {
+        x: 40; y: 225; width: 150; height: 100
+        label: "◀"
+        accent: "#4a3a66"
+        onClicked: board.ui.ShowMainMenu()
+    }
+
+    Flickable {
+        id: tabs
+        x: 30; y: 350; width: 1020; height: 150
+        clip: true
+        contentWidth: tabRow.width
+        flickableDirection: Flickable.HorizontalFlick
+        interactive: board.screen.tabsInteractable
+        opacity: board.screen.tabsInteractable ? 1 : 0.6
+        // The selected tab is always in sight, wherever the strip was scrolled.
+        function reveal(tab) {
+            contentX = Math.max(0, Math.min(Math.max(contentX, tab.x + tab.width - width), tab.x))
+        }
+        Row {
+            id: tabRow
+            spacing: 16
+            Repeater {
+                model: board.screen.tabs
+                Rectangle {
+                    id: tab
+                    required property var modelData
+                    required property int index
+                    readonly property bool chosen: modelData.selected
+                    onChosenChanged: if (chosen) tabs.reveal(tab)
+                    width: 170; height: 150; radius: 28
+                    color: chosen ? "#7b3cff" : "#2d1659"
+                    border.width: chosen ? 6 : 3
+                    border.color: chosen ? "#ff5fd2" : "#5a3a99"
+                    gradient: chosen ? selectedGradient : null
+                    Gradient {
+                        id: selectedGradient
+                        GradientStop { position: 0.0; color: "#ff5fd2" }
+                        GradientStop { position: 1.0; color: "#7b3cff" }
+                    }
+                    Image {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        y: 14; width: 72; height: 72
+                        sourceSize: Qt.size(72, 72)
+                        fillMode: Image.PreserveAspectFit
+                        source: tab.modelData.icon
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        y: 96
+                        width: parent.width - 12
+                        horizontalAlignment: Text.AlignHCenter
+                        fontSizeMode: Text.HorizontalFit; minimumPixelSize: 20
+                        text: tab.modelData.text.toUpperCase()
+                        color: "#ffffff"; font.pixelSize: 32; font.bold: true
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        enabled: board.screen.tabsInteractable
+                        onClicked: board.screen.OnClick_Tab(tab.index)
+                    }
+                }
+            }
+        }
+    }
+
+    // Column headings.
+    Item {
+        x: 30; y: 520; width: 1020; height: 56
+        Text { x: 20; width: 100; text: "#"; color: "#c9b8ff"; font.pixelSize: 34; font.bold: true; horizontalAlignment: Text.AlignHCenter }
+        Text { x: 330; text: "PLAYER"; color: "#c9b8ff"; font.pixelSize: 34; font.bold: true }
+        Text { x: 640; width: 110; text: "LEVEL"; color: "#c9b8ff"; font.pixelSize: 34; font.bold: true; horizontalAlignment: Text.AlignHCenter }
+        Text { x: 760; width: 150; text: "SCORE"; color: "#c9b8ff"; font.pixelSize: 34; font.bold: true; horizontalAlignment: Text.AlignRight }
+        Text {
+            x: 920; width: 90; text: "RND"; color: "#c9b8ff"; font.pixelSize: 34; font.bold: true
+            horizontalAlignment: Text.AlignHCenter
+            visible: board.screen.roundTitleVisible
+        }
+    }
+
+    Flickable {
+        id: list
+        x: 30; y: 590; width: 1020; height: board.screen.viewportHeight
+        clip: true
+        contentHeight: rowsColumn.height
+        Column {
+            id: rowsColumn
+            width: parent.width
+            Repeater {
+                model: board.screen.rows
+                LeaderBoardRowView {
+                    required property var modelData
+                    required property int index
+                    row: modelData
+                    width: rowsColumn.width
+                    height: board.screen.rowHeight
+                    onPressed: board.screen.OnClick_Row(index)
+                }
+            }
+        }
+        Connections {
+            target: board.screen
+            function onContentYChanged() { list.contentY = board.screen.contentY }
+        }
+    }
+
+    Text {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 1000
+        visible: board.screen.loadingVisible
+        text: board.screen.loadingText
+        color: "#ffffff"; font.pixelSize: 56; font.bold: true
+    }
+}

@@ -1,0 +1,65 @@
+#include "leaderboards/uiuserprofile.h"
+
+#include <algorithm>
+
+#include "accounts/databasemodel.h"
+#include "challenges/challengesmanager.h"
+
+namespace orb {
+
+void UIUserProfile::DestoryPreviousChallenges()
+{
+    routines().stopAll();   // artist pictures still on their way
+    const QList<ChallengeRowItem*> gone = rows_;
+    rows_.clear();
+    emit rowsChanged();
+    qDeleteAll(gone);
+}
+
+Task<bool> UIUserProfile::PopulateFieldsAsync(QPointer<LeaderBoardRowPrefab> row)
+{
+    if (!row)
+        co_return false;
+    QPointer<UIUserProfile> self(this);
+    const quint64 fill = ++fill_;
+    DestoryPreviousChallenges();
+    name_ = row->NameText;
+    rank_ = QLatin1Char('#') + row->NumberText;
+    level_ = row->UserLevel;
+    points_ = row->ScoreText;
+    photo_ = row->Photo;
+    photoSource_ = row->PhotoSource;
+    flag_ = row->CountryImage;
+    noChallenges_ = false;
+    emit changed();
+
+    DataBaseModel* db = DataBaseModel::Instance();
+    if (!db)
+        throw DatabaseError(QStringLiteral("the database is not available"));
+    QList<UserArtistChallengesClass> challenges = co_await db->RetriveChallengesFromUserAsync(row->UserId);
+    if (!self || fill != fill_)
+        co_return false;
+
+    noChallenges_ = challenges.isEmpty();
+    emit changed();
+    emit scrolledToStart();
+    std::stable_sort(challenges.begin(), challenges.end(),
+                     [](const UserArtistChallengesClass& a, const UserArtistChallengesClass& b) { return a.level > b.level; });
+    for (const UserArtistChallengesClass& c : challenges) {
+        auto* item = new ChallengeRowItem(this);
+        item->TextArtist = c.name;
+        item->greenMarks = std::max(0, c.level - 1);
+        item->completed = c.level >= 6;
+        item->ImageBackground = item->completed ? settings_.CompletedRowArtist : settings_.InProgressRowArtist;
+        rows_.append(item);
+        if (ChallengesManager* challengesManager = ChallengesManager::Instance())
+            routines().start(challengesManager->GetArtistSprite(c.mbid, [target = QPointer<ChallengeRowItem>(item)](const QImage& picture) {
+                if (target)
+                    target->setArtist(picture);
+            }));
+    }
+    emit rowsChanged();
+    co_return true;
+}
+
+} // namespace orb

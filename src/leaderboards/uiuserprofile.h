@@ -1,0 +1,104 @@
+#pragma once
+// The player profile card opened from a leaderboard row: what the row shows (name, rank, level, points,
+// picture, flag) and the player's stored artist challenges, the furthest first, each with its level marks,
+// its look (in progress or completed) and the artist's picture.
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "engine/scene/component.h"
+#include "leaderboards/leaderboardrow.h"
+#include "engine/time/task.h"
+#include "services/userartistchallenges.h"
+
+namespace orb {
+
+// One challenge row of the card (a P_ChallengeRow view).
+class ChallengeRowItem : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString TextArtist MEMBER TextArtist CONSTANT)
+    Q_PROPERTY(int greenMarks MEMBER greenMarks CONSTANT)
+    Q_PROPERTY(bool completed MEMBER completed CONSTANT)
+    Q_PROPERTY(QString ImageBackground MEMBER ImageBackground CONSTANT)
+    Q_PROPERTY(QImage ImageArtist MEMBER ImageArtist NOTIFY changed)
+public:
+    using QObject::QObject;
+    void setArtist(const QImage& picture)
+    {
+        ImageArtist = picture;
+        emit changed();
+    }
+    QString TextArtist;
+    int greenMarks = 0;       // level marks 1 .. level - 1 are green
+    bool completed = false;   // the completed badge
+    QString ImageBackground;  // the in-progress or the completed row picture
+    QImage ImageArtist;
+
+signals:
+    void changed();
+};
+
+struct UIUserProfileSettings {
+    Q_GADGET
+    Q_PROPERTY(QString InProgressRowArtist MEMBER InProgressRowArtist)
+    Q_PROPERTY(QString CompletedRowArtist MEMBER CompletedRowArtist)
+    Q_PROPERTY(QString TextNoChallenges MEMBER TextNoChallenges)
+public:
+    QString InProgressRowArtist = QStringLiteral("qrc:/assets/Graphics/Challenges/row-progress.svg");
+    QString CompletedRowArtist = QStringLiteral("qrc:/assets/Graphics/Challenges/row-completed.svg");
+    QString TextNoChallenges = QStringLiteral("No artist challenges yet");
+};
+
+class UIUserProfile : public Component {
+    Q_OBJECT
+    Q_PROPERTY(QString TextUserName READ textUserName NOTIFY changed)
+    Q_PROPERTY(QString TextUserLevel READ textUserLevel NOTIFY changed)
+    Q_PROPERTY(QString TextXPPoints READ textXPPoints NOTIFY changed)
+    Q_PROPERTY(QString TextLeaderBoardRank READ textLeaderBoardRank NOTIFY changed)
+    Q_PROPERTY(bool GO_TextNoChallenges READ noChallengesShown NOTIFY changed)
+    Q_PROPERTY(QString textNoChallenges READ textNoChallenges CONSTANT)
+    Q_PROPERTY(QImage ImageUserProfile READ imageUserProfile NOTIFY changed)
+    Q_PROPERTY(QString ImageUserProfileSource READ imageUserProfileSource NOTIFY changed)
+    Q_PROPERTY(QString ImageCountry READ imageCountry NOTIFY changed)
+    Q_PROPERTY(QList<QObject*> rows READ rowObjects NOTIFY rowsChanged)
+public:
+    void configure(const UIUserProfileSettings& settings) { settings_ = settings; }
+
+    // Fills the card from a row; true once filled, false when a later tap took over meanwhile. A failed
+    // read of the challenges fails the task (the card is then not opened).
+    Task<bool> PopulateFieldsAsync(QPointer<LeaderBoardRowPrefab> userFields);
+    void DestoryPreviousChallenges();
+    QList<ChallengeRowItem*> rowList() const { return rows_; }
+
+    QString textUserName() const { return name_; }
+    QString textUserLevel() const { return level_; }
+    QString textXPPoints() const { return points_; }
+    QString textLeaderBoardRank() const { return rank_; }
+    bool noChallengesShown() const { return noChallenges_; }
+    QString textNoChallenges() const { return settings_.TextNoChallenges; }
+    QImage imageUserProfile() const { return photo_; }
+    QString imageUserProfileSource() const { return photoSource_; }
+    QString imageCountry() const { return flag_; }
+    QList<QObject*> rowObjects() const { return QList<QObject*>(rows_.cbegin(), rows_.cend()); }
+
+signals:
+    void changed();
+    void rowsChanged();
+    // The challenge list goes back to its start.
+    void scrolledToStart();
+
+private:
+    UIUserProfileSettings settings_;
+    QString name_, level_, points_, rank_, photoSource_, flag_;
+    QImage photo_;
+    bool noChallenges_ = false;
+    QList<ChallengeRowItem*> rows_;
+    quint64 fill_ = 0;
+};
+
+} // namespace orb
+
+Q_DECLARE_METATYPE(orb::UIUserProfileSettings)
