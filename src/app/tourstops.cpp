@@ -9,6 +9,7 @@ void addGamePlayTourStops(Tour& tour);
 void addResultsTourStops(Tour& tour);
 void addDialogTourStops(Tour& tour);
 void addLeaderBoardTourStops(Tour& tour);
+void addChallengesTourStops(Tour& tour);
 
 Tour buildTour()
 {
@@ -17,6 +18,7 @@ Tour buildTour()
     addGamePlayTourStops(tour);
     addResultsTourStops(tour);
     addLeaderBoardTourStops(tour);
+    addChallengesTourStops(tour);
     addDialogTourStops(tour);
     return tour;
 }

@@ -22,7 +22,7 @@ Item {
         spacing: 30
         Repeater {
             model: [
-                { label: "IN PROGRESS & NEW", on: screen.screens && screen.screens.tabProgressNewOn, completed: false },
+                { label: "IN PROGRESS", on: screen.screens && screen.screens.tabProgressNewOn, completed: false },
                 { label: "COMPLETED", on: screen.screens && screen.screens.tabCompletedOn, completed: true }
             ]
             Rectangle {
@@ -53,7 +53,7 @@ Item {
                     return i
             return 0
         }
-        onCurrentIndexChanged: positionViewAtIndex(currentIndex, ListView.Contain)
+        onCurrentIndexChanged: positionViewAtIndex(currentIndex, ListView.Center)
         delegate: Rectangle {
             width: 240; height: 100; radius: 50
             color: modelData.highlighted ? "#ffffff" : modelData.color

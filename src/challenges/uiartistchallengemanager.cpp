@@ -62,14 +62,24 @@ QString UIArtistChallengeManager::DifficultyName(int level)
     return key ? QString::fromLatin1(key) : QString();
 }
 
-namespace {
-void setArtist(ArtistPanel* panel, const UserArtistChallengesClass& r)
+void UIArtistChallengeManager::setArtist(ArtistPanel* panel, const UserArtistChallengesClass& r)
 {
     panel->artistName = r.name;
     panel->genreText = ChallengesManager::GenreText(r.genre_tag_id);
+    panel->mbid = r.mbid;
     panel->picture = r.artist_sprite.texture;
+    ChallengesManager* c = catalogue();
+    if (!panel->picture.isNull() || !c)
+        return;
+    // A challenge that came without its picture (not from a drawn row): the cached or stored one.
+    const QString mbid = r.mbid;
+    routines().start(c->GetArtistSprite(mbid, [panel, mbid](const QImage& picture) {
+        if (panel->mbid != mbid)
+            return; // the panel shows another artist by now
+        panel->picture = picture;
+        emit panel->changed();
+    }));
 }
-} // namespace
 
 void UIArtistChallengeManager::FillDataPreGamePanel(UserArtistChallengesClass r)
 {

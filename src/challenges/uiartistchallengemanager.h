@@ -44,6 +44,7 @@ public:
 
     QString artistName, genreText, title, buttonText, rankStrip, frame;
     QImage picture;
+    QString mbid; // the artist shown
     bool tripleLife = false;
     LevelDisplay* levels;
     bool infoVisible = true;
@@ -135,6 +136,7 @@ private:
     Routine AnimateArtistInfo(ArtistPanel* panel);
     Routine InitRandomFireworks(int amount, double waitBetween, ArtistPanel* panel);
     ChallengesManager* catalogue() const;
+    void setArtist(ArtistPanel* panel, const UserArtistChallengesClass& r);
 
     ArtistPanel* preGame_;
     ArtistPanel* continue_;

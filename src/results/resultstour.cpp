@@ -152,12 +152,12 @@ void addResultsTourStops(Tour& tour)
             sampleGame(GameTypeEnum::Survival, GameStatusEnum::Proceeding, 1, 96, 96), sample().videoSlots);
         find<UIController>()->calls().after(2.0, [] { find<UIController>()->OnClick_CloseSurvivalCompleteTryAgainPoPupups(); });
     });
-    // A guest's total that would enter the (empty) genre leaderboard of the local backend.
+    // A guest's total that would enter the genre leaderboard of the local backend (above its lowest entry).
     addResultStop(
         tour, QStringLiteral("LoginPanel"),
         [] {
             find<UIResultsFlow>()->ShowSurvivalQuizResultMenuAsync(
-                sampleGame(GameTypeEnum::Survival, GameStatusEnum::Proceeding, 1, 140, 140), sample().videoSlots);
+                sampleGame(GameTypeEnum::Survival, GameStatusEnum::Proceeding, 1, 1400, 1400), sample().videoSlots);
         },
         true, [] { return find<UIController>()->GetCurrentActiveSubName() == QLatin1String("LoginPanel"); });
 

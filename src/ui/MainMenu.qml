@@ -26,29 +26,30 @@ Item {
         y: 620
         dial: parent.dial
     }
+    // The daily bonus artists, while the player has them.
     BonusRows {
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 1380
+        y: 1440
         challenges: app.challenges
     }
-    GameButton {
+    Row {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 290
-        width: 480
-        height: 120
-        label: "LEADERS"
-        accent: "#ff5fd2"
-        onClicked: ui.OnClick_HighScoreBoardsPanel()
-    }
-    GameButton {
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 140
-        width: 360
-        height: 120
-        label: "QUIT"
-        accent: "#4a3a66"
-        onClicked: ui.OnClick_QuitGamePanel()
+        anchors.bottomMargin: 70
+        spacing: 40
+        GameButton {
+            width: 440
+            height: 120
+            label: "LEADERS"
+            accent: "#ff5fd2"
+            onClicked: ui.OnClick_HighScoreBoardsPanel()
+        }
+        GameButton {
+            width: 320
+            height: 120
+            label: "QUIT"
+            accent: "#4a3a66"
+            onClicked: ui.OnClick_QuitGamePanel()
+        }
     }
 }

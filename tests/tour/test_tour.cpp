@@ -23,7 +23,8 @@ namespace {
 TEST(Tour, PicturesEveryPanelAndDialogWithoutAQmlWarning)
 {
     ASSERT_TRUE(WebService::instance().ok()) << "the web service did not start";
-    accountstest::CloudServer cloud;
+    // The stand-in draws the artist pictures with the demo catalogue's names.
+    accountstest::CloudServer cloud({"--artists", QStringLiteral(ORBITUNE_DEMOCLIPS_DIR "/demo-bank.json")});
     ASSERT_TRUE(cloud.ok()) << cloud.failure().toStdString();
     ASSERT_TRUE(tourtest::seedLeaderBoards(cloud));
 
@@ -77,7 +78,8 @@ TEST(Tour, PicturesEveryPanelAndDialogWithoutAQmlWarning)
           "GameOverSurvivalResultMenuPanel", "QuizSurvivalContinueMenuPanel", "QuizArtistGameOverMenuPanel",
           "QuizArtistContinueMenuPanel", "QuizArtistCompletedPanel", "AnswerReportSubPanel", "LoginPanel",
           "HighScorePanel", "UIUserTopInfoAndProgBars", "LeaderBoardPanel-XP", "LeaderBoardPanel-rock",
-          "LeaderBoardPanel-country", "LeaderBoardPanel-daily", "UserProfilePopup"})
+          "LeaderBoardPanel-country", "LeaderBoardPanel-daily", "UserProfilePopup", "MainMenuPanel-DailyBonus",
+          "ChallengesPanel", "ChallengesPanel-Locked", "ChallengesPanel-Completed", "ArtistChallengePreGamePanel"})
         EXPECT_TRUE(names.contains(expected)) << expected << " missing from:\n" << printed;
 }
 
