@@ -5,19 +5,22 @@
 //   /                      everyone (pruned)     operator
 //   users/{uid}/**         everyone, except      the player {uid}; the invited player {x} may also write
 //                          info/Email: {uid}     users/{uid}/rewards/{x}
-//   Leaders/{genre}/{uid}  everyone              the player {uid}; an entry holds an integer score >= 0; a
-//                                                board holds at most maxLeaders entries; any signed-in
-//                                                player may remove the lowest entry of a full board
+//   Leaders/{genre}/{uid}  everyone              the player {uid}, keeping the entry's shape (see
+//                                                entryProblem); a board holds at most maxLeaders entries;
+//                                                any signed-in player may remove the one lowest entry of a
+//                                                full board
 //   Tournaments, UpdateNotification  everyone    operator
 //   multiplayer/{uid}      the player {uid}      the player {uid}
 //   anything else          operator              operator
 //
 // A read that covers nodes the viewer may not see (another player's "Email", someone's multiplayer node)
-// succeeds with those nodes left out. The operator (admin key, or the command-line sub-commands) is not
-// bound by these rules.
+// succeeds with those nodes left out, and a query orders and filters only what the viewer may see. A
+// player's own nodes (users/{uid}, multiplayer/{uid}) hold at most nodeLimit stored bytes. The operator
+// (admin key, or the command-line sub-commands) is not bound by these rules.
 #include "tree_path.h"
 #include "tree_query.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,12 +43,22 @@ struct Viewer {
 
 class AccessRules {
 public:
-    explicit AccessRules(size_t maxLeaders) : m_maxLeaders(maxLeaders) {}
-    size_t maxLeaders() const { return m_maxLeaders; }
+    struct Limits {
+        size_t maxLeaders = 100;
+        size_t nodeLimit = 64 * 1024;   // stored bytes of a player's own node
+    };
+    explicit AccessRules(Limits limits) : m_limits(limits) {}
+    size_t maxLeaders() const { return m_limits.maxLeaders; }
 
     bool mayRead(const Viewer& viewer, const TreePath& path) const;
     // Removes from `value` (the node at `at`) what the viewer may not read; what is left empty becomes null.
     void redact(const Viewer& viewer, const TreePath& at, Json& value) const;
+    // Whether the query's ordering value is one the viewer may read for every child of `parent`
+    // (ordering by another player's "Email" would reveal it).
+    bool mayOrderBy(const Viewer& viewer, const TreePath& parent, const TreeQuery& query) const;
+    // Whether a write at `path` (or, for `below`, at some path under it) could be allowed: the check made
+    // from the request's head, before its body is read. The full check follows in beforeWrite.
+    bool mayTryWrite(const Viewer& viewer, const TreePath& path, bool below) const;
 
     // One write request: its parts are checked against the tree before they are applied (throwing
     // ApiError 403), then the result is validated (throwing as well, which undoes the request).
@@ -61,15 +74,22 @@ public:
         };
         const AccessRules* m_rules = nullptr;
         bool m_operator = false;
-        std::vector<Entry> m_entries;   // leaderboard entries the request touches
+        bool m_onlyRemoves = true;
+        std::vector<Entry> m_entries;    // leaderboard entries the request touches
+        std::vector<TreePath> m_nodes;   // players' own nodes the request touches
     };
     WriteCheck beforeWrite(const Viewer& viewer, const std::vector<std::pair<TreePath, Json>>& parts,
                            TreeView& tree) const;
 
+    // Why a leaderboard entry may not be stored as it is; nullopt when it may. An entry is an object with
+    // "score" (integer 0..10^9); "name" and "country" (strings of at most 64 characters), "photourl"
+    // (at most 512), "round" and "level" (integers 0..10^9) when present; other members plain values.
+    static std::optional<std::string> entryProblem(const Json& entry);
+
 private:
-    bool mayWrite(const Viewer& viewer, const TreePath& path, bool removing, TreeView& tree) const;
+    bool mayWrite(const Viewer& viewer, const TreePath& path) const;
     bool isLowestOfFullBoard(const TreePath& entry, TreeView& tree) const;
-    size_t m_maxLeaders;
+    Limits m_limits;
 };
 
 } // namespace cloud

@@ -44,13 +44,6 @@ std::string field(const Json& body, const char* name)
     return v.is_string() ? v.get<std::string>() : std::string();
 }
 
-std::string normalizedEmail(std::string email)
-{
-    std::transform(email.begin(), email.end(), email.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return email;
-}
-
 bool plausibleEmail(const std::string& email)
 {
     if (email.size() > 254)
@@ -86,6 +79,20 @@ std::string newUid()
 
 } // namespace
 
+std::string normalizedEmail(std::string email)
+{
+    auto space = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!email.empty() && space(email.back()))
+        email.pop_back();
+    size_t start = 0;
+    while (start < email.size() && space(email[start]))
+        ++start;
+    email.erase(0, start);
+    std::transform(email.begin(), email.end(), email.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return email;
+}
+
 std::string formField(const std::string& form, const std::string& name)
 {
     size_t i = 0;
@@ -118,43 +125,33 @@ std::string formField(const std::string& form, const std::string& name)
 
 // ---- SignInThrottle ----
 
-std::chrono::milliseconds SignInThrottle::admit(const std::string& email)
-{
-    std::lock_guard lk(m_mutex);
-    auto it = m_entries.find(email);
-    if (it == m_entries.end())
-        return std::chrono::milliseconds(0);
-    const auto now = std::chrono::steady_clock::now();
-    if (now < it->second.lockedUntil)
-        fail("TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been temporarily disabled due to many "
-             "failed login attempts.");
-    if (now - it->second.last > m_policy.lockFor) {
-        m_entries.erase(it);
-        return std::chrono::milliseconds(0);
-    }
-    const int over = it->second.failures - m_policy.slowAfter + 1;
-    return over > 0 ? m_policy.step * over : std::chrono::milliseconds(0);
-}
-
-void SignInThrottle::failed(const std::string& email)
+std::chrono::milliseconds SignInThrottle::attempt(const std::string& email)
 {
     std::lock_guard lk(m_mutex);
     const auto now = std::chrono::steady_clock::now();
-    if (m_entries.size() > 100000) {
+    if (m_entries.size() > 100000 && !m_entries.count(email)) {
         std::erase_if(m_entries, [&](const auto& e) {
             return now - e.second.last > m_policy.lockFor && now >= e.second.lockedUntil;
         });
     }
     Entry& e = m_entries[email];
-    e.failures += 1;
+    if (now < e.lockedUntil)
+        fail("TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been temporarily disabled due to many "
+             "failed login attempts.");
+    if (e.failures > 0 && now - e.last > m_policy.lockFor)
+        e.failures = 0;
+    // Counted now, before the password is checked; clear() takes it back.
+    const int before = e.failures++;
     e.last = now;
     if (e.failures >= m_policy.lockAfter) {
         e.lockedUntil = now + m_policy.lockFor;
         e.failures = 0;
     }
+    const int over = before - m_policy.slowAfter + 1;
+    return over > 0 ? m_policy.step * over : std::chrono::milliseconds(0);
 }
 
-void SignInThrottle::succeeded(const std::string& email)
+void SignInThrottle::clear(const std::string& email)
 {
     std::lock_guard lk(m_mutex);
     m_entries.erase(email);
@@ -182,8 +179,11 @@ struct Accounts::Account {
 };
 
 Accounts::Accounts(TreeStore& store, const DataFolder& folder, const TokenSigner& signer, IdentityVerifier& verifier,
-                   EventHub* hub, SignInThrottle::Policy throttle)
-    : m_store(store), m_folder(folder), m_signer(signer), m_verifier(verifier), m_hub(hub), m_throttle(throttle)
+                   EventHub* hub, Limits limits)
+    : m_store(store), m_folder(folder), m_signer(signer), m_verifier(verifier), m_hub(hub),
+      m_throttle(limits.throttle),
+      m_resetsPerAddress(limits.resetMailsPerAddress, limits.resetMailWindow),
+      m_resetsPerClient(limits.resetMailsPerClient, limits.resetMailWindow)
 {
     createTables(store);
 }
@@ -193,13 +193,48 @@ void Accounts::createTables(TreeStore& store)
     store.write([](TreeWriter& w) { w.sql().exec(kTables); });
 }
 
+namespace {
+// Requests that may wait for a hash slot, and sign-ins that may be slowed down, at one time.
+constexpr int kMaxWaitingForHash = 6;
+constexpr int kMaxSlowedDown = 4;
+const char* const kBusy = "TOO_MANY_ATTEMPTS_TRY_LATER : The server is busy; try again later.";
+}
+
+template <class F>
+auto Accounts::inHashSlot(F&& work)
+{
+    if (m_waitingForHash.fetch_add(1) >= kMaxWaitingForHash) {
+        m_waitingForHash.fetch_sub(1);
+        fail(kBusy);
+    }
+    m_hashSlots.acquire();
+    m_waitingForHash.fetch_sub(1);
+    struct Release {
+        std::counting_semaphore<64>& slots;
+        ~Release() { slots.release(); }
+    } release{m_hashSlots};
+    return work();
+}
+
+void Accounts::throttleDelay(std::chrono::milliseconds delay)
+{
+    if (delay.count() <= 0)
+        return;
+    if (m_slowedDown.fetch_add(1) >= kMaxSlowedDown) {
+        m_slowedDown.fetch_sub(1);
+        fail(kBusy);
+    }
+    std::this_thread::sleep_for(delay);
+    m_slowedDown.fetch_sub(1);
+}
+
 std::string Accounts::hashPassword(const std::string& password)
 {
     char out[crypto_pwhash_STRBYTES];
-    m_hashSlots.acquire();
-    int rc = crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                               crypto_pwhash_MEMLIMIT_INTERACTIVE);
-    m_hashSlots.release();
+    const int rc = inHashSlot([&] {
+        return crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                 crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    });
     if (rc != 0)
         throw std::runtime_error("out of memory while hashing");
     return out;
@@ -209,10 +244,7 @@ bool Accounts::passwordMatches(const std::string& hash, const std::string& passw
 {
     if (hash.empty())
         return false;
-    m_hashSlots.acquire();
-    bool ok = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
-    m_hashSlots.release();
-    return ok;
+    return inHashSlot([&] { return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0; });
 }
 
 // Issues an id token and a new refresh token for the account, inside the caller's write.
@@ -275,19 +307,17 @@ Json Accounts::signInWithPassword(const Json& body)
         fail("INVALID_EMAIL");
     if (password.empty())
         fail("MISSING_PASSWORD");
-    if (auto delay = m_throttle.admit(email); delay.count() > 0)
-        std::this_thread::sleep_for(delay);
+    throttleDelay(m_throttle.attempt(email));
     std::optional<Account> account;
     m_store.read([&](TreeView& v) { account = Account::load(v.sql(), "email", email); });
     if (!account) {
-        m_throttle.failed(email);
+        // No account, nothing to protect: the address keeps no count (and no memory).
+        m_throttle.clear(email);
         fail("EMAIL_NOT_FOUND");
     }
-    if (!passwordMatches(account->passwordHash, password)) {
-        m_throttle.failed(email);
+    if (!passwordMatches(account->passwordHash, password))
         fail("INVALID_PASSWORD");
-    }
-    m_throttle.succeeded(email);
+    m_throttle.clear(email);
     Json reply;
     m_store.write([&](TreeWriter& w) { reply = sessionFor(account->uid, "password", w); });
     reply["kind"] = "identitytoolkit#VerifyPasswordResponse";
@@ -520,7 +550,7 @@ Json Accounts::remove(const Json& body)
     return {{"kind", "identitytoolkit#DeleteAccountResponse"}};
 }
 
-Json Accounts::sendOobCode(const Json& body)
+Json Accounts::sendOobCode(const Json& body, const std::string& clientAddress)
 {
     if (field(body, "requestType") != "PASSWORD_RESET")
         fail("INVALID_REQ_TYPE : only PASSWORD_RESET is supported");
@@ -529,11 +559,16 @@ Json Accounts::sendOobCode(const Json& body)
         fail("MISSING_EMAIL");
     if (!plausibleEmail(email))
         fail("INVALID_EMAIL");
+    const char* const tooMany = "TOO_MANY_ATTEMPTS_TRY_LATER : Too many password-reset mails; try again later.";
+    if (!m_resetsPerClient.take(clientAddress))
+        fail(tooMany);
     const std::string code = randomToken(24);
     m_store.write([&](TreeWriter& w) {
         auto account = Account::load(w.sql(), "email", email);
         if (!account)
             fail("EMAIL_NOT_FOUND");
+        if (!m_resetsPerAddress.take(email))
+            fail(tooMany);
         w.sql().prepare("INSERT INTO reset_code(digest, uid, expires_ms) VALUES(?1, ?2, ?3)")
             .bind(1, digestHex(code)).bind(2, account->uid).bind(3, nowMillis() + 3600 * 1000).run();
     });

@@ -4,8 +4,10 @@
 // endpoint). Passwords are kept only as Argon2id hashes; refresh tokens and reset codes only as digests.
 // Failures throw ApiError(400, "<PROTOCOL_CODE>[ : detail]").
 #include "id_tokens.h"
+#include "rate_limiter.h"
 #include "tree_query.h"
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <semaphore>
@@ -23,8 +25,13 @@ class TreeStore;
 // One field of an "a=b&c=d" form body, percent-decoded; "" when absent.
 std::string formField(const std::string& form, const std::string& name);
 
+// The key of an e-mail address: without surrounding white space, in lower case.
+std::string normalizedEmail(std::string email);
+
 // Repeated failed sign-ins for one address: slowed down after `slowAfter` failures, refused for `lockFor`
-// after `lockAfter`. A success clears the address's count.
+// after `lockAfter`. Every attempt is counted as a failure when it is admitted, in the same step as the
+// check, so attempts made at the same time all count; a success clears the address's count. Only
+// addresses that have an account keep a count.
 class SignInThrottle {
 public:
     struct Policy {
@@ -34,10 +41,10 @@ public:
         std::chrono::seconds lockFor{900};
     };
     explicit SignInThrottle(Policy policy) : m_policy(policy) {}
-    // The delay to wait before checking the password; throws TOO_MANY_ATTEMPTS_TRY_LATER while locked.
-    std::chrono::milliseconds admit(const std::string& email);
-    void failed(const std::string& email);
-    void succeeded(const std::string& email);
+    // Counts one attempt and gives the delay to wait before checking the password; throws
+    // TOO_MANY_ATTEMPTS_TRY_LATER while the address is locked.
+    std::chrono::milliseconds attempt(const std::string& email);
+    void clear(const std::string& email);   // after a success, or for an address without an account
 
 private:
     struct Entry {
@@ -52,13 +59,19 @@ private:
 
 class Accounts {
 public:
+    struct Limits {
+        SignInThrottle::Policy throttle;
+        int resetMailsPerAddress = 5;   // password-reset mails per e-mail address and window
+        int resetMailsPerClient = 20;   // password-reset requests per client address and window
+        std::chrono::seconds resetMailWindow{3600};
+    };
     Accounts(TreeStore& store, const DataFolder& folder, const TokenSigner& signer, IdentityVerifier& verifier,
-             EventHub* hub, SignInThrottle::Policy throttle);
+             EventHub* hub, Limits limits);
 
     Json signUp(const Json& body);
     Json signInWithPassword(const Json& body);
     Json signInWithIdp(const Json& body);
-    Json sendOobCode(const Json& body);
+    Json sendOobCode(const Json& body, const std::string& clientAddress);
     Json resetPassword(const Json& body);
     Json createAuthUri(const Json& body);
     Json lookup(const Json& body);
@@ -81,6 +94,12 @@ private:
     Json sessionFor(const std::string& uid, const std::string& provider, TreeWriter& w);
     std::string hashPassword(const std::string& password);
     bool passwordMatches(const std::string& hash, const std::string& password);
+    // Runs `work` (an Argon2id hash or check) in one of the hash slots. Requests wait on the server's
+    // event loops, so only a few may queue for a slot: beyond them the request is refused with
+    // TOO_MANY_ATTEMPTS_TRY_LATER rather than stall every other client.
+    template <class F>
+    auto inHashSlot(F&& work);
+    void throttleDelay(std::chrono::milliseconds delay);   // the same bound for the sign-in slow-down
     void forget(const std::string& uid);   // drops the cached token generation
 
     TreeStore& m_store;
@@ -89,7 +108,9 @@ private:
     IdentityVerifier& m_verifier;
     EventHub* m_hub;
     SignInThrottle m_throttle;
+    RateLimiter m_resetsPerAddress, m_resetsPerClient;
     std::counting_semaphore<64> m_hashSlots{2};
+    std::atomic<int> m_waitingForHash{0}, m_slowedDown{0};
     std::mutex m_generationsMutex;
     std::unordered_map<std::string, std::pair<int64_t, std::chrono::steady_clock::time_point>> m_generations;   // Argon2id holds 64 MiB per hash
 };

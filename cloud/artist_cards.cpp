@@ -1,6 +1,6 @@
 #include "artist_cards.h"
 
-#include <httplib.h>
+#include <httpcore/http_server.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -289,21 +289,20 @@ std::optional<std::string> artistCardPng(const std::string& id, const std::strin
     return encodePng(canvas);
 }
 
-void registerArtistCards(httplib::Server& server, std::shared_ptr<const ArtistNames> names)
+void registerArtistCards(httpcore::Server& server, std::shared_ptr<const ArtistNames> names)
 {
-    // The client writes the folder separator encoded ("%2F"); the path arrives decoded or not, by server.
-    server.Get(R"(/v0/b/[A-Za-z0-9._-]{1,128}/o/artists_images(?:/|%2[fF])([^/]{1,80})\.png)",
-               [names](const httplib::Request& req, httplib::Response& res) {
-                   const std::string id = req.matches[1];
-                   const auto card = artistCardPng(id, names && names->count(id) ? names->at(id) : std::string());
-                   if (!card) {
-                       res.status = 400;
-                       res.set_content(R"({"error": "not an artist id"})", "application/json");
-                       return;
-                   }
-                   res.set_header("Cache-Control", "public, max-age=86400");
-                   res.set_content(*card, "image/png");
-               });
+    // The client writes the folder separator encoded ("%2F"); the pattern sees the decoded path. A GET has
+    // no body to take.
+    server.route({.method = "GET",
+                  .pattern = R"(/v0/b/[A-Za-z0-9._-]{1,128}/o/artists_images/([^/]{1,80})\.png)",
+                  .bodyLimit = 0,
+                  .handle = [names](httpcore::Request& req) {
+                      const std::string& id = req.match(1);
+                      const auto card = artistCardPng(id, names && names->count(id) ? names->at(id) : std::string());
+                      if (!card)
+                          return httpcore::Response::json(400, R"({"error": "not an artist id"})");
+                      return httpcore::Response::text(200, "image/png", *card).header("Cache-Control", "public, max-age=86400");
+                  }});
 }
 
 } // namespace cloud

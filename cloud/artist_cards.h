@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace httplib {
+namespace httpcore {
 class Server;
 }
 
@@ -23,6 +23,6 @@ ArtistNames loadArtistNames(const std::string& file);
 std::optional<std::string> artistCardPng(const std::string& id, const std::string& name);
 
 // Adds the storage route to the server.
-void registerArtistCards(httplib::Server& server, std::shared_ptr<const ArtistNames> names);
+void registerArtistCards(httpcore::Server& server, std::shared_ptr<const ArtistNames> names);
 
 } // namespace cloud

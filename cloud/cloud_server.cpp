@@ -1,87 +1,98 @@
 #include "cloud_server.h"
 
-#include "artist_cards.h"
-
 #include "api_error.h"
 
-#include <httplib.h>
+#include <httpcore/http_server.h>
 #include <sodium.h>
 
 #include <algorithm>
 #include <iostream>
-#include <sys/socket.h>
 
 namespace cloud {
 
 namespace {
 
 const char* const kJson = "application/json; charset=utf-8";
+constexpr int kMaxDepth = 32;
+// Connections one address may hold beyond its event streams, for its ordinary requests.
+constexpr size_t kSpareConnections = 32;
 
-void sendJson(httplib::Response& res, int status, const std::string& body)
+httpcore::Response jsonReply(int status, std::string body)
 {
-    res.status = status;
-    res.set_content(body, kJson);
+    return httpcore::Response::text(status, kJson, std::move(body));
 }
 
-std::string idTokenOf(const httplib::Request& req)
+std::string idTokenOf(const httpcore::Request& req)
 {
-    if (req.has_param("auth"))
-        return req.get_param_value("auth");
-    const std::string header = req.get_header_value("Authorization");
+    if (req.hasParam("auth"))
+        return req.param("auth");
+    const std::string_view header = req.header("Authorization");
     if (header.rfind("Bearer ", 0) == 0)
-        return header.substr(7);
+        return std::string(header.substr(7));
     return {};
 }
 
-// Whether `v` nests no deeper than `levels`; the walk stops at the limit, so hostile input cannot
-// exhaust the stack here or in the recursive code that handles values later.
-bool withinDepth(const Json& v, int levels)
-{
-    if (!v.is_structured())
-        return true;
-    if (levels == 0)
-        return false;
-    for (const auto& child : v)
-        if (!withinDepth(child, levels - 1))
-            return false;
-    return true;
-}
-
+// The body as JSON, nesting at most kMaxDepth levels. The depth is checked while parsing, so hostile
+// input can neither build a huge tree of empty arrays nor exhaust the stack in the code that walks values.
 Json parseBody(const std::string& body)
 {
-    Json v = Json::parse(body, nullptr, false);
+    Json v = Json::parse(
+        body,
+        [](int depth, Json::parse_event_t event, Json&) {
+            if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+                depth >= kMaxDepth)
+                throw ApiError(400, "Invalid data; nested too deeply");
+            return true;
+        },
+        false);
     if (v.is_discarded())
         throw ApiError(400, "Invalid data; couldn't parse JSON object, array, or value.");
-    if (!withinDepth(v, 32))
-        throw ApiError(400, "Invalid data; nested too deeply");
     return v;
 }
 
-std::string sseEvent(const StreamEvent& e)
+httpcore::Response errorReply(bool authStyle, int status, const std::string& message)
 {
-    return "event: " + e.name + "\ndata: " + e.data + "\n\n";
+    if (!authStyle)
+        return jsonReply(status, jsonText(Json{{"error", message}}));
+    Json err = {{"code", status},
+                {"message", message},
+                {"errors", Json::array({{{"message", message}, {"domain", "global"}, {"reason", "invalid"}}})}};
+    return jsonReply(status, jsonText(Json{{"error", err}}));
 }
 
 // Runs a handler, turning refusals into the protocol's error bodies.
 template <class F>
-void guarded(httplib::Response& res, bool authStyle, F&& f)
+httpcore::Response guarded(bool authStyle, F&& f)
+{
+    try {
+        return f();
+    } catch (const ApiError& e) {
+        return errorReply(authStyle, e.status(), e.what());
+    } catch (const std::exception& e) {
+        std::cerr << "orbitune-cloud: internal error: " << e.what() << std::endl;
+        return errorReply(authStyle, 500, authStyle ? "INTERNAL_ERROR" : "Internal error");
+    }
+}
+
+// A check on the head: nullopt to go on, else the refusal.
+template <class F>
+std::optional<httpcore::Response> admitted(bool authStyle, F&& f)
 {
     try {
         f();
+        return std::nullopt;
     } catch (const ApiError& e) {
-        if (authStyle) {
-            Json err = {{"code", e.status()},
-                        {"message", e.what()},
-                        {"errors", Json::array({{{"message", e.what()}, {"domain", "global"}, {"reason", "invalid"}}})}};
-            sendJson(res, e.status(), Json{{"error", err}}.dump());
-        } else {
-            sendJson(res, e.status(), Json{{"error", e.what()}}.dump());
-        }
-    } catch (const std::exception& e) {
-        std::cerr << "orbitune-cloud: internal error: " << e.what() << std::endl;
-        sendJson(res, 500, authStyle ? R"({"error":{"code":500,"message":"INTERNAL_ERROR"}})"
-                                     : R"({"error":"Internal error"})");
+        return errorReply(authStyle, e.status(), e.what());
     }
+}
+
+TreePath pathOf(const httpcore::Request& req)
+{
+    auto parsed = TreePath::parse(req.match(1));
+    if (!parsed)
+        throw ApiError(400, "Invalid path: keys are 1 to 768 bytes of UTF-8 without . $ # [ ] / or control "
+                            "characters");
+    return *parsed;
 }
 
 } // namespace
@@ -108,49 +119,59 @@ CloudServer::CloudServer(const std::string& dataDir, ServerOptions options)
     : m_options(options),
       m_folder(dataDir),
       m_store(m_folder.databaseFile()),
-      m_rules(options.maxLeaders),
-      m_hub(m_rules),
+      m_rules(options.rules),
+      m_hub(m_rules, options.streams),
       m_signer(m_folder.secretKey("token-signing.key"), options.tokenLifetime),
       m_verifier(m_folder.secretKey("provider-signing.key")),
-      m_accounts(m_store, m_folder, m_signer, m_verifier, &m_hub, options.throttle),
+      m_accounts(m_store, m_folder, m_signer, m_verifier, &m_hub, options.accounts),
       m_inbox(m_store),
-      m_http(std::make_unique<httplib::Server>())
+      m_inboxPosts(options.inboxPerClient, std::chrono::hours(1))
 {
     if (auto key = m_folder.adminKey())
         m_adminKeyDigest = digestHex(*key);
+    httpcore::ServerOptions http;
+    http.threads = std::max(1u, options.threads);
+    http.maxConnectionsPerAddress = options.streams.perAddress + kSpareConnections;
+    http.errorResponse = [](int status, std::string_view message) {
+        return errorReply(false, status, std::string(message));
+    };
+    m_http = std::make_unique<httpcore::Server>(http);
     m_store.setCommitListener([this](const std::vector<Change>& changes) { m_hub.publish(changes); });
-    const size_t threads = options.threads;
-    m_http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    // Replies on kept-alive connections must not wait for the client's delayed acknowledgement.
-    m_http->set_tcp_nodelay(true);
-    m_http->set_payload_max_length(16 * 1024 * 1024);
-    // Our own socket options: SO_REUSEADDR only (a second server must not share the port), and the
-    // listening socket is remembered so its backlog can be raised for bursts of stream connections.
-    m_http->set_socket_options([this](int sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        m_listenSocket = sock;
+    m_hub.setChangedNotifier([this] {
+        {
+            std::lock_guard lk(m_keeperMutex);
+            m_keeperPending = true;
+        }
+        m_keeperWake.notify_one();
     });
     routes();
+    m_keeper = std::thread([this] { keepStreams(); });
 }
 
 CloudServer::~CloudServer()
 {
+    {
+        std::lock_guard lk(m_keeperMutex);
+        m_stopping = true;
+    }
+    m_keeperWake.notify_one();
+    m_keeper.join();
     m_store.setCommitListener(nullptr);
 }
 
 int CloudServer::bind(const std::string& host, int port)
 {
-    const int bound = port == 0 ? m_http->bind_to_any_port(host) : m_http->bind_to_port(host, port) ? port : -1;
-    // The library listens with a backlog of 5; hundreds of listeners reconnecting at once need more.
-    if (bound >= 0 && m_listenSocket >= 0)
-        ::listen(m_listenSocket, SOMAXCONN);
-    return bound;
+    try {
+        return m_http->bind(host, port);
+    } catch (const std::exception& e) {
+        std::cerr << "orbitune-cloud: " << e.what() << std::endl;
+        return -1;
+    }
 }
 
 void CloudServer::run()
 {
-    m_http->listen_after_bind();
+    m_http->run();
 }
 
 void CloudServer::stop()
@@ -159,7 +180,7 @@ void CloudServer::stop()
     m_http->stop();
 }
 
-CloudServer::Caller CloudServer::callerOf(const httplib::Request& req)
+CloudServer::Caller CloudServer::callerOf(const Request& req)
 {
     const std::string token = idTokenOf(req);
     if (token.empty())
@@ -182,139 +203,177 @@ CloudServer::Caller CloudServer::callerOf(const httplib::Request& req)
 
 void CloudServer::routes()
 {
-    auto& http = *m_http;
-    for (auto method : {&httplib::Server::Get, &httplib::Server::Put, &httplib::Server::Patch,
-                        &httplib::Server::Post, &httplib::Server::Delete})
-        (http.*method)(R"(/(.*)\.json)", [this](const httplib::Request& req, httplib::Response& res) {
-            guarded(res, false, [&] { database(req, res); });
+    using Handler = Response (CloudServer::*)(Request&);
+    // Every endpoint: method, path pattern, the most body bytes it takes, the check on its head.
+    auto on = [this](const char* method, const std::string& pattern, size_t limit, bool authStyle, Handler handler,
+                     std::function<std::optional<Response>(const Request&)> admit = {}) {
+        m_http->route({.method = method,
+                       .pattern = pattern,
+                       .bodyLimit = limit,
+                       .admit = std::move(admit),
+                       .handle = [this, authStyle, handler](Request& req) {
+                           return guarded(authStyle, [&] { return (this->*handler)(req); });
+                       }});
+    };
+    auto databaseHead = [this](const Request& req) { return admitDatabase(req); };
+    // Guests may send analytics (with an installation id); everything else there needs a valid token. Each
+    // post is stored, so a client address sends a bounded number per hour.
+    auto inboxHead = [this](const Request& req) {
+        return admitted(false, [&] {
+            callerOf(req);
+            if (!m_inboxPosts.take(req.remoteAddress()))
+                throw ApiError(429, "Too many reports from this address; try again later");
         });
+    };
 
-    registerArtistCards(http, m_options.artistNames);
+    // The realtime database.
+    for (const char* method : {"GET", "PUT", "PATCH", "POST", "DELETE"})
+        on(method, R"(/(.*)\.json)", m_options.maxBody, false, &CloudServer::database, databaseHead);
+    // The identity endpoints.
+    on("POST", R"(/v1/accounts:(\w+))", m_options.maxAccountBody, true, &CloudServer::accountsOp);
+    on("POST", "/v1/token", m_options.maxAccountBody, true, &CloudServer::refreshToken);
+    // Analytics, crash reports, push registrations.
+    on("POST", "/v1/analytics/events", m_options.maxAccountBody, false, &CloudServer::analytics, inboxHead);
+    on("POST", "/v1/crash/reports", m_options.maxAccountBody, false, &CloudServer::crashReport, inboxHead);
+    on("POST", "/v1/messaging/tokens", m_options.maxAccountBody, false, &CloudServer::pushToken, inboxHead);
+    // The file storage's artist pictures.
+    registerArtistCards(*m_http, m_options.artistNames);
+}
 
-    http.Post(R"(/v1/accounts:(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, true, [&] {
-            const std::string op = req.matches[1];
-            const Json body = parseBody(req.body.empty() ? "{}" : req.body);
-            if (!body.is_object())
-                throw ApiError(400, "INVALID_JSON");
-            Json reply;
-            if (op == "signUp")
-                reply = m_accounts.signUp(body);
-            else if (op == "signInWithPassword")
-                reply = m_accounts.signInWithPassword(body);
-            else if (op == "signInWithIdp")
-                reply = m_accounts.signInWithIdp(body);
-            else if (op == "sendOobCode")
-                reply = m_accounts.sendOobCode(body);
-            else if (op == "resetPassword")
-                reply = m_accounts.resetPassword(body);
-            else if (op == "createAuthUri")
-                reply = m_accounts.createAuthUri(body);
-            else if (op == "lookup")
-                reply = m_accounts.lookup(body);
-            else if (op == "update")
-                reply = m_accounts.update(body);
-            else if (op == "delete")
-                reply = m_accounts.remove(body);
-            else
-                throw ApiError(404, "NOT_FOUND");
-            sendJson(res, 200, reply.dump());
-        });
+std::optional<CloudServer::Response> CloudServer::admitDatabase(const Request& req)
+{
+    return admitted(false, [&] {
+        const TreePath path = pathOf(req);
+        const Caller caller = callerOf(req);
+        // Refused from the head alone, before any of the body is read.
+        if (req.method() != "GET" && !m_rules.mayTryWrite(caller.viewer, path, req.method() == "PATCH"))
+            throw ApiError(403, "Permission denied");
     });
+}
 
-    http.Post("/v1/token", [this](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, true, [&] {
-            std::string grant, refresh;
-            if (!req.body.empty() && req.body.front() == '{') {
-                Json body = parseBody(req.body);
-                grant = body.value("grant_type", "");
-                refresh = body.value("refresh_token", "");
-            } else {
-                grant = formField(req.body, "grant_type");
-                refresh = formField(req.body, "refresh_token");
-            }
-            sendJson(res, 200, m_accounts.refresh(grant, refresh).dump());
-        });
-    });
+CloudServer::Response CloudServer::accountsOp(Request& req)
+{
+    const std::string& op = req.match(1);
+    const Json json = parseBody(req.body().empty() ? "{}" : req.body());
+    if (!json.is_object())
+        throw ApiError(400, "INVALID_JSON");
+    Json reply;
+    if (op == "signUp")
+        reply = m_accounts.signUp(json);
+    else if (op == "signInWithPassword")
+        reply = m_accounts.signInWithPassword(json);
+    else if (op == "signInWithIdp")
+        reply = m_accounts.signInWithIdp(json);
+    else if (op == "sendOobCode")
+        reply = m_accounts.sendOobCode(json, req.remoteAddress());
+    else if (op == "resetPassword")
+        reply = m_accounts.resetPassword(json);
+    else if (op == "createAuthUri")
+        reply = m_accounts.createAuthUri(json);
+    else if (op == "lookup")
+        reply = m_accounts.lookup(json);
+    else if (op == "update")
+        reply = m_accounts.update(json);
+    else if (op == "delete")
+        reply = m_accounts.remove(json);
+    else
+        throw ApiError(404, "NOT_FOUND");
+    return jsonReply(200, jsonText(reply));
+}
 
-    http.Post("/v1/analytics/events", [this](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, false, [&] {
-            const Caller caller = callerOf(req);
-            const Json body = parseBody(req.body);
-            if (!body.is_object())
-                throw ApiError(400, "Invalid data; expected an object");
-            const std::string instance = body.value("appInstanceId", "");
-            if (!caller.viewer.isPlayer() && instance.empty())
-                throw ApiError(401, "Sign in or give an appInstanceId");
-            const bool hasEvents = body.contains("events") && body["events"].is_array();
-            const bool hasProperties = body.contains("userProperties") && body["userProperties"].is_object();
-            if (!hasEvents && !hasProperties)
-                throw ApiError(400, "Nothing to store: send \"events\" or \"userProperties\"");
-            if (hasEvents) {
-                for (const auto& e : body["events"]) {
-                    const std::string name = e.is_object() ? e.value("name", "") : "";
-                    if (name.empty() || name.size() > 40 || !std::isalpha(static_cast<unsigned char>(name[0])) ||
-                        !std::all_of(name.begin(), name.end(),
-                                     [](unsigned char c) { return std::isalnum(c) || c == '_'; }))
-                        throw ApiError(400, "Invalid event name");
-                }
-            }
-            m_inbox.store("analytics", caller.viewer.uid, instance, body);
-            sendJson(res, 200, "{}");
-        });
-    });
+CloudServer::Response CloudServer::refreshToken(Request& req)
+{
+    const std::string& text = req.body();
+    std::string grant, refresh;
+    if (!text.empty() && text.front() == '{') {
+        Json json = parseBody(text);
+        if (!json.is_object())
+            throw ApiError(400, "INVALID_JSON");
+        grant = json.value("grant_type", "");
+        refresh = json.value("refresh_token", "");
+    } else {
+        grant = formField(text, "grant_type");
+        refresh = formField(text, "refresh_token");
+    }
+    return jsonReply(200, jsonText(m_accounts.refresh(grant, refresh)));
+}
 
-    http.Post("/v1/crash/reports", [this](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, false, [&] {
-            const Caller caller = callerOf(req);
-            if (!caller.viewer.isPlayer())
-                throw ApiError(401, "Permission denied");
-            const Json body = parseBody(req.body);
-            if (!body.is_object() || !body.contains("message") || !body["message"].is_string())
-                throw ApiError(400, "A crash report needs a \"message\"");
-            m_inbox.store("crash", caller.viewer.uid, body.value("appInstanceId", ""), body);
-            sendJson(res, 200, "{}");
-        });
-    });
+CloudServer::Response CloudServer::analytics(Request& req)
+{
+    const Caller caller = callerOf(req);
+    const Json json = parseBody(req.body());
+    if (!json.is_object())
+        throw ApiError(400, "Invalid data; expected an object");
+    const std::string instance = json.value("appInstanceId", "");
+    if (!caller.viewer.isPlayer() && instance.empty())
+        throw ApiError(401, "Sign in or give an appInstanceId");
+    const bool hasEvents = json.contains("events") && json["events"].is_array();
+    const bool hasProperties = json.contains("userProperties") && json["userProperties"].is_object();
+    if (!hasEvents && !hasProperties)
+        throw ApiError(400, "Nothing to store: send \"events\" or \"userProperties\"");
+    if (hasEvents) {
+        for (const auto& e : json["events"]) {
+            const std::string name = e.is_object() ? e.value("name", "") : "";
+            if (name.empty() || name.size() > 40 || !std::isalpha(static_cast<unsigned char>(name[0])) ||
+                !std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; }))
+                throw ApiError(400, "Invalid event name");
+        }
+    }
+    m_inbox.store("analytics", caller.viewer.uid, instance, json);
+    return jsonReply(200, "{}");
+}
 
-    http.Post("/v1/messaging/tokens", [this](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, false, [&] {
-            const Caller caller = callerOf(req);
-            if (!caller.viewer.isPlayer())
-                throw ApiError(401, "Permission denied");
-            const Json body = parseBody(req.body);
-            const std::string token = body.is_object() ? body.value("token", "") : "";
-            if (token.empty() || token.size() > 4096)
-                throw ApiError(400, "A registration needs a \"token\"");
-            m_inbox.registerPushToken(caller.viewer.uid, token, body.value("platform", ""));
-            sendJson(res, 200, "{}");
-        });
-    });
+CloudServer::Response CloudServer::crashReport(Request& req)
+{
+    const Caller caller = callerOf(req);
+    if (!caller.viewer.isPlayer())
+        throw ApiError(401, "Permission denied");
+    const Json json = parseBody(req.body());
+    if (!json.is_object() || !json.contains("message") || !json["message"].is_string())
+        throw ApiError(400, "A crash report needs a \"message\"");
+    m_inbox.store("crash", caller.viewer.uid, json.value("appInstanceId", ""), json);
+    return jsonReply(200, "{}");
+}
 
-    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty())
-            sendJson(res, res.status, res.status == 404 ? R"({"error":"Not found"})" : R"({"error":"Bad request"})");
-    });
+CloudServer::Response CloudServer::pushToken(Request& req)
+{
+    const Caller caller = callerOf(req);
+    if (!caller.viewer.isPlayer())
+        throw ApiError(401, "Permission denied");
+    const Json json = parseBody(req.body());
+    const std::string token = json.is_object() ? json.value("token", "") : "";
+    if (token.empty() || token.size() > 4096)
+        throw ApiError(400, "A registration needs a \"token\"");
+    m_inbox.registerPushToken(caller.viewer.uid, token, json.value("platform", ""));
+    return jsonReply(200, "{}");
 }
 
 std::string CloudServer::readNode(TreeView& view, const TreePath& path, const TreeQuery& query,
                                   const Viewer& viewer)
 {
+    view.limitLeaves(m_options.maxReadLeaves);
     if (query.ordered()) {
-        Children children = view.query(path, query);
-        for (auto& [key, child] : children) {
-            const TreePath at = path.child(key);
-            if (m_rules.mayRead(viewer, at))
-                m_rules.redact(viewer, at, child);
-            else
-                child = nullptr;
+        if (!m_rules.mayOrderBy(viewer, path, query))
+            throw ApiError(403, "Permission denied: the query orders by a value this account may not read");
+        Children children;
+        if (view.indexed(path, query)) {
+            // Indexed children (board entries, players by experience) are all readable and ordered by a
+            // public value, so hiding what the viewer may not see afterwards changes no order or limit.
+            children = view.query(path, query);
+            for (auto& [key, child] : children)
+                m_rules.redact(viewer, path.child(key), child);
+            std::erase_if(children, [](const auto& c) { return c.second.is_null(); });
+        } else {
+            // Otherwise what the viewer may not see goes first, so it cannot steer the order or the filters.
+            Json node = view.get(path);
+            m_rules.redact(viewer, path, node);
+            children = query.apply(node);
         }
-        std::erase_if(children, [](const auto& c) { return c.second.is_null(); });
         return children.empty() ? "null" : dumpChildren(children);
     }
     Json v = query.shallow ? view.shallow(path) : view.get(path);
     m_rules.redact(viewer, path, v);
-    return v.dump();
+    return jsonText(v);
 }
 
 void CloudServer::write(const Viewer& viewer, const std::vector<std::pair<TreePath, Json>>& parts, Change change)
@@ -328,59 +387,57 @@ void CloudServer::write(const Viewer& viewer, const std::vector<std::pair<TreePa
     });
 }
 
-void CloudServer::database(const httplib::Request& req, httplib::Response& res)
+CloudServer::Response CloudServer::database(Request& req)
 {
-    auto parsed = TreePath::parse(req.matches[1].str());
-    if (!parsed)
-        throw ApiError(400, "Invalid path: keys must not hold . $ # [ ] / or control characters");
-    const TreePath path = *parsed;
+    const TreePath path = pathOf(req);
     const Caller caller = callerOf(req);
     const Viewer& viewer = caller.viewer;
-    const bool silent = req.get_param_value("print") == "silent";
-    auto answer = [&](const std::string& body) {
-        if (silent) {
-            res.status = 204;
-            return;
-        }
-        sendJson(res, 200, body);
+    const bool silent = req.param("print") == "silent";
+    auto answer = [&](const std::string& text) {
+        return silent ? httpcore::Response::text(204, kJson, {}) : jsonReply(200, text);
     };
+    const std::string& method = req.method();
 
-    if (req.method == "GET") {
+    if (method == "GET") {
         const TreeQuery query = TreeQuery::fromParams([&](const char* name) -> std::optional<std::string> {
-            if (!req.has_param(name))
+            if (!req.hasParam(name))
                 return std::nullopt;
-            return req.get_param_value(name);
+            return req.param(name);
         });
         if (!m_rules.mayRead(viewer, path))
             throw ApiError(403, "Permission denied");
-        if (req.get_header_value("Accept").find("text/event-stream") != std::string::npos)
-            return stream(path, query, caller, idTokenOf(req), res);
+        if (req.header("Accept").find("text/event-stream") != std::string_view::npos)
+            return stream(path, query, caller, idTokenOf(req), req.remoteAddress());
         std::string text;
         m_store.read([&](TreeView& view) { text = readNode(view, path, query, viewer); });
         return answer(text);
     }
-    if (req.method == "DELETE") {
+    if (method == "DELETE") {
         write(viewer, {{path, nullptr}}, {path, nullptr, false});
         return answer("null");
     }
-    const Json body = parseBody(req.body);
-    if (req.method == "PUT") {
-        const Json value = normalized(body);
+    // A player's write lands in nodes of at most nodeLimit bytes: a body far larger can only be refused,
+    // so it is, before the writer spends time storing and undoing it.
+    if (!viewer.isOperator() && req.body().size() > 2 * m_options.rules.nodeLimit)
+        throw ApiError(413, "Payload too large for a player's node");
+    const Json json = parseBody(req.body());
+    if (method == "PUT") {
+        const Json value = normalized(json);
         write(viewer, {{path, value}}, {path, value, false});
-        return answer(value.dump());
+        return answer(jsonText(value));
     }
-    if (req.method == "POST") {
-        const Json value = normalized(body);
+    if (method == "POST") {
+        const Json value = normalized(json);
         const std::string key = m_store.newPushKey();
         write(viewer, {{path.child(key), value}}, {path.child(key), value, false});
-        return answer(Json{{"name", key}}.dump());
+        return answer(jsonText(Json{{"name", key}}));
     }
     // PATCH: each key names a child path; all of them change in one transaction.
-    if (!body.is_object())
+    if (!json.is_object())
         throw ApiError(400, "Invalid data; couldn't parse JSON object.");
     std::vector<std::pair<TreePath, Json>> parts;
     Json patch = Json::object();
-    for (auto it = body.begin(); it != body.end(); ++it) {
+    for (auto it = json.begin(); it != json.end(); ++it) {
         auto rel = TreePath::parse(it.key());
         if (!rel || rel->isRoot())
             throw ApiError(400, "Invalid data; couldn't parse key beginning at \"" + it.key().substr(0, 40) + "\"");
@@ -397,88 +454,108 @@ void CloudServer::database(const httplib::Request& req, httplib::Response& res)
             throw ApiError(400, "Invalid data; a path in the update is an ancestor of another");
     if (!parts.empty())
         write(viewer, parts, {path, patch, true});
-    answer(body.dump());
+    return answer(jsonText(json));
 }
 
-void CloudServer::stream(const TreePath& path, const TreeQuery& query, const Caller& caller,
-                         const std::string& idToken, httplib::Response& res)
+CloudServer::Response CloudServer::stream(const TreePath& path, const TreeQuery& query, const Caller& caller,
+                                          const std::string& idToken, const std::string& address)
 {
-    struct State {
-        std::shared_ptr<Listener> listener;
-        std::string pending;   // the first put, sent by the first call
-        std::chrono::steady_clock::time_point nextKeepAlive;
-    };
-    auto state = std::make_shared<State>();
+    auto out = std::make_shared<httpcore::ResponseStream>(m_options.streams.backlogBytes);
+    std::weak_ptr<httpcore::ResponseStream> weak = out;
+    StreamSink sink{[weak](std::string piece) {
+                        auto s = weak.lock();
+                        return s && s->write(std::move(piece));
+                    },
+                    [weak] {
+                        if (auto s = weak.lock())
+                            s->end();
+                    }};
+    auto open = std::make_shared<OpenStream>();
+    open->query = query;
+    open->caller = caller;
+    open->idToken = idToken;
     // Subscribing before reading means no commit can fall between the snapshot and the first event.
-    state->listener = m_hub.subscribe(path, caller.viewer, query.ordered());
+    open->listener = m_hub.subscribe(path, caller.viewer, query.ordered(), address, std::move(sink));
     std::string text;
     try {
         m_store.read([&](TreeView& view) { text = readNode(view, path, query, caller.viewer); });
     } catch (...) {
-        m_hub.unsubscribe(state->listener);
+        m_hub.unsubscribe(open->listener);
         throw;
     }
-    state->pending = sseEvent({"put", eventData(TreePath(), text)});
-    state->nextKeepAlive = std::chrono::steady_clock::now() + m_options.keepAlive;
+    open->lastSent = text;
+    open->nextKeepAlive = std::chrono::steady_clock::now() + m_options.keepAlive;
+    open->listener->start({"put", eventData(TreePath(), text)});
+    out->onFinished([this, open] {
+        m_hub.unsubscribe(open->listener);
+        std::lock_guard lk(m_streamsMutex);
+        m_streams.erase(open);
+    });
+    {
+        std::lock_guard lk(m_streamsMutex);
+        m_streams.insert(open);
+    }
+    return httpcore::Response::stream(200, "text/event-stream", out).header("Cache-Control", "no-cache");
+}
 
-    res.set_header("Cache-Control", "no-cache");
-    res.set_chunked_content_provider(
-        "text/event-stream",
-        [this, state, path, query, caller, idToken](size_t, httplib::DataSink& sink) {
-            auto send = [&](const StreamEvent& e) {
-                const std::string text = sseEvent(e);
-                return sink.write(text.data(), text.size());
-            };
-            auto finish = [&](const std::optional<StreamEvent>& last) {
-                if (last && !last->name.empty())
-                    send(*last);
-                sink.done();
-                return true;
-            };
-            if (!state->pending.empty()) {
-                std::string first;
-                first.swap(state->pending);
-                return sink.write(first.data(), first.size());
+void CloudServer::keepStreams()
+{
+    std::unique_lock lk(m_keeperMutex);
+    while (!m_stopping) {
+        // Queried streams are refreshed when woken; keep-alives and expiries need a look every so often.
+        m_keeperWake.wait_for(lk, std::chrono::milliseconds(250), [&] { return m_stopping || m_keeperPending; });
+        m_keeperPending = false;
+        lk.unlock();
+        std::vector<std::shared_ptr<OpenStream>> streams;
+        {
+            std::lock_guard slk(m_streamsMutex);
+            streams.assign(m_streams.begin(), m_streams.end());
+        }
+        for (const auto& s : streams)
+            serviceStream(*s);
+        lk.lock();
+    }
+}
+
+void CloudServer::serviceStream(OpenStream& s)
+{
+    Listener& l = *s.listener;
+    if (l.ended())
+        return;
+    // Nothing may escape into the keeper: a failure ends this stream only.
+    try {
+        if (l.queried() && l.takeChanged()) {
+            std::string text;
+            m_store.read([&](TreeView& view) { text = readNode(view, l.path(), s.query, s.caller.viewer); });
+            // A change this viewer cannot see leaves the result as it was: nothing is sent.
+            if (text != s.lastSent) {
+                s.lastSent = text;
+                l.push({"put", eventData(TreePath(), text)});
             }
-            using clock = std::chrono::steady_clock;
-            auto until = state->nextKeepAlive;
-            const bool player = caller.viewer.isPlayer();
-            const auto expiry = clock::now() + std::chrono::seconds(caller.expiresAt - nowSeconds());
-            if (player && expiry < until)
-                until = expiry;
-            Listener::Batch batch = state->listener->wait(until);
-            for (const auto& e : batch.events)
-                if (!send(e))
-                    return false;
-            if (batch.end)
-                return finish(batch.end);
-            if (batch.changed) {
-                std::string text;
-                m_store.read([&](TreeView& view) { text = readNode(view, path, query, caller.viewer); });
-                if (!send({"put", eventData(TreePath(), text)}))
-                    return false;
+        }
+        const bool player = s.caller.viewer.isPlayer();
+        if (player && nowSeconds() >= s.caller.expiresAt)
+            return l.end({"auth_revoked", "\"credential is no longer valid\""});
+        const auto now = std::chrono::steady_clock::now();
+        if (now < s.nextKeepAlive)
+            return;
+        s.nextKeepAlive = now + m_options.keepAlive;
+        if (player) {
+            // Sessions revoked from outside this process show up here.
+            switch (m_accounts.check(s.idToken)) {
+            case Accounts::TokenState::Valid:
+                break;
+            case Accounts::TokenState::Gone:
+                return l.end({"cancel", "\"Permission denied\""});
+            default:
+                return l.end({"auth_revoked", "\"credential is no longer valid\""});
             }
-            if (player && nowSeconds() >= caller.expiresAt)
-                return finish(StreamEvent{"auth_revoked", "\"credential is no longer valid\""});
-            if (clock::now() >= state->nextKeepAlive) {
-                state->nextKeepAlive = clock::now() + m_options.keepAlive;
-                if (player) {
-                    // Sessions revoked from outside this process show up here.
-                    switch (m_accounts.check(idToken)) {
-                    case Accounts::TokenState::Valid:
-                        break;
-                    case Accounts::TokenState::Gone:
-                        return finish(StreamEvent{"cancel", "\"Permission denied\""});
-                    default:
-                        return finish(StreamEvent{"auth_revoked", "\"credential is no longer valid\""});
-                    }
-                }
-                if (!send({"keep-alive", "null"}))
-                    return false;
-            }
-            return true;
-        },
-        [this, state](bool) { m_hub.unsubscribe(state->listener); });
+        }
+        l.push({"keep-alive", "null"});
+    } catch (const std::exception& e) {
+        std::cerr << "orbitune-cloud: an event stream failed: " << e.what() << std::endl;
+        l.end({});
+    }
 }
 
 } // namespace cloud

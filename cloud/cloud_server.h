@@ -1,8 +1,10 @@
 #pragma once
 // The HTTP face of the stand-in: the realtime database ("<path>.json" with GET/PUT/PATCH/POST/DELETE,
 // queries and event streams), the identity endpoints under /v1/accounts:* and /v1/token, and the analytics,
-// crash-report and push-registration endpoints. Each open event stream holds one worker thread, so the
-// worker pool is sized for the expected listeners (ServerOptions::threads).
+// crash-report and push-registration endpoints, served by the shared asynchronous HTTP core. Every route is
+// registered in routes(). A request's path and token are checked from its head, before its body is read;
+// bodies over the route's limit get 413. Event streams hold no thread: the commit publisher writes their
+// events, and one keeper thread sends keep-alives, checks tokens and refreshes queried streams.
 #include "access_rules.h"
 #include "accounts.h"
 #include "artist_cards.h"
@@ -11,26 +13,37 @@
 #include "id_tokens.h"
 #include "identity_providers.h"
 #include "inbox.h"
+#include "rate_limiter.h"
 #include "tree_store.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <unordered_set>
 
-namespace httplib {
+namespace httpcore {
 class Server;
-struct Request;
-struct Response;
+class Request;
+class Response;
 }
 
 namespace cloud {
 
 struct ServerOptions {
-    size_t maxLeaders = 100;
+    AccessRules::Limits rules;                // board size, a player's node quota
+    size_t maxBody = 1024 * 1024;             // bytes of a database write's body
+    size_t maxAccountBody = 64 * 1024;        // bytes of an accounts, analytics, crash or push body
+    size_t maxReadLeaves = 200000;            // stored values one read, query or first stream event gathers
+    int inboxPerClient = 1000;                // analytics, crash and push posts per client address and hour
     std::chrono::seconds tokenLifetime{3600};
     std::chrono::seconds keepAlive{30};
-    size_t threads = 640;
-    SignInThrottle::Policy throttle;
+    unsigned threads = 64;                    // event loops (handlers wait for the database on them)
+    EventHub::Limits streams;
+    Accounts::Limits accounts;
     std::shared_ptr<const ArtistNames> artistNames;   // names on the generated artist pictures
 };
 
@@ -52,11 +65,31 @@ private:
         Viewer viewer;
         int64_t expiresAt = 0;   // players: when the id token runs out
     };
-    Caller callerOf(const httplib::Request& req);
+    // One open event stream and what the keeper needs to serve it.
+    struct OpenStream {
+        std::shared_ptr<Listener> listener;
+        TreeQuery query;
+        Caller caller;
+        std::string idToken;
+        std::string lastSent;   // queried streams: the result last sent
+        std::chrono::steady_clock::time_point nextKeepAlive;
+    };
+    using Response = httpcore::Response;
+    using Request = httpcore::Request;
+
     void routes();
-    void database(const httplib::Request& req, httplib::Response& res);
-    void stream(const TreePath& path, const TreeQuery& query, const Caller& caller, const std::string& idToken,
-                httplib::Response& res);
+    Caller callerOf(const Request& req);
+    std::optional<Response> admitDatabase(const Request& req);
+    Response database(Request& req);
+    Response accountsOp(Request& req);
+    Response refreshToken(Request& req);
+    Response analytics(Request& req);
+    Response crashReport(Request& req);
+    Response pushToken(Request& req);
+    Response stream(const TreePath& path, const TreeQuery& query, const Caller& caller, const std::string& idToken,
+                    const std::string& address);
+    void keepStreams();                  // the keeper thread
+    void serviceStream(OpenStream& s);   // keep-alive, expiry, revocation, queried refresh
     // The node or query result as JSON text, with what the viewer may not read left out.
     std::string readNode(TreeView& view, const TreePath& path, const TreeQuery& query, const Viewer& viewer);
     void write(const Viewer& viewer, const std::vector<std::pair<TreePath, Json>>& parts, Change change);
@@ -70,9 +103,18 @@ private:
     LocalProviderVerifier m_verifier;
     Accounts m_accounts;
     Inbox m_inbox;
+    RateLimiter m_inboxPosts;
     std::optional<std::string> m_adminKeyDigest;
-    std::unique_ptr<httplib::Server> m_http;
-    int m_listenSocket = -1;
+
+    std::mutex m_streamsMutex;
+    std::unordered_set<std::shared_ptr<OpenStream>> m_streams;
+    std::mutex m_keeperMutex;
+    std::condition_variable m_keeperWake;
+    bool m_keeperPending = false;
+    bool m_stopping = false;
+    std::thread m_keeper;
+    // Last, so that it goes first: streams it finishes on the way out still find everything above.
+    std::unique_ptr<httpcore::Server> m_http;
 };
 
 // A JSON body for the store: nulls and empty objects dropped, arrays turned into index-keyed objects.

@@ -1,7 +1,10 @@
 // orbitune-cloud: serves the stand-in backend, or runs an operator sub-command on a data folder.
 //
 //   orbitune-cloud --listen HOST:PORT --data DIR [--max-leaders N] [--token-lifetime SECONDS]
-//                  [--keep-alive SECONDS] [--threads N] [--artists BANK.json]
+//                  [--keep-alive SECONDS] [--threads N] [--node-limit BYTES] [--max-body BYTES]
+//                  [--streams-per-address N] [--streams-per-account N] [--stream-backlog BYTES]
+//                  [--reset-mails-per-address N] [--reset-mails-per-client N] [--max-read LEAVES]
+//                  [--inbox-per-client N] [--artists BANK.json]
 //   orbitune-cloud set PATH JSON --data DIR
 //   orbitune-cloud get PATH --data DIR
 //   orbitune-cloud users --data DIR
@@ -18,6 +21,8 @@
 #include <iostream>
 #include <map>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <type_traits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,7 +32,10 @@ namespace {
 int usage()
 {
     std::cerr << "usage: orbitune-cloud --listen HOST:PORT --data DIR [--max-leaders N] [--token-lifetime SECONDS]\n"
-                 "                      [--keep-alive SECONDS] [--threads N] [--artists BANK.json]\n"
+                 "                      [--keep-alive SECONDS] [--threads N] [--node-limit BYTES] [--max-body BYTES]\n"
+                 "                      [--streams-per-address N] [--streams-per-account N] [--stream-backlog BYTES]\n"
+                 "                      [--reset-mails-per-address N] [--reset-mails-per-client N] [--max-read LEAVES]\n"
+                 "                      [--inbox-per-client N] [--artists BANK.json]\n"
                  "       orbitune-cloud set PATH JSON --data DIR\n"
                  "       orbitune-cloud get PATH --data DIR\n"
                  "       orbitune-cloud users --data DIR\n"
@@ -58,16 +66,34 @@ int serve(const std::map<std::string, std::string>& opts)
     const int port = static_cast<int>(number(listen.substr(colon + 1), "port"));
 
     cloud::ServerOptions options;
-    if (opts.count("--max-leaders"))
-        options.maxLeaders = static_cast<size_t>(number(opts.at("--max-leaders"), "--max-leaders"));
+    // Sets `target` from the option when it is given, never below `least`.
+    auto setting = [&](const char* name, auto& target, long least) {
+        if (opts.count(name))
+            target = static_cast<std::remove_reference_t<decltype(target)>>(std::max(least, number(opts.at(name), name)));
+    };
+    setting("--max-leaders", options.rules.maxLeaders, 0);
+    setting("--node-limit", options.rules.nodeLimit, 1024);
+    setting("--max-body", options.maxBody, 1024);
+    setting("--max-read", options.maxReadLeaves, 1000);
+    setting("--inbox-per-client", options.inboxPerClient, 1);
+    setting("--threads", options.threads, 4);
+    setting("--streams-per-address", options.streams.perAddress, 1);
+    setting("--streams-per-account", options.streams.perAccount, 1);
+    setting("--stream-backlog", options.streams.backlogBytes, 4096);
+    setting("--reset-mails-per-address", options.accounts.resetMailsPerAddress, 0);
+    setting("--reset-mails-per-client", options.accounts.resetMailsPerClient, 0);
     if (opts.count("--token-lifetime"))
         options.tokenLifetime = std::chrono::seconds(number(opts.at("--token-lifetime"), "--token-lifetime"));
     if (opts.count("--keep-alive"))
         options.keepAlive = std::chrono::seconds(std::max(1L, number(opts.at("--keep-alive"), "--keep-alive")));
     if (opts.count("--artists"))
         options.artistNames = std::make_shared<const cloud::ArtistNames>(cloud::loadArtistNames(opts.at("--artists")));
-    if (opts.count("--threads"))
-        options.threads = static_cast<size_t>(std::max(4L, number(opts.at("--threads"), "--threads")));
+    // Every listener holds a socket: take the whole allowance the system grants.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     // Signals are taken by one thread so that stopping is an orderly server stop.
     sigset_t stopSignals;

@@ -6,16 +6,43 @@ namespace cloud {
 
 namespace {
 
-bool validUtf8(std::string_view s)
+// Well-formed UTF-8 only: no overlong forms, no surrogates, nothing above U+10FFFF. Such bytes would
+// be stored but could never be written out as JSON again.
+bool wellFormedUtf8(std::string_view s)
 {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
     size_t i = 0;
     while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        size_t n = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xe ? 2 : (c >> 3) == 0x1e ? 3 : 99;
-        if (n == 99 || i + n >= s.size())
+        const unsigned char c = byte(i);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t n;
+        unsigned char lo = 0x80, hi = 0xbf;   // the allowed range of the second byte
+        if (c >= 0xc2 && c <= 0xdf) {
+            n = 1;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            n = 2;
+            if (c == 0xe0)
+                lo = 0xa0;
+            else if (c == 0xed)
+                hi = 0x9f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            n = 3;
+            if (c == 0xf0)
+                lo = 0x90;
+            else if (c == 0xf4)
+                hi = 0x8f;
+        } else {
             return false;
-        for (size_t k = 1; k <= n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2)
+        }
+        if (i + n >= s.size())
+            return false;
+        if (byte(i + 1) < lo || byte(i + 1) > hi)
+            return false;
+        for (size_t k = 2; k <= n; ++k)
+            if ((byte(i + k) & 0xc0) != 0x80)
                 return false;
         i += n + 1;
     }
@@ -26,10 +53,12 @@ bool validUtf8(std::string_view s)
 
 bool TreePath::validKey(std::string_view key)
 {
-    if (key.empty() || key.size() > 768 || !validUtf8(key))
+    if (key.empty() || key.size() > kMaxKeyBytes || !wellFormedUtf8(key))
         return false;
-    for (unsigned char c : key) {
-        if (c < 0x20 || c == 0x7f)
+    for (size_t i = 0; i < key.size(); ++i) {
+        const auto c = static_cast<unsigned char>(key[i]);
+        // C0 controls, DEL, and the C1 controls U+0080..U+009F (encoded C2 80..C2 9F).
+        if (c < 0x20 || c == 0x7f || (c == 0xc2 && static_cast<unsigned char>(key[i + 1]) < 0xa0))
             return false;
         switch (c) {
         case '.': case '$': case '#': case '[': case ']': case '/':

@@ -15,7 +15,9 @@ public:
 
     // "users/abc/stat" (leading, trailing and doubled '/' are ignored); nullopt when a key is invalid.
     static std::optional<TreePath> parse(std::string_view slashPath);
-    // The realtime database's key rule: 1..768 bytes, none of . $ # [ ] / or ASCII control characters.
+    static constexpr size_t kMaxKeyBytes = 768;
+    // The realtime database's key rule: 1..768 bytes of well-formed UTF-8, none of . $ # [ ] / and no
+    // control characters (C0, DEL, C1).
     static bool validKey(std::string_view key);
 
     const std::vector<std::string>& segments() const { return m_segments; }

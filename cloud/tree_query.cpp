@@ -177,6 +177,11 @@ Children TreeQuery::apply(const Json& node) const
     return out;
 }
 
+std::string jsonText(const Json& value)
+{
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 std::string dumpChildren(const Children& children)
 {
     std::string s = "{";
@@ -185,9 +190,9 @@ std::string dumpChildren(const Children& children)
         if (!first)
             s += ',';
         first = false;
-        s += Json(key).dump();
+        s += jsonText(Json(key));
         s += ':';
-        s += value.dump();
+        s += jsonText(value);
     }
     s += '}';
     return s;

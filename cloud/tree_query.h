@@ -45,6 +45,9 @@ struct TreeQuery {
     SortKey orderValueOf(const std::string& key, const Json& child) const;
 };
 
+// JSON text of a value; bytes that are not UTF-8 (which no checked input holds) become U+FFFD instead
+// of failing the answer.
+std::string jsonText(const Json& value);
 // Writes children as one JSON object keeping their order.
 std::string dumpChildren(const Children& children);
 

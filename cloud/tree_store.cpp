@@ -8,6 +8,8 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <iostream>
 
 namespace cloud {
 
@@ -54,6 +56,9 @@ CREATE TABLE IF NOT EXISTS child_order(
   PRIMARY KEY(index_id, parent, key)) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS child_order_sorted ON child_order(index_id, parent, rank, num, str, kclass, kint, key);
 CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS own_size(node TEXT PRIMARY KEY, bytes INTEGER NOT NULL) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS quarantine(path BLOB PRIMARY KEY, value TEXT NOT NULL, found_ms INTEGER NOT NULL)
+  WITHOUT ROWID;
 )";
 
 std::string upperBound(const std::string& enc)
@@ -61,7 +66,9 @@ std::string upperBound(const std::string& enc)
     return enc + '\x20';
 }
 
-void insertLeaves(Sql& sql, const std::string& enc, const Json& value)
+// Stores the leaves of `value` at `enc`; adds their bytes, counted from `base` (the length of the own
+// node's key) to `*bytes`.
+void insertLeaves(Sql& sql, const std::string& enc, const Json& value, size_t base, size_t* bytes)
 {
     if (value.is_null())
         return;
@@ -69,18 +76,30 @@ void insertLeaves(Sql& sql, const std::string& enc, const Json& value)
         for (auto it = value.begin(); it != value.end(); ++it) {
             if (!TreePath::validKey(it.key()))
                 throw ApiError(400, "Invalid data; couldn't parse key beginning at \"" + it.key().substr(0, 40) + "\"");
-            insertLeaves(sql, enc + '\x1f' + it.key(), it.value());
+            insertLeaves(sql, enc + '\x1f' + it.key(), it.value(), base, bytes);
         }
         return;
     }
     if (value.is_array()) {
         for (size_t i = 0; i < value.size(); ++i)
-            insertLeaves(sql, enc + '\x1f' + std::to_string(i), value[i]);
+            insertLeaves(sql, enc + '\x1f' + std::to_string(i), value[i], base, bytes);
         return;
     }
     if (value.is_number_float() && !std::isfinite(value.get<double>()))
         throw ApiError(400, "Invalid data; numbers must be finite");
-    sql.prepare("INSERT OR REPLACE INTO node(path, value) VALUES(?1, ?2)").bind(1, enc).bind(2, value.dump()).run();
+    const std::string text = value.dump();
+    *bytes += enc.size() - std::min(base, enc.size()) + text.size();
+    sql.prepare("INSERT OR REPLACE INTO node(path, value) VALUES(?1, ?2)").bind(1, enc).bind(2, text).run();
+}
+
+// The bytes of the leaves in [from, to), keys counted from `base`.
+int64_t leafBytes(Sql& sql, const std::string& from, const std::string& to, size_t base)
+{
+    auto st = sql.prepare("SELECT coalesce(sum(length(CAST(path AS BLOB)) - ?3 + length(CAST(value AS BLOB))), 0)"
+                          " FROM node WHERE path >= ?1 AND path < ?2");
+    st.bind(1, from).bind(2, to).bind(3, int64_t(base));
+    st.step();
+    return st.integer(0);
 }
 
 // Stored leaves are JSON scalars; plain strings, integers and booleans skip the general parser.
@@ -145,6 +164,13 @@ int indexOfParent(const TreePath& parent)
 
 // ---- TreeView ----
 
+void TreeView::spendLeaf()
+{
+    if (m_leavesLeft == 0)
+        throw ApiError(400, "Data requested exceeds the maximum size that can be accessed with a single request.");
+    --m_leavesLeft;
+}
+
 Json TreeView::get(const TreePath& path)
 {
     const std::string enc = path.storageKey();
@@ -152,6 +178,7 @@ Json TreeView::get(const TreePath& path)
     st.bind(1, enc).bind(2, upperBound(enc));
     Json root;
     while (st.step()) {
+        spendLeaf();
         std::string p = st.text(0);
         Json value = leafValue(st.text(1));
         if (p.size() == enc.size())
@@ -210,10 +237,31 @@ Json TreeView::shallow(const TreePath& path)
         return leafValue(*leaf);
     Json out;
     for (const auto& key : childKeys(path)) {
+        spendLeaf();
         auto leaf = leafText(m_sql, path.child(key).storageKey());
         out[key] = leaf ? leafValue(*leaf) : Json(true);
     }
     return out;
+}
+
+std::optional<TreePath> ownNodeOf(const TreePath& path)
+{
+    if (path.size() >= 2 && (path[0] == "users" || path[0] == "multiplayer"))
+        return path.prefix(2);
+    return std::nullopt;
+}
+
+size_t TreeView::ownNodeBytes(const TreePath& node)
+{
+    auto st = m_sql.prepare("SELECT bytes FROM own_size WHERE node = ?1");
+    st.bind(1, node.storageKey());
+    return st.step() ? static_cast<size_t>(st.integer(0)) : 0;
+}
+
+bool TreeView::indexed(const TreePath& path, const TreeQuery& q) const
+{
+    int indexId = -1;
+    return indexFor(path, q, &indexId) != nullptr;
 }
 
 Children TreeView::query(const TreePath& path, const TreeQuery& q)
@@ -266,11 +314,45 @@ Children TreeView::query(const TreePath& path, const TreeQuery& q)
 void TreeWriter::set(const TreePath& path, const Json& value)
 {
     const std::string enc = path.storageKey();
+    const auto own = ownNodeOf(path);
+    const std::string ownEnc = own ? own->storageKey() : std::string();
+    // Within an own node its size moves by what goes and what comes; the rows that go are counted first.
+    int64_t removed = 0;
+    if (own) {
+        removed = leafBytes(m_sql, enc, upperBound(enc), ownEnc.size());
+        for (size_t i = 2; i < path.size(); ++i)
+            if (auto leaf = leafText(m_sql, path.prefix(i).storageKey()))
+                removed += int64_t(path.prefix(i).storageKey().size() - ownEnc.size() + leaf->size());
+    }
     m_sql.prepare("DELETE FROM node WHERE path >= ?1 AND path < ?2").bind(1, enc).bind(2, upperBound(enc)).run();
     for (size_t i = 0; i < path.size(); ++i)
         m_sql.prepare("DELETE FROM node WHERE path = ?1").bind(1, path.prefix(i).storageKey()).run();
-    insertLeaves(m_sql, enc, value);
+    size_t added = 0;
+    insertLeaves(m_sql, enc, value, ownEnc.size(), &added);
+    if (own) {
+        m_sql.prepare("INSERT INTO own_size(node, bytes) VALUES(?1, ?2)"
+                      " ON CONFLICT(node) DO UPDATE SET bytes = bytes + ?2")
+            .bind(1, ownEnc).bind(2, int64_t(added) - removed).run();
+    } else if (path.isRoot() || path[0] == "users" || path[0] == "multiplayer") {
+        recountOwnNodes(path);
+    }
     reindex(path);
+}
+
+void TreeWriter::recountOwnNodes(const TreePath& above)
+{
+    for (const char* top : {"users", "multiplayer"}) {
+        const TreePath root = *TreePath::parse(top);
+        if (!above.contains(root))
+            continue;
+        const std::string enc = root.storageKey();
+        m_sql.prepare("DELETE FROM own_size WHERE node >= ?1 AND node < ?2").bind(1, enc).bind(2, upperBound(enc)).run();
+        for (const auto& key : childKeys(root)) {
+            const std::string node = root.child(key).storageKey();
+            m_sql.prepare("INSERT INTO own_size(node, bytes) VALUES(?1, ?2)")
+                .bind(1, node).bind(2, leafBytes(m_sql, node, upperBound(node), node.size())).run();
+        }
+    }
 }
 
 void TreeWriter::reindex(const TreePath& path)
@@ -363,6 +445,16 @@ TreeStore::TreeStore(const std::string& file) : m_file(file)
             m_writer->exec("COMMIT");
         }
     }
+    {
+        auto st = m_writer->prepare("SELECT 1 FROM meta WHERE name = 'own_sizes'");
+        if (!st.step()) {
+            m_writer->exec("BEGIN IMMEDIATE");
+            TreeWriter(*m_writer).recountOwnNodes(TreePath());
+            m_writer->exec("INSERT OR REPLACE INTO meta(name, value) VALUES('own_sizes', '1')");
+            m_writer->exec("COMMIT");
+        }
+    }
+    quarantineUnservableKeys();
     for (int i = 0; i < 8; ++i) {
         auto r = std::make_unique<Sql>(file);
         r->exec("PRAGMA query_only=1");
@@ -372,6 +464,56 @@ TreeStore::TreeStore(const std::string& file) : m_file(file)
     }
     m_thread = std::thread([this] { writerLoop(); });
     m_checkpointer = std::thread([this] { checkpointLoop(); });
+}
+
+// Keys stored before the key rule was strict (or written by other tools) could never be written out as
+// JSON: their rows move to the quarantine table, out of every read, and the operator is told.
+void TreeStore::quarantineUnservableKeys()
+{
+    std::vector<std::pair<std::string, std::string>> bad;
+    {
+        auto st = m_writer->prepare("SELECT path, value FROM node");
+        while (st.step()) {
+            const std::string path = st.text(0);
+            // "" is the root; every other path is a run of (separator, key).
+            bool ok = path.empty() || path[0] == '\x1f';
+            for (size_t i = 1; ok && i <= path.size() && !path.empty();) {
+                size_t j = path.find('\x1f', i);
+                if (j == std::string::npos)
+                    j = path.size();
+                ok = TreePath::validKey(std::string_view(path).substr(i, j - i));
+                i = j + 1;
+            }
+            if (!ok)
+                bad.emplace_back(path, st.text(1));
+        }
+    }
+    if (bad.empty())
+        return;
+    m_writer->exec("BEGIN IMMEDIATE");
+    for (const auto& [path, value] : bad) {
+        m_writer->prepare("INSERT OR REPLACE INTO quarantine(path, value, found_ms) VALUES(CAST(?1 AS BLOB), ?2, ?3)")
+            .bind(1, path).bind(2, value)
+            .bind(3, int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch()).count()))
+            .run();
+        m_writer->prepare("DELETE FROM node WHERE path = ?1").bind(1, path).run();
+    }
+    TreeWriter(*m_writer).rebuildOrderIndexes();
+    TreeWriter(*m_writer).recountOwnNodes(TreePath());
+    m_writer->exec("COMMIT");
+    std::cerr << "orbitune-cloud: " << bad.size()
+              << " stored values have keys that cannot be served; they were moved to the quarantine table:";
+    for (size_t i = 0; i < bad.size() && i < 10; ++i) {
+        std::string shown;
+        for (unsigned char c : bad[i].first) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            shown += c == 0x1f ? std::string("/") : c < 0x20 || c >= 0x7f ? std::string(hex) : std::string(1, char(c));
+        }
+        std::cerr << (i ? ", " : " ") << shown;
+    }
+    std::cerr << (bad.size() > 10 ? ", ..." : "") << std::endl;
 }
 
 void TreeStore::checkpointLoop()
@@ -516,8 +658,13 @@ void TreeStore::runBatch(std::deque<Job>& batch)
             std::lock_guard lk(m_jobsMutex);
             listener = m_commitListener;
         }
-        if (listener)
-            listener(changes);
+        // The commit stands whatever the listener does; a failure there must not end the writer.
+        try {
+            if (listener)
+                listener(changes);
+        } catch (const std::exception& e) {
+            std::cerr << "orbitune-cloud: announcing a commit failed: " << e.what() << std::endl;
+        }
     }
     for (size_t i = 0; i < batch.size(); ++i) {
         if (errors[i])

@@ -8,11 +8,13 @@
 #include "tree_query.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +31,10 @@ struct Change {
     bool patch = false;
 };
 
+// The player's own node a path lies in (users/{uid} or multiplayer/{uid}), if any. The store keeps the
+// size of each, so that a quota costs no scan.
+std::optional<TreePath> ownNodeOf(const TreePath& path);
+
 // A consistent view of the tree within one transaction.
 class TreeView {
 public:
@@ -37,12 +43,20 @@ public:
     bool exists(const TreePath& path);
     Json shallow(const TreePath& path);             // children as true (objects) or their plain value
     Children query(const TreePath& path, const TreeQuery& query);
+    bool indexed(const TreePath& path, const TreeQuery& query) const;   // query() answers from an order index
     size_t childCount(const TreePath& path);
+    // An own node's stored bytes: its leaves' keys (below the node) and value texts.
+    size_t ownNodeBytes(const TreePath& node);
     std::vector<std::string> childKeys(const TreePath& path);
     Sql& sql() { return m_sql; }
+    // The most leaves get(), shallow() and query() may read from now on in this view; beyond them they
+    // throw ApiError 400, so that no single request builds an answer of unbounded size.
+    void limitLeaves(size_t leaves) { m_leavesLeft = leaves; }
 
 protected:
+    void spendLeaf();
     Sql& m_sql;
+    size_t m_leavesLeft = SIZE_MAX;
 };
 
 class TreeWriter : public TreeView {
@@ -52,6 +66,7 @@ public:
     void announce(Change change) { m_changes.push_back(std::move(change)); }
     std::vector<Change> takeChanges() { return std::move(m_changes); }
     void rebuildOrderIndexes() { reindex(TreePath()); }
+    void recountOwnNodes(const TreePath& above);   // the sizes of every own node at or below `above`
 
 private:
     void reindex(const TreePath& path);
@@ -81,6 +96,7 @@ private:
     void writerLoop();
     void checkpointLoop();
     void runBatch(std::deque<Job>& batch);
+    void quarantineUnservableKeys();
 
     std::string m_file;
     std::unique_ptr<Sql> m_writer;

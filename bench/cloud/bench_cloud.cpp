@@ -1,17 +1,26 @@
-// bench_cloud [PLAYERS]: seeds a data folder with PLAYERS (default 100,000) player nodes, starts
+// bench_cloud [PLAYERS [SERVER-OPTION...]]: seeds a data folder with PLAYERS (default 100,000) player nodes, starts
 // orbitune-cloud on it and measures, over loopback:
 //   - the experience top list ("users" ordered by "stat/TotalKP", last 100): p50/p99 of 1,000 reads;
 //   - acknowledged writes per second, from 1, 32 and 64 concurrent clients;
 //   - one genre leaderboard submission on a full board, end to end: count, lowest entry, own entry,
-//     eviction of the lowest, update of the own entry.
+//     eviction of the lowest, update of the own entry;
+//   - 5,000 event-stream listeners on one board: how long after a write each of them sees it (goal: all
+//     within 500 ms), with the server's memory and threads (goal: under 300 MB).
 #include "id_tokens.h"
 #include "tree_store.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -42,7 +51,7 @@ double percentile(std::vector<double> v, double p)
 struct Server {
     int pid = -1;
     int port = 0;
-    Server(const std::string& data, const std::string& adminKey)
+    Server(const std::string& data, const std::string& adminKey, std::vector<std::string> extra)
     {
         int out[2];
         if (pipe(out) != 0)
@@ -52,8 +61,15 @@ struct Server {
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             setenv("ORBITUNE_CLOUD_ADMIN_KEY", adminKey.c_str(), 1);
-            execl(ORBITUNE_CLOUD_BIN, ORBITUNE_CLOUD_BIN, "--listen", "127.0.0.1:0", "--data", data.c_str(),
-                  static_cast<char*>(nullptr));
+            // Every listener of the bench comes from the loopback address.
+            std::vector<std::string> args = {ORBITUNE_CLOUD_BIN, "--listen", "127.0.0.1:0", "--data", data,
+                                             "--streams-per-address", "6000"};
+            args.insert(args.end(), extra.begin(), extra.end());
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
             _exit(127);
         }
         close(out[1]);
@@ -77,10 +93,102 @@ Json post(httplib::Client& c, const std::string& target, const Json& body)
     return r ? Json::parse(r->body, nullptr, false) : Json();
 }
 
+// A line of /proc/PID/status ("VmRSS", "VmHWM", "Threads") as a number (kB for sizes).
+long procStatus(int pid, const std::string& field)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::atol(line.c_str() + field.size() + 1);
+    return -1;
+}
+
+// `count` event-stream listeners on one node over plain non-blocking sockets, read with epoll.
+class Listeners {
+public:
+    Listeners(int port, const std::string& path, int count) : m_epoll(epoll_create1(0))
+    {
+        const std::string request = "GET " + path + " HTTP/1.1\r\nHost: bench\r\nAccept: text/event-stream\r\n\r\n";
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(static_cast<uint16_t>(port));
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+                ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+                std::cerr << "listener " << i << " could not connect" << std::endl;
+                std::exit(1);
+            }
+            epoll_event ev{};
+            ev.events = EPOLLIN;
+            ev.data.u32 = static_cast<uint32_t>(m_fds.size());
+            epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev);
+            m_fds.push_back(fd);
+            m_buffers.emplace_back();
+        }
+    }
+    ~Listeners()
+    {
+        for (int fd : m_fds)
+            ::close(fd);
+        ::close(m_epoll);
+    }
+    // Reads until every listener has received `marker` (once more than before), or the timeout; gives
+    // each listener's arrival time (or none).
+    std::vector<std::optional<Clock::time_point>> waitAll(const std::string& marker, std::chrono::milliseconds timeout)
+    {
+        std::vector<std::optional<Clock::time_point>> seen(m_fds.size());
+        size_t left = m_fds.size();
+        const auto until = Clock::now() + timeout;
+        std::vector<epoll_event> events(1024);
+        char buf[16384];
+        while (left > 0 && Clock::now() < until) {
+            const int n = epoll_wait(m_epoll, events.data(), static_cast<int>(events.size()), 50);
+            for (int k = 0; k < n; ++k) {
+                const uint32_t i = events[k].data.u32;
+                const ssize_t got = ::recv(m_fds[i], buf, sizeof buf, MSG_DONTWAIT);
+                if (got <= 0)
+                    continue;
+                std::string& b = m_buffers[i];
+                b.append(buf, static_cast<size_t>(got));
+                if (!seen[i] && b.find(marker) != std::string::npos) {
+                    seen[i] = Clock::now();
+                    b.clear();
+                    --left;
+                } else if (b.size() > 65536) {
+                    b.erase(0, b.size() - 1024);
+                }
+            }
+        }
+        return seen;
+    }
+
+private:
+    int m_epoll;
+    std::vector<int> m_fds;
+    std::vector<std::string> m_buffers;
+};
+
 } // namespace
+
+// The key of the lowest entry of the rock board.
+std::string lowestKeyOf(httplib::Client& c)
+{
+    auto r = c.Get("/Leaders/rock.json?orderBy=%22score%22&limitToFirst=1");
+    Json v = r ? Json::parse(r->body, nullptr, false) : Json();
+    return v.is_object() && !v.empty() ? v.begin().key() : "nobody";
+}
 
 int main(int argc, char** argv)
 {
+    // Thousands of listeners need as many sockets.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     const int players = argc > 1 ? std::atoi(argv[1]) : 100000;
     std::string tmpl = (std::filesystem::temp_directory_path() / "orbitune-cloud-bench-XXXXXX").string();
     if (!mkdtemp(tmpl.data()))
@@ -103,7 +211,7 @@ int main(int argc, char** argv)
     }
     std::cout << "seeded " << players << " players in " << ms(Clock::now() - t0) / 1000 << " s" << std::endl;
 
-    Server server(data, admin);
+    Server server(data, admin, std::vector<std::string>(argv + std::min(argc, 2), argv + argc));
     httplib::Client c("127.0.0.1", server.port);
     c.set_read_timeout(std::chrono::seconds(60));
 
@@ -124,9 +232,13 @@ int main(int argc, char** argv)
     std::printf("top-100 of %d players by stat/TotalKP: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", players,
                 percentile(times, 0.5), percentile(times, 0.99), percentile(times, 1.0));
 
-    // Acknowledged writes.
-    Json me = post(c, "/v1/accounts:signUp?key=bench", {{"email", "bench@example.com"}, {"password", "bench-password"}});
-    const std::string uid = me["localId"], token = me["idToken"];
+    // Acknowledged writes: each client writes into its own player's node (a node holds at most 64 KiB).
+    std::vector<std::pair<std::string, std::string>> writers;   // uid, token
+    for (int t = 0; t < 64; ++t) {
+        Json me = post(c, "/v1/accounts:signUp?key=bench",
+                       {{"email", "bench" + std::to_string(t) + "@example.com"}, {"password", "bench-password"}});
+        writers.emplace_back(me["localId"], me["idToken"]);
+    }
     for (int clients : {1, 32, 64}) {
         std::atomic<int> done{0};
         const int perClient = clients == 1 ? 1000 : 16000 / clients;
@@ -135,9 +247,9 @@ int main(int argc, char** argv)
         for (int t = 0; t < clients; ++t)
             threads.emplace_back([&, t] {
                 httplib::Client w("127.0.0.1", server.port);
+                const auto& [uid, token] = writers[t];
                 for (int i = 0; i < perClient; ++i) {
-                    auto r = w.Put("/users/" + uid + "/bench/c" + std::to_string(t) + "/e" + std::to_string(i) +
-                                       ".json?print=silent&auth=" + token,
+                    auto r = w.Put("/users/" + uid + "/bench/e" + std::to_string(i % 200) + ".json?print=silent&auth=" + token,
                                    std::to_string(i), "application/json");
                     if (r && r->status == 204)
                         ++done;
@@ -179,6 +291,51 @@ int main(int argc, char** argv)
     }
     std::printf("score submission on a full board, end to end: median %.2f ms, max %.2f ms\n",
                 percentile(submissions, 0.5), percentile(submissions, 1.0));
+
+    // 5,000 listeners on one board, opened in batches so that the backlog of the listening socket holds.
+    constexpr int kListeners = 5000;
+    std::vector<std::unique_ptr<Listeners>> groups;
+    for (int opened = 0; opened < kListeners; opened += 500) {
+        groups.push_back(std::make_unique<Listeners>(server.port, "/Leaders/rock.json", 500));
+        auto first = groups.back()->waitAll("event: put", std::chrono::seconds(60));
+        if (std::count(first.begin(), first.end(), std::nullopt) > 0) {
+            std::cerr << "listeners did not get their first event" << std::endl;
+            return 1;
+        }
+    }
+    std::vector<double> delays;
+    int late = 0, missing = 0;
+    for (int n = 0; n < 5; ++n) {
+        std::vector<std::thread> readers;
+        std::vector<std::vector<std::optional<Clock::time_point>>> seen(groups.size());
+        const auto written = Clock::now();
+        Json e = {{"score", 9000 + n}};
+        auto r = c.Patch("/Leaders/rock/" + lowestKeyOf(c) + ".json?auth=" + admin, e.dump(), "application/json");
+        for (size_t g = 0; g < groups.size(); ++g)
+            readers.emplace_back([&, g] { seen[g] = groups[g]->waitAll("event: patch", std::chrono::seconds(10)); });
+        for (auto& t : readers)
+            t.join();
+        if (!r || r->status != 200) {
+            std::cerr << "listened write failed" << std::endl;
+            return 1;
+        }
+        for (const auto& group : seen)
+            for (const auto& at : group) {
+                if (!at) {
+                    ++missing;
+                    continue;
+                }
+                delays.push_back(ms(*at - written));
+                late += delays.back() > 500;
+            }
+    }
+    std::printf("%d listeners on one board, 5 writes: delay p50 %.1f ms, p99 %.1f ms, max %.1f ms; %d late (> 500 ms), "
+                "%d missing\n", kListeners, percentile(delays, 0.5), percentile(delays, 0.99), percentile(delays, 1.0),
+                late, missing);
+    std::printf("server with %d listeners: %.0f MB resident (%.0f MB at most so far), %ld threads\n", kListeners,
+                procStatus(server.pid, "VmRSS") / 1024.0, procStatus(server.pid, "VmHWM") / 1024.0,
+                procStatus(server.pid, "Threads"));
+
     std::filesystem::remove_all(tmpl);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "bank_import.h"
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -60,12 +61,23 @@ QuestionRecord parseQuestion(const json &q, const std::string &where) {
     return r;
 }
 
+// A media file named by the bank: relative to the bank file and inside its folder, also once
+// links are followed, so that a bank cannot have any other file of the machine copied in.
 fs::path mediaSource(const json &clip, const char *key, const fs::path &baseDir, const std::string &where) {
     auto it = clip.find(key);
     if (it == clip.end()) return {};
     if (!it->is_string()) fail(where, std::string("\"") + key + "\" must be a file name");
-    fs::path source = baseDir / it->get<std::string>();
+    const std::string named = it->get<std::string>();
+    const fs::path relative = fs::path(named).lexically_normal();
+    if (named.empty() || relative.has_root_path() || relative.empty() || *relative.begin() == "..")
+        fail(where, std::string("\"") + key + "\" must name a file inside the bank file's folder");
+    fs::path source = baseDir / relative;
     if (!fs::is_regular_file(source)) fail(where, "no such file: " + source.string());
+    std::error_code ec, baseEc;
+    const fs::path real = fs::canonical(source, ec), realBase = fs::canonical(baseDir, baseEc);
+    const auto [baseEnd, _] = std::mismatch(realBase.begin(), realBase.end(), real.begin(), real.end());
+    if (ec || baseEc || baseEnd != realBase.end())
+        fail(where, std::string("\"") + key + "\" must name a file inside the bank file's folder");
     return source;
 }
 

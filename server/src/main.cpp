@@ -1,7 +1,9 @@
-// orbitune-web: the command line around the web service, and its import and stats sub-commands.
+// orbitune-web: the command line around the web service, and its import, stats and restore
+// sub-commands.
 #include <pthread.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -11,6 +13,7 @@
 
 #include "bank_import.h"
 #include "demo_catalogue.h"
+#include "media_paths.h"
 #include "vocabulary.h"
 #include "web_service.h"
 
@@ -21,9 +24,12 @@ namespace {
 
 constexpr const char *kUsage =
     "usage: orbitune-web --listen HOST:PORT --data DIR [--credentials-file FILE] [--country NAME]\n"
-    "                    [--retire-after N] [--demo-source DIR] [--workers N]\n"
-    "       orbitune-web import FILE.json --data DIR\n"
-    "       orbitune-web stats --data DIR\n";
+    "                    [--public-url URL] [--retire-after N] [--report-window-hours N]\n"
+    "                    [--demo-source DIR] [--workers N] [--max-connections-per-address N]\n"
+    "                    [--head-timeout S] [--body-timeout S] [--idle-timeout S] [--store postgresql://...]\n"
+    "       orbitune-web import FILE.json --data DIR [--store postgresql://...]\n"
+    "       orbitune-web stats --data DIR [--store postgresql://...]\n"
+    "       orbitune-web restore ID --data DIR [--store postgresql://...]\n";
 
 struct UsageError {
     std::string message;
@@ -31,22 +37,27 @@ struct UsageError {
 
 struct Options {
     std::string command;  // empty: serve
-    std::string importFile;
-    std::optional<std::string> listen, data, credentialsFile, demoSource;
+    std::string subject;  // the bank file of import, the clip of restore
+    std::optional<std::string> listen, data, credentialsFile, demoSource, publicUrl;
+    std::optional<std::string> store;  // a PostgreSQL address; the data folder's SQLite file otherwise
     std::string country = "United States";
     int retireAfter = 3;
-    int workers = 128;
+    int reportWindowHours = 24;
+    int workers = 0;
+    int maxConnectionsPerAddress = 256;
+    int headTimeout = 10, bodyTimeout = 30, idleTimeout = 60;  // seconds
 };
 
 Options parseOptions(int argc, char **argv) {
     Options o;
     std::vector<std::string> args(argv + 1, argv + argc);
     size_t i = 0;
-    if (!args.empty() && (args[0] == "import" || args[0] == "stats")) {
+    if (!args.empty() && (args[0] == "import" || args[0] == "stats" || args[0] == "restore")) {
         o.command = args[i++];
-        if (o.command == "import") {
-            if (i >= args.size() || args[i].starts_with("--")) throw UsageError{"import needs a bank file"};
-            o.importFile = args[i++];
+        if (o.command != "stats") {
+            if (i >= args.size() || args[i].starts_with("--"))
+                throw UsageError{o.command == "import" ? "import needs a bank file" : "restore needs a clip id"};
+            o.subject = args[i++];
         }
     }
     auto value = [&](const std::string &name) {
@@ -66,8 +77,22 @@ Options parseOptions(int argc, char **argv) {
         else if (a == "--credentials-file") o.credentialsFile = value(a);
         else if (a == "--country") o.country = value(a);
         else if (a == "--retire-after") o.retireAfter = number(a, 1, 1000000);
+        else if (a == "--report-window-hours") o.reportWindowHours = number(a, 1, 24 * 366);
+        else if (a == "--public-url") {
+            o.publicUrl = normalisePublicUrl(value(a));
+            if (!o.publicUrl) throw UsageError{"--public-url must be an http:// or https:// address"};
+        }
         else if (a == "--demo-source") o.demoSource = value(a);
-        else if (a == "--workers") o.workers = number(a, 4, 4096);
+        else if (a == "--workers") o.workers = number(a, 1, 256);
+        else if (a == "--max-connections-per-address") o.maxConnectionsPerAddress = number(a, 1, 1000000);
+        else if (a == "--head-timeout") o.headTimeout = number(a, 1, 3600);
+        else if (a == "--body-timeout") o.bodyTimeout = number(a, 1, 3600);
+        else if (a == "--idle-timeout") o.idleTimeout = number(a, 1, 3600);
+        else if (a == "--store") {
+            o.store = value(a);
+            if (!o.store->starts_with("postgresql://") && !o.store->starts_with("postgres://"))
+                throw UsageError{"--store must be a postgresql:// address"};
+        }
         else if (a == "--help" || a == "-h") throw UsageError{};
         else throw UsageError{"unknown argument " + a};
     }
@@ -86,18 +111,31 @@ std::pair<std::string, int> parseListen(const std::string &text) {
     return {host, static_cast<int>(*port)};
 }
 
+// The data folder's SQLite file, or the shared PostgreSQL database named by --store.
+std::unique_ptr<Store> openStore(const Options &o) {
+    if (o.store) return openPostgresStore(*o.store);
+    return openSqliteStore(fs::path(*o.data) / kDatabaseFile);
+}
+
+// A store without clips has no catalogue yet; the SQLite one is not even created before its import.
+bool storeIsEmpty(const Options &o, std::unique_ptr<Store> &opened) {
+    if (!o.store) return catalogueMissing(*o.data);
+    opened = openStore(o);
+    return opened->stats().clips == 0;
+}
+
 int runImport(const Options &o) {
     fs::create_directories(*o.data);
-    auto store = openSqliteStore(fs::path(*o.data) / kDatabaseFile);
-    const ImportSummary s = importBankFile(o.importFile, *o.data, *store);
+    auto store = openStore(o);
+    const ImportSummary s = importBankFile(o.subject, *o.data, *store);
     std::cout << "imported " << s.clips << " clips, " << s.questions << " questions, " << s.artists << " artists, "
               << s.tournaments << " tournaments" << std::endl;
     return 0;
 }
 
 int runStats(const Options &o) {
-    if (catalogueMissing(*o.data)) throw std::runtime_error("no database in " + *o.data);
-    auto store = openSqliteStore(fs::path(*o.data) / kDatabaseFile);
+    if (!o.store && catalogueMissing(*o.data)) throw std::runtime_error("no database in " + *o.data);
+    auto store = openStore(o);
     const StoreStats s = store->stats();
     std::cout << "questions per genre:\n";
     for (const Genre &g : genres()) {
@@ -105,25 +143,43 @@ int runStats(const Options &o) {
         std::cout << "  " << g.word << ": " << (it == s.questionsPerGenre.end() ? 0 : it->second) << '\n';
     }
     std::cout << "clips: " << s.clips << "\nartists: " << s.artists << "\ntournaments: " << s.tournaments
-              << "\nerror reports: " << s.errorReports << "\nfeedback: " << s.feedback << std::endl;
+              << "\nerror reports: " << s.errorReports << "\nfeedback: " << s.feedback << '\n';
+    const std::vector<RetiredClip> retired = store->retiredClips();
+    std::cout << "retired clips: " << retired.size() << '\n';
+    for (const RetiredClip &c : retired) std::cout << "  " << c.youtubeId << "  " << c.title << '\n';
+    std::cout << std::flush;
     return 0;
+}
+
+int runRestore(const Options &o) {
+    if (!o.store && catalogueMissing(*o.data)) throw std::runtime_error("no database in " + *o.data);
+    if (!isValidClipId(o.subject)) throw std::runtime_error("malformed clip id " + o.subject);
+    auto store = openStore(o);
+    switch (store->restoreClip(o.subject)) {
+    case Store::Restore::Restored: std::cout << "restored " << o.subject << std::endl; return 0;
+    case Store::Restore::NotRetired: std::cout << o.subject << " is not retired" << std::endl; return 0;
+    case Store::Restore::NoSuchClip: break;
+    }
+    throw std::runtime_error("no clip " + o.subject + " in the bank");
 }
 
 // A new data folder gets the demo catalogue; a failed attempt leaves no database behind.
 std::unique_ptr<Store> openWithCatalogue(const Options &o) {
     const fs::path data = *o.data;
     fs::create_directories(data);
-    if (!catalogueMissing(data)) return openSqliteStore(data / kDatabaseFile);
+    std::unique_ptr<Store> store;
+    if (!storeIsEmpty(o, store)) return store ? std::move(store) : openStore(o);
     try {
         if (!o.demoSource) {
             std::cerr << "orbitune-web: generating the demo catalogue into " << data.string() << std::endl;
             generateDemoClips(data);
         }
-        auto store = openSqliteStore(data / kDatabaseFile);
+        if (!store) store = openStore(o);
         importDemoCatalogue(o.demoSource ? fs::path(*o.demoSource) : data, data, *store);
         return store;
     } catch (...) {
-        for (const char *suffix : {"", "-wal", "-shm"}) fs::remove(data / (std::string(kDatabaseFile) + suffix));
+        if (!o.store)
+            for (const char *suffix : {"", "-wal", "-shm"}) fs::remove(data / (std::string(kDatabaseFile) + suffix));
         throw;
     }
 }
@@ -135,7 +191,13 @@ int runServer(const Options &o) {
     config.dataDir = *o.data;
     config.country = o.country;
     config.retireAfter = o.retireAfter;
+    config.reportWindow = std::chrono::hours(o.reportWindowHours);
+    if (o.publicUrl) config.publicUrl = *o.publicUrl;
     config.workers = static_cast<size_t>(o.workers);
+    config.maxConnectionsPerAddress = static_cast<size_t>(o.maxConnectionsPerAddress);
+    config.headTimeout = std::chrono::seconds(o.headTimeout);
+    config.bodyTimeout = std::chrono::seconds(o.bodyTimeout);
+    config.idleTimeout = std::chrono::seconds(o.idleTimeout);
 
     // Signals are taken by one thread with sigwait, so stopping never runs in a signal handler.
     sigset_t stopSignals;
@@ -170,6 +232,7 @@ int main(int argc, char **argv) {
         const Options o = parseOptions(argc, argv);
         if (o.command == "import") return runImport(o);
         if (o.command == "stats") return runStats(o);
+        if (o.command == "restore") return runRestore(o);
         return runServer(o);
     } catch (const UsageError &e) {
         if (!e.message.empty()) std::cerr << "orbitune-web: " << e.message << '\n';

@@ -19,9 +19,9 @@ std::string replyJson(const QuestionRecord &q) {
 
 }  // namespace
 
-QuestionIndex::QuestionIndex(const std::vector<BankQuestion> &bank, int retireAfter) {
+QuestionIndex::QuestionIndex(const std::vector<BankQuestion> &bank) {
     for (const BankQuestion &b : bank) {
-        if (b.errorCount >= retireAfter) continue;
+        if (b.retired) continue;
         const size_t at = questions_.size();
         questions_.push_back({b.question.youtubeId, b.question.difficulty, b.question.year, replyJson(b.question)});
         genre_[b.genre].push_back(at);
@@ -54,8 +54,7 @@ std::vector<const ServedQuestion *> QuestionIndex::byClips(const std::vector<std
     return out;
 }
 
-QuestionCache::QuestionCache(Store &store, int retireAfter, std::chrono::milliseconds recheck)
-    : store_(store), retireAfter_(retireAfter), recheck_(recheck) {}
+QuestionCache::QuestionCache(Store &store, std::chrono::milliseconds recheck) : store_(store), recheck_(recheck) {}
 
 std::shared_ptr<const QuestionIndex> QuestionCache::current() {
     std::lock_guard lock(mutex_);
@@ -64,7 +63,7 @@ std::shared_ptr<const QuestionIndex> QuestionCache::current() {
         checked_ = now;
         const std::int64_t version = store_.bankVersion();
         if (!index_ || version != version_) {
-            index_ = std::make_shared<const QuestionIndex>(store_.bankQuestions(), retireAfter_);
+            index_ = std::make_shared<const QuestionIndex>(store_.bankQuestions());
             version_ = version;
         }
     }

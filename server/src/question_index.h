@@ -20,10 +20,10 @@ struct ServedQuestion {
     std::string json;  // the question object as it goes into a reply
 };
 
-// Questions of clips reported fewer than retireAfter times, found by genre, artist or clip.
+// Questions of clips that are not retired, found by genre, artist or clip.
 class QuestionIndex {
 public:
-    QuestionIndex(const std::vector<BankQuestion> &bank, int retireAfter);
+    explicit QuestionIndex(const std::vector<BankQuestion> &bank);
 
     std::vector<const ServedQuestion *> byGenre(const std::string &genre, int firstYear, int lastYear) const;
     std::vector<const ServedQuestion *> byArtist(const std::string &mbid) const;
@@ -41,14 +41,12 @@ private:
 // is looked at again at most every `recheck`; changes made here are seen at once (invalidate()).
 class QuestionCache {
 public:
-    QuestionCache(Store &store, int retireAfter,
-                  std::chrono::milliseconds recheck = std::chrono::milliseconds(500));
+    explicit QuestionCache(Store &store, std::chrono::milliseconds recheck = std::chrono::milliseconds(500));
     std::shared_ptr<const QuestionIndex> current();
     void invalidate();
 
 private:
     Store &store_;
-    const int retireAfter_;
     const std::chrono::milliseconds recheck_;
     std::mutex mutex_;
     std::shared_ptr<const QuestionIndex> index_;

@@ -2,6 +2,8 @@
 // request threads read in parallel, prepared statements cached per connection.
 #include "store.h"
 
+#include "internal/store_common.h"
+
 #include <sqlite3.h>
 
 #include <mutex>
@@ -11,7 +13,8 @@
 namespace orbitune::web {
 namespace {
 
-constexpr char kAnswerSeparator = '\x1f';
+using storage::joinAnswers;
+using storage::splitAnswers;
 
 constexpr const char *kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS clips(
@@ -22,7 +25,10 @@ CREATE TABLE IF NOT EXISTS clips(
   artist_mbid TEXT NOT NULL DEFAULT '',
   license_id INTEGER NOT NULL DEFAULT 0,
   ranked INTEGER NOT NULL DEFAULT 0,
-  error_count INTEGER NOT NULL DEFAULT 0);
+  error_count INTEGER NOT NULL DEFAULT 0,
+  retired INTEGER NOT NULL DEFAULT 0,
+  retired_at INTEGER NOT NULL DEFAULT 0,
+  restored_after INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS clips_by_genre ON clips(genre, year);
 CREATE INDEX IF NOT EXISTS clips_by_artist ON clips(artist_mbid);
 CREATE TABLE IF NOT EXISTS questions(
@@ -54,7 +60,8 @@ CREATE TABLE IF NOT EXISTS video_errors(
   youtube_id TEXT NOT NULL,
   error TEXT NOT NULL,
   question TEXT NOT NULL,
-  received_at INTEGER NOT NULL);
+  received_at INTEGER NOT NULL,
+  installation TEXT NOT NULL DEFAULT '');
 CREATE INDEX IF NOT EXISTS video_errors_by_clip ON video_errors(youtube_id);
 CREATE TABLE IF NOT EXISTS meta(
   key TEXT PRIMARY KEY,
@@ -99,6 +106,7 @@ public:
         return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
     }
     int integer(int column) const { return sqlite3_column_int(stmt_, column); }
+    std::int64_t integer64(int column) const { return sqlite3_column_int64(stmt_, column); }
 
 private:
     void check(int rc) {
@@ -152,49 +160,7 @@ private:
     std::unordered_map<std::string, sqlite3_stmt *> statements_;
 };
 
-// Rolls back unless committed.
-class Transaction {
-public:
-    explicit Transaction(Connection &c) : c_(c) { c_.exec("BEGIN IMMEDIATE"); }
-    ~Transaction() {
-        if (!done_) {
-            try {
-                c_.exec("ROLLBACK");
-            } catch (...) {
-            }
-        }
-    }
-    void commit() {
-        c_.exec("COMMIT");
-        done_ = true;
-    }
 
-private:
-    Connection &c_;
-    bool done_ = false;
-};
-
-std::string joinAnswers(const std::vector<std::string> &answers) {
-    std::string joined;
-    for (size_t i = 0; i < answers.size(); ++i) {
-        if (i) joined += kAnswerSeparator;
-        joined += answers[i];
-    }
-    return joined;
-}
-
-std::vector<std::string> splitAnswers(const std::string &joined) {
-    std::vector<std::string> answers;
-    if (joined.empty()) return answers;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = joined.find(kAnswerSeparator, start);
-        answers.push_back(joined.substr(start, end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return answers;
-}
 
 std::string genreFilter(const std::string &column, const std::vector<int> &tags) {
     if (tags.empty()) return std::string();
@@ -203,11 +169,36 @@ std::string genreFilter(const std::string &column, const std::vector<int> &tags)
     return sql + ")";
 }
 
+bool hasColumn(Connection &c, const std::string &table, const std::string &column) {
+    auto s = c.prepare("SELECT 1 FROM pragma_table_info('" + table + "') WHERE name = ?1");
+    s.bind(1, column);
+    return s.step();
+}
+
+// Databases made before clips were retired by distinct installations get the new columns. A
+// clip the old rule had retired (three reports of any origin) stays retired, so that the
+// operator decides with `restore` rather than an upgrade serving it again.
+void upgrade(Connection &c) {
+    if (!hasColumn(c, "video_errors", "installation"))
+        c.exec("ALTER TABLE video_errors ADD COLUMN installation TEXT NOT NULL DEFAULT ''");
+    if (!hasColumn(c, "clips", "retired")) {
+        c.exec("ALTER TABLE clips ADD COLUMN retired INTEGER NOT NULL DEFAULT 0;"
+               "ALTER TABLE clips ADD COLUMN retired_at INTEGER NOT NULL DEFAULT 0;"
+               "ALTER TABLE clips ADD COLUMN restored_after INTEGER NOT NULL DEFAULT 0;"
+               "UPDATE clips SET retired = 1 WHERE error_count >= 3;");
+    }
+}
+
 class SqliteStore final : public Store {
 public:
     explicit SqliteStore(std::filesystem::path path) : path_(std::move(path)) {
         auto first = std::make_unique<Connection>(path_);
-        first->exec(kSchema);
+        {
+            storage::Transaction t(*first, "BEGIN IMMEDIATE");
+            first->exec(kSchema);
+            upgrade(*first);
+            t.commit();
+        }
         idle_.push_back(std::move(first));
     }
 
@@ -215,7 +206,7 @@ public:
         Lease c(*this);
         auto s = c->prepare(
             "SELECT c.youtube_id, q.title, q.answers, q.correct_answer, q.difficulty, c.year, c.license_id, c.ranked, "
-            "c.genre, c.artist_mbid, c.error_count FROM questions q JOIN clips c ON c.youtube_id = q.youtube_id "
+            "c.genre, c.artist_mbid, c.retired FROM questions q JOIN clips c ON c.youtube_id = q.youtube_id "
             "ORDER BY q.id");
         std::vector<BankQuestion> out;
         while (s.step()) {
@@ -231,7 +222,7 @@ public:
             q.ranked = s.integer(7);
             b.genre = s.text(8);
             b.artistMbid = s.text(9);
-            b.errorCount = s.integer(10);
+            b.retired = s.integer(10) != 0;
             out.push_back(std::move(b));
         }
         return out;
@@ -300,13 +291,14 @@ public:
         s.run();
     }
 
-    int addVideoError(const VideoErrorRecord &r) override {
+    ReportOutcome addVideoError(const VideoErrorRecord &r, const RetirePolicy &policy) override {
         Lease c(*this);
-        Transaction t(*c);
+        storage::Transaction t(*c, "BEGIN IMMEDIATE");
         {
             auto s = c->prepare(
-                "INSERT INTO video_errors(youtube_id, error, question, received_at) VALUES(?1, ?2, ?3, ?4)");
-            s.bind(1, r.youtubeId).bind(2, r.error).bind(3, r.question).bind(4, r.receivedAt);
+                "INSERT INTO video_errors(youtube_id, error, question, received_at, installation) "
+                "VALUES(?1, ?2, ?3, ?4, ?5)");
+            s.bind(1, r.youtubeId).bind(2, r.error).bind(3, r.question).bind(4, r.receivedAt).bind(5, r.installation);
             s.run();
         }
         {
@@ -314,20 +306,65 @@ public:
             s.bind(1, r.youtubeId);
             s.run();
         }
-        c->prepare(kBumpVersion).run();
-        int count = 0;
+        ReportOutcome outcome;
         {
-            auto s = c->prepare("SELECT COUNT(*) FROM video_errors WHERE youtube_id = ?1");
-            s.bind(1, r.youtubeId);
-            if (s.step()) count = s.integer(0);
+            auto s = c->prepare(
+                "SELECT COUNT(DISTINCT e.installation), c.retired FROM clips c JOIN video_errors e "
+                "ON e.youtube_id = c.youtube_id AND e.id > c.restored_after AND e.received_at > ?2 "
+                "WHERE c.youtube_id = ?1");
+            s.bind(1, r.youtubeId).bind(2, r.receivedAt - policy.windowSeconds);
+            if (s.step()) {
+                outcome.installations = s.integer(0);
+                outcome.retired = s.integer(1) != 0;
+            }
+        }
+        if (!outcome.retired && outcome.installations >= policy.installations) {
+            auto s = c->prepare("UPDATE clips SET retired = 1, retired_at = ?2 WHERE youtube_id = ?1");
+            s.bind(1, r.youtubeId).bind(2, r.receivedAt);
+            s.run();
+            c->prepare(kBumpVersion).run();
+            outcome.retired = true;
         }
         t.commit();
-        return count;
+        return outcome;
+    }
+
+    std::vector<RetiredClip> retiredClips() override {
+        Lease c(*this);
+        auto s = c->prepare("SELECT youtube_id, title, retired_at FROM clips WHERE retired = 1 "
+                            "ORDER BY retired_at, youtube_id");
+        std::vector<RetiredClip> out;
+        while (s.step()) out.push_back({s.text(0), s.text(1), s.integer64(2)});
+        return out;
+    }
+
+    Restore restoreClip(const std::string &youtubeId) override {
+        Lease c(*this);
+        storage::Transaction t(*c, "BEGIN IMMEDIATE");
+        int retired = -1;
+        {
+            auto s = c->prepare("SELECT retired FROM clips WHERE youtube_id = ?1");
+            s.bind(1, youtubeId);
+            if (s.step()) retired = s.integer(0);
+        }
+        if (retired < 0) return Restore::NoSuchClip;
+        if (retired == 0) return Restore::NotRetired;
+        {
+            // Reports so far led to the retirement; only later ones count towards the next.
+            auto s = c->prepare(
+                "UPDATE clips SET retired = 0, retired_at = 0, "
+                "restored_after = (SELECT COALESCE(MAX(id), 0) FROM video_errors) WHERE youtube_id = ?1");
+            s.bind(1, youtubeId);
+            s.run();
+        }
+        c->prepare(kBumpVersion).run();
+        t.commit();
+        return Restore::Restored;
     }
 
     void importBank(const Bank &bank) override {
         Lease c(*this);
-        Transaction t(*c);
+        storage::Transaction t(*c, "BEGIN IMMEDIATE");
         for (const ClipRecord &clip : bank.clips) {
             {
                 auto s = c->prepare(

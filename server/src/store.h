@@ -1,7 +1,7 @@
 #pragma once
 // What the web service keeps, and the small storage interface it keeps it behind.
-// The embedded implementation is SQLite (openSqliteStore); a larger deployment can
-// provide another implementation of Store without touching the request handling.
+// The embedded implementation is SQLite (openSqliteStore); replicas of the service share a
+// PostgreSQL database (openPostgresStore). The request handling is the same on both.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -27,7 +27,7 @@ struct BankQuestion {
     QuestionRecord question;
     std::string genre;
     std::string artistMbid;
-    int errorCount = 0;
+    bool retired = false;  // the clip's questions are not served
 };
 
 struct ClipRecord {
@@ -68,7 +68,24 @@ struct FeedbackRecord {
 
 struct VideoErrorRecord {
     std::string youtubeId, error, question;
+    std::string installation;  // the reporting game installation; empty: an anonymous one
     std::int64_t receivedAt = 0;
+};
+
+// When reports retire a clip: `installations` distinct installations within `windowSeconds`.
+struct RetirePolicy {
+    int installations = 3;
+    std::int64_t windowSeconds = 24 * 3600;
+};
+
+struct ReportOutcome {
+    int installations = 0;  // distinct installations that reported the clip within the window
+    bool retired = false;   // the clip is retired (now or before)
+};
+
+struct RetiredClip {
+    std::string youtubeId, title;
+    std::int64_t retiredAt = 0;
 };
 
 struct StoreStats {
@@ -87,7 +104,7 @@ public:
     // Every question with its clip's genre, artist and report count; the service serves them
     // from memory and reads them again when bankVersion() changes.
     virtual std::vector<BankQuestion> bankQuestions() = 0;
-    // Changes with every import and every video error report, from any process.
+    // Changes with every import, retirement and restore, from any process.
     virtual std::int64_t bankVersion() = 0;
 
     // Artists of the given genre tags (all when empty), in no particular order.
@@ -96,11 +113,17 @@ public:
     virtual std::vector<std::string> tournaments(const std::string &type, const std::vector<int> &genreTagIds) = 0;
 
     virtual std::optional<ClipRecord> clip(const std::string &youtubeId) = 0;
+    // Reports stored for the clip, all installations and times.
     virtual int errorCount(const std::string &youtubeId) = 0;
 
     virtual void addFeedback(const FeedbackRecord &feedback) = 0;
-    // Returns how often the clip has been reported, this report included.
-    virtual int addVideoError(const VideoErrorRecord &report) = 0;
+    // Stores a report and retires the clip when the policy says so. Reports made before the
+    // clip was last restored do not count again.
+    virtual ReportOutcome addVideoError(const VideoErrorRecord &report, const RetirePolicy &policy) = 0;
+    virtual std::vector<RetiredClip> retiredClips() = 0;
+    enum class Restore { Restored, NotRetired, NoSuchClip };
+    // Serves a retired clip again.
+    virtual Restore restoreClip(const std::string &youtubeId) = 0;
 
     // All or nothing.
     virtual void importBank(const Bank &bank) = 0;
@@ -110,5 +133,10 @@ public:
 // Opens (creating when missing) the SQLite database at path, in WAL mode.
 // Safe to use from many threads at once.
 std::unique_ptr<Store> openSqliteStore(const std::filesystem::path &path);
+
+// Connects to a PostgreSQL database (a libpq address such as postgresql://host/db), creating or
+// migrating its schema; at most poolSize connections are open at once. Safe to use from many
+// threads and from several processes sharing the database.
+std::unique_ptr<Store> openPostgresStore(const std::string &conninfo, int poolSize = 16);
 
 }  // namespace orbitune::web

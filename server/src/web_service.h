@@ -1,9 +1,11 @@
 #pragma once
 // The game web service: every request the game's clients make, plus the media and country
-// answers used for local play, on top of a Store.
+// answers used for local play, on top of a Store, served by the shared HTTP core.
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "credentials.h"
@@ -15,12 +17,24 @@ struct ServiceConfig {
     std::filesystem::path dataDir;  // media files live in dataDir/media
     Credentials credentials;
     std::string country = "United States";
+    // A clip is retired once this many distinct installations reported it within the window.
     int retireAfter = 3;
-    // Each keep-alive connection holds a worker while it is open, so this bounds concurrent clients.
-    std::size_t workers = 128;
+    std::chrono::seconds reportWindow{24 * 3600};
+    // Base of every address handed out ("http://host:port", no trailing slash); empty: the
+    // bound address. Request headers (Host) never shape these addresses.
+    std::string publicUrl;
+    std::size_t workers = 0;  // event-loop threads; 0: one per core, at most 8
+    std::chrono::milliseconds headTimeout{10'000};
+    std::chrono::milliseconds bodyTimeout{30'000};
+    std::chrono::milliseconds idleTimeout{60'000};
+    std::size_t maxConnectionsPerAddress = 256;
 };
 
 inline constexpr std::size_t kMaxBodyBytes = 64 * 1024;
+
+// "http://host[:port]" or "https://…" with an optional path and no query; the trailing slash
+// is dropped. nullopt when the text is not such an address.
+std::optional<std::string> normalisePublicUrl(std::string_view text);
 
 class WebService {
 public:

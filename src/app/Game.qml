@@ -59,7 +59,7 @@ Item {
         }
     }
     PanelHost { vm: root.ui.panel("AnswerReportSubPanel"); AnswerReport { anchors.fill: parent; report: app.results.report } }
-    PanelHost { vm: root.ui.panel("ResultTriviaGamePopUp"); ResultScoreCard { anchors.fill: parent; results: app.results } }
+    PanelHost { vm: root.ui.panel("ResultTriviaGamePopUp"); ResultScoreCard { anchors.fill: parent; results: app.results; ui: root.ui } }
     PanelHost { vm: root.ui.panel("LoginPanel"); LoginNotices { anchors.fill: parent; results: app.results; ui: root.ui } }
     PanelHost {
         vm: root.ui.panel("LeaderBoardPanel")

@@ -108,6 +108,7 @@ void buildGame(Scene& scene, AppModel* model)
 
     auto* ui = scene.addNode(QStringLiteral("Canvas"))->add<UIController>();
     ui->configure(settings.section<UIControllerSettings>(QStringLiteral("UIController")));
+    top->UIController_ = ui;
     if (analytics) {
         QObject::connect(ui, &UIController::screenShown, analytics,
                          [analytics](const QString& name) { analytics->SetCurrentScreen(name, name); });

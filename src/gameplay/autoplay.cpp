@@ -9,6 +9,7 @@
 #include "engine/base/ids.h"
 #include "engine/base/log.h"
 #include "engine/cloud/cloudauth.h"
+#include "engine/scene/scene.h"
 #include "gameplay/gamecontroller.h"
 #include "gameplay/gamemodel.h"
 #include "engine/base/files.h"
@@ -16,6 +17,8 @@
 #include "engine/device/images.h"
 #include "engine/base/json.h"
 #include "gameplay/gameplayscreen.h"
+#include "progression/experience.h"
+#include "results/uiresultsflow.h"
 #include "ui/uicontroller.h"
 #include "video/videopollingcontroller.h"
 
@@ -29,7 +32,7 @@ constexpr double kStuckAfter = 90.0;
 Autoplay::Autoplay(const AutoplayOptions& options, UIController* ui, GameController* game, VideoPollingController* pool,
                    std::function<QImage()> grab, QObject* parent)
     : QObject(parent), options_(options), ui_(ui), game_(game), pool_(pool), grab_(std::move(grab)), rng_(options.seed),
-      out_(stdout)
+      out_(stdout), results_(SceneManager::instance().findObjectOfType<UIResultsFlow>())
 {
     connect(game_, &GameController::questionShown, this, &Autoplay::onQuestionShown);
     connect(game_, &GameController::questionAnswered, this, &Autoplay::onAnswered);
@@ -48,7 +51,10 @@ void Autoplay::line(const QString& text)
 void Autoplay::begin()
 {
     lastProgress_ = GameLoop::instance().realTime();
-    calls_.every(1.0, [this] { watchdog(); }, Clock::Real);
+    if (!watching_) { // begin() runs again once signed in
+        watching_ = true;
+        calls_.every(1.0, [this] { watchdog(); }, Clock::Real);
+    }
     if (!options_.signInEmail.isEmpty())
         return signIn();
     if (options_.artist)
@@ -269,6 +275,8 @@ void Autoplay::onRoundEnded()
         return fail(QStringLiteral("round %1 ended with lives left and questions to play").arg(g.Round));
     if ((g.GameStatus == GameStatusEnum::Finished) != livesOut)
         return fail(QStringLiteral("round %1 ended with the wrong game status").arg(g.Round));
+    if (g.Round != roundsDone_ + 1)
+        return fail(QStringLiteral("round %1 ended where round %2 was due").arg(g.Round).arg(roundsDone_ + 1));
     ++roundsDone_;
     totalScore_ += g.Score;
     line(QStringLiteral("round %1 ended: %2 played=%3 errors=%4 round_score=%5 total=%6 lives=%7")
@@ -279,45 +287,57 @@ void Autoplay::onRoundEnded()
              .arg(g.Score)
              .arg(g.TotalGameScore)
              .arg(g.LifesLeft));
-    const bool gameOver = livesOut;
-    const bool last = roundsDone_ >= options_.rounds || (options_.artist && (gameOver || g.Round >= 5));
-    auto finish = [this] {
-        done_ = true;
-        line(QStringLiteral("summary rounds=%1 questions=%2 right=%3 wrong=%4 total=%5")
-                 .arg(roundsDone_)
-                 .arg(questions_)
-                 .arg(right_)
-                 .arg(wrong_)
-                 .arg(totalScore_));
+    // The result screen opens right after this notice; once it is up (and has counted the round into the
+    // lifetime experience, and saved an artist level's progress), go on into the next round or level, or end
+    // after a game over, the last artist level or the last round asked for.
+    const bool last = livesOut || roundsDone_ >= options_.rounds || (options_.artist && g.Round >= 5);
+    const QStringList resultPanels = options_.artist
+        ? QStringList{QStringLiteral("QuizArtistContinueMenuPanel"), QStringLiteral("QuizArtistCompletedPanel"),
+                      QStringLiteral("QuizArtistGameOverMenuPanel")}
+        : QStringList{QStringLiteral("QuizSurvivalContinueMenuPanel"), QStringLiteral("GameOverSurvivalResultMenuPanel")};
+    const int next = g.Round + 1;
+    calls_.every(0.1, [this, last, livesOut, next, resultPanels] {
+        Panel* current = ui_->currentActiveUI();
+        if (!current || !resultPanels.contains(current->name()))
+            return;
         calls_.cancelAll();
-        emit finished(0);
-    };
-    if (options_.artist) {
-        // The result (1.5 s after the end) saves the next level for a signed-in player; look once it has.
-        const int next = g.Round + 1;
-        calls_.after(4.0, [this, gameOver, next, last, finish] {
-            lastProgress_ = GameLoop::instance().realTime();
-            if (!gameOver)
+        calls_.every(1.0, [this] { watchdog(); }, Clock::Real);
+        lastProgress_ = GameLoop::instance().realTime();
+        if (!options_.artist) {
+            if (last)
+                return finish();
+            calls_.after(1.5, [this] { results_->OnClick_ContinueSurivialGame(); });
+            return;
+        }
+        // The progress write is not awaited by the result: look a moment later.
+        calls_.after(2.0, [this, last, livesOut, next] {
+            if (!livesOut)
                 checkStoredProgress(next);
-            calls_.after(1.5, [this, last, finish] {
+            calls_.after(1.5, [this, last] {
                 if (done_)
                     return;
                 if (last)
                     return finish();
-                game_->OnClick_ContinueArtistGame();
+                results_->OnClick_ContinueArtistGame();
             }, Clock::Real);
         }, Clock::Real);
-        return;
-    }
-    if (last)
-        return finish();
-    // After the way back to the menu has finished, go on: the next round while lives remain, else a new game.
-    calls_.after(1.5, [this, gameOver] {
-        if (gameOver)
-            startGame();
-        else
-            game_->OnClick_ContinueSurivialGame();
-    });
+    }, Clock::Real);
+}
+
+void Autoplay::finish()
+{
+    done_ = true;
+    const DataController* data = DataController::Instance();
+    line(QStringLiteral("summary rounds=%1 questions=%2 right=%3 wrong=%4 total=%5 xp=%6 level=%7")
+             .arg(roundsDone_)
+             .arg(questions_)
+             .arg(right_)
+             .arg(wrong_)
+             .arg(totalScore_)
+             .arg(data->UserTotalKP())
+             .arg(experience::validLevel(data->UserLevel())));
+    calls_.cancelAll();
+    emit finished(0);
 }
 
 void Autoplay::fail(const QString& reason)

@@ -1,11 +1,12 @@
 #pragma once
 // A player that plays by itself through the same handlers a player's taps reach. Survival: it picks a genre and
 // a span of years, presses play, answers each question after a random moment (right with a given
-// probability), sometimes spends a power-up, continues while lives remain and starts a new game after a game
-// over. Artist: it opens the challenge screen, picks the challenge (a given artist, or the first it may play),
-// plays its levels one after another and, for a signed-in player, checks the progress stored after each. It
-// prints one line per answer and checks that every score and every round end follows the rules. It is the
-// game's smoke and soak test.
+// probability), sometimes spends a power-up, and goes through each round's result screen into the next round
+// until the lives run out or enough rounds were played. Artist: it opens the challenge screen, picks the
+// challenge (a given artist, or the first it may play) and plays its levels through their result screens,
+// checking for a signed-in player the progress stored after each. It prints one line per answer and checks
+// that every score and every round end follows the rules; its summary adds the lifetime experience and level
+// after the game. It is the game's smoke and soak test.
 #include <QImage>
 #include <QObject>
 #include <QRandomGenerator>
@@ -18,6 +19,7 @@ namespace orb {
 
 class GameController;
 class UIController;
+class UIResultsFlow;
 class VideoPollingController;
 
 struct AutoplayOptions {
@@ -52,6 +54,7 @@ private:
     void answer();
     void onAnswered(int answer, bool correct, int score);
     void onRoundEnded();
+    void finish();
     void fail(const QString& reason);
     void watchdog();
     void line(const QString& text);
@@ -64,6 +67,7 @@ private:
     QRandomGenerator rng_;
     TimedCalls calls_;
     QTextStream out_;
+    UIResultsFlow* results_;
     int roundsDone_ = 0, questions_ = 0, right_ = 0, wrong_ = 0, totalScore_ = 0;
     int pendingQuestion_ = -1;
     float timeLeftAtAnswer_ = 0;
@@ -71,6 +75,7 @@ private:
     bool done_ = false;
     QString artistId_;
     TimedCalls::Id signInPoll_ = 0;
+    bool watching_ = false;
 };
 
 } // namespace orb

@@ -24,4 +24,14 @@ inline int artistLevelKP(int percentage, int levelThreshold)
     return int((float(percentage) / 100.0f) * float(levelThreshold));
 }
 
+// The on-screen counts of experience: each point waits this long, shrinking after every point (the first 40
+// points take about 2.2 s); at 0 or below the remaining points are counted at once.
+inline constexpr double kFirstCountInterval = 0.13;
+inline double nextCountInterval(double interval)
+{
+    if (interval > 0.01)
+        return interval - 0.004;
+    return interval > 0 ? interval - 0.001 : interval;
+}
+
 } // namespace orb::experience

@@ -57,7 +57,8 @@ QList<HighScoreRow> HighScoreManager::GetStoredHighScores() const
 
 void HighScoreManager::AddScoresToHighScorePanel()
 {
-    qDeleteAll(scoreRowsList);
+    for (ScoreRowPrefab* row : std::as_const(scoreRowsList))
+        row->deleteLater(); // the panel may still be drawing it this frame
     scoreRowsList.clear();
     const QList<HighScoreRow> list = GetStoredHighScores();
     for (int i = 0; i < list.size(); ++i) {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "accounts/authmodel.h"
+#include "accounts/databasemodel.h"
 #include "challenges/challengesmanager.h"
 #include "core/datacontroller.h"
-#include "engine/scene/scene.h"
 #include "core/soundcontroller.h"
+#include "leaderboards/leaderboardxpmanager.h"
 #include "engine/base/ids.h"
 #include "engine/base/log.h"
 #include "engine/time/tween.h"
@@ -14,11 +16,10 @@
 
 namespace orb {
 
-void UIUserTopInfoAndProgBars::start()
-{
-    ui_ = SceneManager::instance().findObjectOfType<UIController>();
-    InitTopProfileButton();
-}
+namespace {
+// The ring's fill animations; a level-up replaces them without touching the bar's blinks.
+const QString kRingFill = QStringLiteral("top_bar_ring_fill");
+} // namespace
 
 int UIUserTopInfoAndProgBars::threshold(int level) const
 {
@@ -27,12 +28,12 @@ int UIUserTopInfoAndProgBars::threshold(int level) const
 
 int UIUserTopInfoAndProgBars::GetKPProgressBarMax() const { return threshold(level_); }
 
+// The level values only: the total on screen may be in the middle of a count.
 void UIUserTopInfoAndProgBars::reload()
 {
     DataController* data = DataController::Instance();
     level_ = experience::validLevel(data->UserLevel());
     levelKP_ = std::max(0, data->UserLevelKP());
-    totalKP_ = data->UserTotalKP();
     emit changed();
 }
 
@@ -46,7 +47,7 @@ void UIUserTopInfoAndProgBars::UpdateTopProfileKPButton(int questionKP)
     if (levelKP_ >= t)
         LevelUp(levelKP_ - t);
     else
-        tweens::fill(this, target, 0.75);
+        tweens::fill(this, target, 0.75).id(kRingFill);
 }
 
 void UIUserTopInfoAndProgBars::LevelUp(int KPToAddToNextLevel)
@@ -55,7 +56,7 @@ void UIUserTopInfoAndProgBars::LevelUp(int KPToAddToNextLevel)
         sound->PlaySound(QStringLiteral("level_up"));
     ++levelUpGlows_;
     emit levelUpGlowsChanged();
-    tweens::killTarget(this);
+    tweens::kill(kRingFill);
     setRingFill(1.0);
     DataController* data = DataController::Instance();
     data->setUserLevel(experience::validLevel(data->UserLevel()) + 1);
@@ -63,13 +64,14 @@ void UIUserTopInfoAndProgBars::LevelUp(int KPToAddToNextLevel)
     if (ChallengesManager* challenges = ChallengesManager::Instance())
         challenges->SetIsRefreshChallengesRow(true);
     reload();
-    tweens::fill(this, double(levelKP_) / threshold(level_), 1.0).from(1.0);
+    tweens::fill(this, double(levelKP_) / threshold(level_), 1.0).from(1.0).id(kRingFill);
 }
 
 void UIUserTopInfoAndProgBars::InitTopProfileButton()
 {
     reload();
-    tweens::fill(this, double(levelKP_) / threshold(level_), 1.0);
+    SetScoreToTextTotalXPScore(DataController::Instance()->UserTotalKP());
+    tweens::fill(this, double(levelKP_) / threshold(level_), 1.0).id(kRingFill);
 }
 
 QString UIUserTopInfoAndProgBars::socialPictureFileName(const QString& userId)
@@ -94,11 +96,15 @@ void UIUserTopInfoAndProgBars::InitTopUserName(const QString& name)
     emit changed();
 }
 
-void UIUserTopInfoAndProgBars::blink(const char* property, QColor rest, int times, double seconds)
+void UIUserTopInfoAndProgBars::blink(const char* property, int times, double seconds)
 {
+    // A blink that is still running ends first, so the colour always comes back to white.
+    const QString id = QStringLiteral("top_bar_blink_") + QLatin1String(property);
+    tweens::kill(id, true);
     tweens::to(this, property, QColor(Qt::black), seconds / (2 * times))
         .loops(2 * times, Loop::PingPong)
-        .onComplete([this, property, rest] { setProperty(property, rest); });
+        .id(id)
+        .onComplete([this, property] { setProperty(property, QColor(Qt::white)); });
 }
 
 void UIUserTopInfoAndProgBars::UpdateTextUserXPRank(std::optional<int> position)
@@ -116,9 +122,9 @@ void UIUserTopInfoAndProgBars::UpdateTextUserXPRank(std::optional<int> position)
         bool ok = false;
         const int old = QString(userXPRanking_).remove(QLatin1Char('+')).toInt(&ok);
         if (ok && *position < old) {
-            blink("rankColor", rankColor_, 8, 1.65);
-            if (ui_)
-                ui_->InstantiateDialogPopUp(
+            blink("rankColor", 8, 1.65);
+            if (UIController_)
+                UIController_->InstantiateDialogPopUp(
                     QStringLiteral("<color=green>You have ranked up!</color>\r\nYour new position is <color=green>%1"
                                    "</color> (from %2)")
                         .arg(*position)
@@ -132,7 +138,51 @@ void UIUserTopInfoAndProgBars::UpdateTextUserXPRank(std::optional<int> position)
     emit changed();
 }
 
-void UIUserTopInfoAndProgBars::FlashImageTopMenuScore() { blink("scoreBadgeColor", Qt::white, 8, 1.65); }
+void UIUserTopInfoAndProgBars::SaveUserDataAndUpdateTopXPRank()
+{
+    const AuthModel* auth = AuthModel::Instance();
+    if (auth && auth->IsLoggedIn() && DataBaseModel::Instance())
+        routines().start(saveAndRefreshRank(auth->UserLoginDetails.userId));
+}
+
+Routine UIUserTopInfoAndProgBars::saveAndRefreshRank(QString userId)
+{
+    DataBaseModel* db = DataBaseModel::Instance();
+    co_await db->SaveUserGameStatDataFromPrefsAsync();
+    log::info(QStringLiteral("The player's stats are saved"));
+    const int position = co_await db->RetriveYourXPPosition(userId);
+    log::info(QStringLiteral("Experience leaderboard position: %1").arg(position));
+    UpdateTextUserXPRank(position);
+    // A player now within the experience list must see it read again at the next opening.
+    if (LeaderBoardXPManager* xp = LeaderBoardXPManager::Instance(); xp && position <= db->settings.XPMaxScoreRows)
+        xp->ClearLeaderBoardXPCaching();
+}
+
+void UIUserTopInfoAndProgBars::AddXPScoreForInviateReward(int reward)
+{
+    DataController* data = DataController::Instance();
+    reward = reward - std::max(0, data->UserLevelKP()) + 1;
+    data->AddScoreToTotalKP(reward);
+    routines().start(AddExperienceForInviteReward(reward));
+    UpdateTopProfileKPButton(reward);
+    SaveUserDataAndUpdateTopXPRank();
+}
+
+Routine UIUserTopInfoAndProgBars::AddExperienceForInviteReward(int amountToAdd)
+{
+    co_await waitSeconds(2.5);
+    double interval = experience::kFirstCountInterval;
+    for (int counter = 0; counter < amountToAdd; ++counter) {
+        if (SoundController* sound = SoundController::Instance())
+            sound->PlaySound(QStringLiteral("score_rise_beep"));
+        AddScoreToTextTotalXPScore();
+        if (interval > 0)
+            co_await waitSeconds(interval);
+        interval = experience::nextCountInterval(interval);
+    }
+}
+
+void UIUserTopInfoAndProgBars::FlashImageTopMenuScore() { blink("scoreBadgeColor", 8, 1.65); }
 
 void UIUserTopInfoAndProgBars::setRingFill(double f)
 {

@@ -41,7 +41,10 @@ class UIUserTopInfoAndProgBars : public Component {
     Q_PROPERTY(QString loadingText READ loadingText NOTIFY loadingChanged)
 public:
     void configure(const TopInfoSettings& s) { settings_ = s; }
-    void start() override;
+    void start() override { InitTopProfileButton(); }
+
+    // The screen controller, for the rank-up dialog (set by the scene).
+    UIController* UIController_ = nullptr;
 
     // Threshold of level L (a level below 1 counts as 1).
     int threshold(int level) const;
@@ -56,6 +59,11 @@ public:
     // No value: only a warning. 0: the rank text is cleared. A better position than shown: the rank-up dialog.
     void UpdateTextUserXPRank(std::optional<int> position);
     void FlashImageTopMenuScore();
+    // A signed-in player's stats go to the hosted database, then the experience rank is asked for and shown.
+    void SaveUserDataAndUpdateTopXPRank();
+    // The invite reward: exactly enough level experience to pass the next threshold by one point, counted
+    // onto the total on screen, then saved.
+    void AddXPScoreForInviateReward(int reward);
     void ShowTextTotalXPScore(bool value);
     void ShowName(bool value);
     void ShowTotalScoreAndName(bool value);
@@ -94,9 +102,10 @@ signals:
 
 private:
     void reload();
-    void blink(const char* property, QColor rest, int times, double seconds);
+    Routine saveAndRefreshRank(QString userId);
+    Routine AddExperienceForInviteReward(int amountToAdd);
+    void blink(const char* property, int times, double seconds);
     TopInfoSettings settings_;
-    UIController* ui_ = nullptr;
     int level_ = 1, levelKP_ = 0, totalKP_ = 0;
     double ringFill_ = 0;
     QString userName_ = QStringLiteral("Guest");

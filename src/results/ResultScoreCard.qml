@@ -1,10 +1,12 @@
 // The survival score card (ResultTriviaGamePopUp): the round's score counting up, the game total, the inner
-// panel of a game over or of a continue, the new-high-score notice and the double-score button.
+// panel of a game over or of a continue, the new-high-score notice and the double-score button. Closing it
+// leaves the answer report in full view.
 import QtQuick
 
 Item {
     id: card
     property var results
+    property var ui
 
     Rectangle {
         x: 90; y: 420; width: 900; height: 410; radius: 48
@@ -33,6 +35,12 @@ Item {
             visible: card.results.TextNewLeaderBoardRoundScore
             x: 520; y: 170; width: 330; horizontalAlignment: Text.AlignHCenter
             text: "NEW HIGH SCORE!"; color: card.results.newHighScoreColor; font.pixelSize: 40; font.bold: true
+        }
+        Rectangle {
+            x: parent.width - 50; y: -30; width: 80; height: 80; radius: 40
+            color: "#ff5fd2"; border.color: "#ffffff"; border.width: 4
+            Text { anchors.centerIn: parent; text: "\u2715"; color: "#ffffff"; font.pixelSize: 40; font.bold: true }
+            MouseArea { anchors.fill: parent; onClicked: card.ui.OnClick_CloseSurvivalCompleteTryAgainPoPupups() }
         }
         GameButton {
             visible: card.results.doubleScoreVisible

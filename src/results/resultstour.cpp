@@ -152,12 +152,13 @@ void addResultsTourStops(Tour& tour)
             sampleGame(GameTypeEnum::Survival, GameStatusEnum::Proceeding, 1, 96, 96), sample().videoSlots);
         find<UIController>()->calls().after(2.0, [] { find<UIController>()->OnClick_CloseSurvivalCompleteTryAgainPoPupups(); });
     });
-    // A guest's total that would enter the genre leaderboard of the local backend (above its lowest entry).
+    // A guest's total that would enter its genre's leaderboard (one nobody has played on the local backend).
     addResultStop(
         tour, QStringLiteral("LoginPanel"),
         [] {
-            find<UIResultsFlow>()->ShowSurvivalQuizResultMenuAsync(
-                sampleGame(GameTypeEnum::Survival, GameStatusEnum::Proceeding, 1, 1400, 1400), sample().videoSlots);
+            CurrentGameStat& game = sampleGame(GameTypeEnum::Survival, GameStatusEnum::Proceeding, 4, 310, 1240);
+            game.GameGenre = GameGenreEnum::latin;
+            find<UIResultsFlow>()->ShowSurvivalQuizResultMenuAsync(game, sample().videoSlots);
         },
         true, [] { return find<UIController>()->GetCurrentActiveSubName() == QLatin1String("LoginPanel"); });
 

@@ -1,5 +1,6 @@
 #include "results/uireportcontroller.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 #include "engine/device/device.h"
@@ -13,15 +14,15 @@ namespace orb {
 
 QString UIReportController::questionText(const QString& title)
 {
-    return toStyledText(QStringLiteral("<b>Q:</b> ") + escapeText(title));
+    return QStringLiteral("<b>Q:</b> ") + escapeText(title);
 }
 
 QString UIReportController::answerText(const QString& correctAnswerTitle)
 {
-    // Escaped first, so only the braces (never markup in the title) become bold.
-    QString marked = escapeText(correctAnswerTitle);
-    marked.replace(QLatin1Char('{'), QStringLiteral("<b>")).replace(QLatin1Char('}'), QStringLiteral("</b>"));
-    return toStyledText(QStringLiteral("<b>A:</b> ") + marked);
+    // Escaped first, so only the braces (never markup in the title) become bold; a brace without its pair
+    // stays a brace.
+    static const QRegularExpression braces(QStringLiteral("\\{([^{}]*)\\}"));
+    return QStringLiteral("<b>A:</b> ") + escapeText(correctAnswerTitle).replace(braces, QStringLiteral("<b>\\1</b>"));
 }
 
 void UIReportController::GenerateResultReport(const QList<VideoPolling>& videoSlots, int, const QString& panel)

@@ -67,7 +67,7 @@ public:
     // Opens the video's watch page; an id that is not a video id opens nothing.
     Q_INVOKABLE void OnClick_YouTubeImage(const QString& youTubeId);
 
-    // "<b>A:</b> " + the answer title, escaped, with the part in braces in bold.
+    // Styled text: "<b>A:</b> " + the answer title, escaped, with the parts in braces in bold.
     static QString answerText(const QString& correctAnswerTitle);
     static QString questionText(const QString& title);
 

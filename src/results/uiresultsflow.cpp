@@ -12,7 +12,6 @@
 #include "engine/scene/scene.h"
 #include "core/soundcontroller.h"
 #include "gameplay/gamecontroller.h"
-#include "leaderboards/leaderboardxpmanager.h"
 #include "engine/base/ids.h"
 #include "engine/base/log.h"
 #include "engine/time/tween.h"
@@ -63,6 +62,7 @@ void UIResultsFlow::start()
             leaveResult();
     });
     connect(ui_, &UIController::gameStarting, this, [this] { ++gameSerial_; });
+    connect(ui_, &UIController::closingResultPopup, this, [this] { topBar_->IsShowScoreAndNameAtTopOfCanvas(false); });
 }
 
 QString UIResultsFlow::minutesAndSeconds(float seconds)
@@ -156,7 +156,7 @@ void UIResultsFlow::CheckAndSetDatabaseAndLeaderBoardStatusForSurvival(const Rou
                                             if (self && entered)
                                                 self->popUpNewHighScore();
                                         });
-        SaveUserDataAndUpdateTopXPRank();
+        topBar_->SaveUserDataAndUpdateTopXPRank();
         return;
     }
     db->CheckLowestGenreScoreForNotLoggedInUser(round.TotalGameScore, round.GameGenre, [self](bool wouldEnter) {
@@ -188,26 +188,20 @@ void UIResultsFlow::popUpNewHighScore()
     playSound("new_high_score");
     TextNewLeaderBoardRoundScore = true;
     emit changed();
-    tweens::to(this, "newHighScoreColor", QColor(Qt::black), 0.15).loops(20, Loop::PingPong).delay(1.0).linkTo(this);
+    blink("newHighScoreColor", QColor(0xffd23f), 0.15, 10, 1.0);
 }
 
-void UIResultsFlow::SaveUserDataAndUpdateTopXPRank()
+void UIResultsFlow::blink(const char* property, QColor rest, double step, int times, double delay)
 {
-    if (signedIn() && DataBaseModel::Instance())
-        routines().start(saveAndRefreshRank(signedInUserId()));
-}
-
-Routine UIResultsFlow::saveAndRefreshRank(QString userId)
-{
-    DataBaseModel* db = DataBaseModel::Instance();
-    co_await db->SaveUserGameStatDataFromPrefsAsync();
-    log::info(QStringLiteral("outside save user"));
-    const int position = co_await db->RetriveYourXPPosition(userId);
-    log::info(QStringLiteral("Your XP position=%1").arg(position));
-    topBar_->UpdateTextUserXPRank(position);
-    // A player now within the experience list must see it read again at the next opening.
-    if (LeaderBoardXPManager* xp = LeaderBoardXPManager::Instance(); xp && position <= db->settings.XPMaxScoreRows)
-        xp->ClearLeaderBoardXPCaching();
+    // A blink still running ends first, so the text always comes back to its own colour.
+    const QString id = QStringLiteral("results_blink_") + QLatin1String(property);
+    tweens::kill(id, true);
+    tweens::to(this, property, QColor(Qt::black), step)
+        .loops(2 * times, Loop::PingPong)
+        .delay(delay)
+        .id(id)
+        .linkTo(this)
+        .onComplete([this, property, rest] { setProperty(property, rest); });
 }
 
 // ---- Artist ---------------------------------------------------------------------------------------------
@@ -270,7 +264,7 @@ void UIResultsFlow::ShowArtistQuizResultMenu(CurrentGameStat& stat, const UserAr
     openResult(stat.Round < 5 ? kArtistContinue : kArtistCompleted, videoSlots);
     if (!signedIn() && settings_.IsShowLoginIfNextLevelOnChallenges)
         showLoginNotice(false, false, true);
-    SaveUserDataAndUpdateTopXPRank();
+    topBar_->SaveUserDataAndUpdateTopXPRank();
     playSound("fireworks");
 }
 
@@ -296,7 +290,7 @@ Routine UIResultsFlow::AddScoreToExperience(quint64 key, int to, TextMember text
         co_await nextFrame();
     }
     int counter = from;
-    double interval = 0.13;
+    double interval = experience::kFirstCountInterval;
     while (counter < to) {
         playSound("score_rise_beep");
         topBar_->AddScoreToTextTotalXPScore();
@@ -306,15 +300,12 @@ Routine UIResultsFlow::AddScoreToExperience(quint64 key, int to, TextMember text
             co_await waitSeconds(interval);
         ++counter;
         setText(text, QString::number(counter));
-        if (interval > 0.01)
-            interval -= 0.004;
-        else if (interval > 0)
-            interval -= 0.001;
+        interval = experience::nextCountInterval(interval);
     }
     co_await waitSeconds(0.7);
     if (to > 0) {
         setText(text, QString::number(to));
-        tweens::to(this, "scoreColor", QColor(Qt::black), 0.035).loops(20, Loop::PingPong).linkTo(this);
+        blink("scoreColor", QColor(Qt::white), 0.035, 10, 0.0);
     }
     co_await waitSeconds(1.0);
     // Only a count that ran to its end gets here: one stopped by hand never reaches its follow-up.

@@ -76,7 +76,6 @@ public:
                                   const QList<VideoPolling>& videoSlots);
     // The round into lifetime experience and, signed in, the genre leaderboard; a guest may be invited.
     void CheckAndSetDatabaseAndLeaderBoardStatusForSurvival(const RoundResult& round);
-    void SaveUserDataAndUpdateTopXPRank();
 
     // Double score (survival results).
     void enableDoubleScore();
@@ -135,8 +134,8 @@ private:
     Routine AddScoreToExperience(quint64 key, int to, TextMember text, int from, bool isAddToTotalRoundsScore,
                                  std::function<void()> finished);
     void startCount(int to, TextMember text, int from, bool isAddToTotalRoundsScore, std::function<void()> finished);
-    Routine saveAndRefreshRank(QString userId);
     void popUpNewHighScore();
+    void blink(const char* property, QColor rest, double step, int times, double delay);
     void showLoginNotice(bool global, bool benefits, bool challenge);
     void openResult(const QString& panel, const QList<VideoPolling>& videoSlots);
     void leaveResult();

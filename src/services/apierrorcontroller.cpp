@@ -2,6 +2,9 @@
 
 #include "engine/base/json.h"
 #include "engine/base/log.h"
+#include "engine/base/prefs.h"
+
+#include <QUuid>
 
 namespace orb {
 
@@ -19,8 +22,22 @@ void APIErrorController::start()
     applyCredentials();
 }
 
+QString APIErrorController::InstallationId()
+{
+    static const QString kKey = QStringLiteral("InstallationId");
+    PreferenceStore& prefs = PreferenceStore::instance();
+    QString id = prefs.getString(kKey);
+    if (id.isEmpty()) {
+        id = QUuid::createUuid().toString(QUuid::Id128);
+        prefs.setString(kKey, id);
+        prefs.flush();
+    }
+    return id;
+}
+
 Routine APIErrorController::PostVideoErrorAsync(ErrorDetails details)
 {
+    details.installation = InstallationId();
     log::info(QStringLiteral("Sending an error report to the API"));
     const HttpResponse response = co_await postAuthorized(BaseURLError, toJsonText(details));
     if (isFailure(response))

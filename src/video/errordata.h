@@ -10,9 +10,12 @@ struct ErrorData {
     Q_GADGET
     Q_PROPERTY(QString Error MEMBER Error)
     Q_PROPERTY(int VideoSlot MEMBER VideoSlot)
+    Q_PROPERTY(bool GameFault MEMBER GameFault)
 public:
     QString Error;
     int VideoSlot = -1;
+    // The game's own failure (resolver missing, time-out, no network): logged, not reported.
+    bool GameFault = false;
 };
 
 } // namespace orb

@@ -69,7 +69,8 @@ void VideoPlayersBase::PopulateVideoWithEvents(int slot)
     if (!p)
         return;
     connect(p, &BuiltInPlayer::prepareCompleted, this, [this, p] { PrepareCompleted(p); });
-    connect(p, &BuiltInPlayer::errorReceived, this, [this, p](const QString& m) { ErrorReceived(p, m); });
+    connect(p, &BuiltInPlayer::errorReceived, this,
+            [this, p](const QString& m, bool gameFault) { ErrorReceived(p, m, gameFault); });
     connect(p, &BuiltInPlayer::seekCompleted, this, [this, p] { SeekCompleted(p); });
     connect(p, &BuiltInPlayer::started, this, [this, p] { Started(p); });
 }
@@ -261,6 +262,8 @@ void VideoPlayersBase::OnVideoEvent(MediaPlayer* player, MediaPlayer::Event type
         s->Error = nameOf(code);
         s->IsError = true;
         VideoStat.ErrorsPlayer += 1;
+        if (code != MediaPlayer::ErrorCode::NetworkError)
+            ClipFailed(*s, s->Error);
         break;
     default:
         break;
@@ -306,7 +309,7 @@ void VideoPlayersBase::SeekCompleted(BuiltInPlayer* player)
     showQuestion(slot);
 }
 
-void VideoPlayersBase::ErrorReceived(BuiltInPlayer* player, const QString& message)
+void VideoPlayersBase::ErrorReceived(BuiltInPlayer* player, const QString& message, bool gameFault)
 {
     const QString name = player->objectName();
     VideoPolling* s = slotAt(GetVPNum(name));
@@ -316,6 +319,8 @@ void VideoPlayersBase::ErrorReceived(BuiltInPlayer* player, const QString& messa
     s->Error = message;
     s->IsError = true;
     VideoStat.ErrorsPlayer += 1;
+    if (!gameFault)
+        ClipFailed(*s, message);
 }
 
 } // namespace orb

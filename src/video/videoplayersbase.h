@@ -39,9 +39,12 @@ public:
     void Started(BuiltInPlayer* player);
     void SeekCompleted(BuiltInPlayer* player);
     void PrepareCompleted(BuiltInPlayer* player);
-    void ErrorReceived(BuiltInPlayer* player, const QString& message);
+    void ErrorReceived(BuiltInPlayer* player, const QString& message, bool gameFault);
 
 protected:
+    // The slot's clip itself failed (its stream missing, undecodable, or failing while it plays).
+    virtual void ClipFailed(const VideoPolling& slot, const QString& error) {}
+
     BuiltInPlayer* builtInOf(int slot) const;
     MediaPlayer* mediaOf(int slot) const;
     static double now();

@@ -386,10 +386,18 @@ void VideoPollingController::EventVideoErrorUpdate(const ErrorData& error)
         s->IsError = true;
     }
     // "The given key was not present in the dictionary." is the resolver's own fault, not the video's.
-    if (s && apiErrorController && !error.Error.contains(QLatin1String("the dictionary")))
-        apiErrorController->routines().start(
-            apiErrorController->PostVideoErrorAsync(ErrorDetails(s->YouTubeVideoID, error.Error, s->Title)));
+    if (s && (error.GameFault || error.Error.contains(QLatin1String("the dictionary"))))
+        log::warning(QStringLiteral("Not reporting video %1: the failure is the game's own").arg(s->YouTubeVideoID));
+    else if (s)
+        ClipFailed(*s, error.Error);
     routines().start(PrepareVideos());
+}
+
+void VideoPollingController::ClipFailed(const VideoPolling& slot, const QString& error)
+{
+    if (apiErrorController)
+        apiErrorController->routines().start(
+            apiErrorController->PostVideoErrorAsync(ErrorDetails(slot.YouTubeVideoID, error, slot.Title)));
 }
 
 } // namespace orb

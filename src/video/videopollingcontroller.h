@@ -81,6 +81,10 @@ public:
     void EventVideoErrorUpdate(const QVariant& arg);   // the bus handler of "VideoErrorEvent"
     Routine loadSpriteImageFromUrl(QString address, int slot);
 
+protected:
+    // Reports the clip to the web service.
+    void ClipFailed(const VideoPolling& slot, const QString& error) override;
+
 private:
     void applySettings();
     VideoPolling* activeSlot() { return slotAt(currentActiveVideo); }

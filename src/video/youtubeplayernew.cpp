@@ -47,23 +47,30 @@ Task<QString> YouTubePlayerNew::PrepearVideoLibAsync(const QString& videoId, int
     const QString address = videoIdToURL(videoId);
     log::info(QStringLiteral("Clip address: ") + address);
     log::info(QStringLiteral("Resolving the stream address"));
+    bool gameFault = false;
     if (!acceptable) {
+        // The service checks ids too: a report of this one would be refused.
         failure = QStringLiteral("invalid video id");
+        gameFault = true;
     } else if (!youTube) {
         failure = QStringLiteral("no stream resolver");
+        gameFault = true;
     } else {
         const ResolvedVideo video = co_await youTube->getVideo(address);
         if (gone())
             co_return QString();
         if (!video.ok()) {
             failure = video.error;
+            gameFault = video.gameFault;
         } else {
             log::info(QStringLiteral("Stream %1, quality %2, format %3").arg(video.fullName, video.resolution, video.formatCode));
             const StreamAddress resolved = co_await youTube->getStreamUrl(video);
             if (gone())
                 co_return QString();
-            if (!resolved.ok())
+            if (!resolved.ok()) {
                 failure = resolved.error;
+                gameFault = resolved.gameFault;
+            }
             else if (!checkPictureUrl(resolved.url))
                 failure = QStringLiteral("unusable stream address");
             else
@@ -75,6 +82,7 @@ Task<QString> YouTubePlayerNew::PrepearVideoLibAsync(const QString& videoId, int
         ErrorData e;
         e.Error = failure;
         e.VideoSlot = slot;
+        e.GameFault = gameFault;
         EventManager::TriggerEvent(QStringLiteral("VideoErrorEvent"), QVariant::fromValue(e));
         co_return QString();
     }

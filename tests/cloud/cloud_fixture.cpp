@@ -29,9 +29,9 @@ CloudProcess::CloudProcess(std::string dataDir, std::vector<std::string> extraAr
                            std::vector<std::string> env)
 {
     m_stderr = dataDir + ".stderr";
-    // A small worker pool keeps parallel test servers light; a test that needs more passes --threads.
+    // A few event loops keep parallel test servers light.
     std::vector<std::string> args = {ORBITUNE_CLOUD_BIN, "--listen", "127.0.0.1:" + std::to_string(port),
-                                     "--data", dataDir, "--threads", "48"};
+                                     "--data", dataDir, "--threads", "4"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     int out[2];
     if (pipe(out) != 0)

@@ -145,7 +145,8 @@ TEST_F(CloudStreams, NewStreamStartsAtOnceAfterARestart)
 TEST(CloudStreamsMany, FiveHundredListenersOnOneBoardEachSeeAWrite)
 {
     TempDir tmp;
-    CloudProcess server(tmp.path() + "/data", {"--threads", "640"});
+    // All listeners come from the loopback address, so its cap is raised; the few event loops stay.
+    CloudProcess server(tmp.path() + "/data", {"--streams-per-address", "600"});
     CloudClient client(server.port());
     Session writer = client.signUp("many@example.com");
     std::vector<std::unique_ptr<EventStream>> streams;

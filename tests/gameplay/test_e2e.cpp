@@ -53,20 +53,31 @@ QString field(const QString& line, const QString& key)
     return re.match(line).captured(1);
 }
 
-TEST(GameplayEndToEnd, AutoplayPlaysASurvivalRoundAndItsScoresFollowTheRule)
+// The program's autoplayer on the local service with a short clock; what it printed, one line each.
+struct AutoplayRun {
+    QStringList lines;
+    std::string printed;
+    bool finished = false;
+    bool crashed = false;
+    int exitCode = -1;
+};
+
+AutoplayRun runAutoplay(const QStringList& args, int timeoutMs)
 {
-    ASSERT_TRUE(WebService::instance().ok()) << "the web service did not start";
+    AutoplayRun run;
     QTemporaryDir dir;
     // A shorter clock keeps the round quick; the autoplayer thinks for part of it.
     QJsonObject overlay{{"VideoPollingController", localPlayerSettings()}};
     QJsonArray table = sceneFile().value("GameTypeManager").toObject().value("GameTypeList").toArray();
-    ASSERT_FALSE(table.isEmpty());
+    if (table.isEmpty())
+        return run;
     QJsonObject survival = table.at(0).toObject();
     survival.insert("TimeLimit", 4);
     table.replace(0, survival);
     overlay.insert("GameTypeManager", QJsonObject{{"GameTypeList", table}});
     QFile overlayFile(dir.filePath("overlay.json"));
-    ASSERT_TRUE(overlayFile.open(QIODevice::WriteOnly));
+    if (!overlayFile.open(QIODevice::WriteOnly))
+        return run;
     overlayFile.write(QJsonDocument(overlay).toJson());
     overlayFile.close();
 
@@ -80,17 +91,29 @@ TEST(GameplayEndToEnd, AutoplayPlaysASurvivalRoundAndItsScoresFollowTheRule)
     game.setProcessEnvironment(env);
     game.setProcessChannelMode(QProcess::SeparateChannels);
     game.setStandardErrorFile(dir.filePath("game.log"));
-    game.start(ORBITUNE_GAME_BIN, {"--autoplay", "--rounds", "1", "--seed", "7", "--settings", overlayFile.fileName()});
-    ASSERT_TRUE(game.waitForStarted(10000));
-    const bool finished = game.waitForFinished(150000);
-    if (!finished)
+    game.start(ORBITUNE_GAME_BIN, QStringList{"--autoplay", "--settings", overlayFile.fileName()} + args);
+    if (!game.waitForStarted(10000))
+        return run;
+    run.finished = game.waitForFinished(timeoutMs);
+    if (!run.finished)
         game.kill();
-    const QStringList lines = QString::fromUtf8(game.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    const std::string printed = lines.join("\n").toStdString();
-    std::printf("%s\n", printed.c_str());
-    ASSERT_TRUE(finished) << printed;
-    ASSERT_EQ(game.exitStatus(), QProcess::NormalExit) << "the game crashed; it printed:\n" << printed;
-    EXPECT_EQ(game.exitCode(), 0) << printed;
+    run.lines = QString::fromUtf8(game.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    run.printed = run.lines.join("\n").toStdString();
+    std::printf("%s\n", run.printed.c_str());
+    run.crashed = game.exitStatus() != QProcess::NormalExit;
+    run.exitCode = game.exitCode();
+    return run;
+}
+
+TEST(GameplayEndToEnd, AutoplayPlaysASurvivalRoundAndItsScoresFollowTheRule)
+{
+    ASSERT_TRUE(WebService::instance().ok()) << "the web service did not start";
+    const AutoplayRun run = runAutoplay({"--rounds", "1", "--seed", "7"}, 150000);
+    const QStringList& lines = run.lines;
+    const std::string& printed = run.printed;
+    ASSERT_TRUE(run.finished) << printed;
+    ASSERT_FALSE(run.crashed) << "the game crashed; it printed:\n" << printed;
+    EXPECT_EQ(run.exitCode, 0) << printed;
 
     ASSERT_FALSE(lines.isEmpty());
     ASSERT_TRUE(lines.first().startsWith("autoplay ")) << printed;
@@ -137,6 +160,53 @@ TEST(GameplayEndToEnd, AutoplayPlaysASurvivalRoundAndItsScoresFollowTheRule)
     EXPECT_TRUE(lines.last().startsWith("summary ")) << printed;
     EXPECT_EQ(field(lines.last(), "questions").toInt(), questions);
     EXPECT_EQ(field(lines.last(), "total").toInt(), roundScore);
+}
+
+// Through the result screens into the next rounds: round numbers rise, every right answer scores by its
+// round, and the summary's lifetime experience and level are what the answers and results add up to.
+TEST(GameplayEndToEnd, AutoplayContinuesThroughTheResultScreens)
+{
+    ASSERT_TRUE(WebService::instance().ok()) << "the web service did not start";
+    const AutoplayRun run = runAutoplay({"--rounds", "2", "--seed", "11", "--accuracy", "0.95"}, 170000);
+    const std::string& printed = run.printed;
+    ASSERT_TRUE(run.finished) << printed;
+    ASSERT_FALSE(run.crashed) << "the game crashed; it printed:\n" << printed;
+    EXPECT_EQ(run.exitCode, 0) << printed;
+    ASSERT_FALSE(run.lines.isEmpty());
+    const int percentage = field(run.lines.first(), "pct").toInt();
+
+    int round = 1, ends = 0, total = 0, level = 1, levelKP = 0;
+    bool over = false;
+    for (const QString& line : run.lines) {
+        if (line.startsWith("Q ")) {
+            EXPECT_EQ(field(line, "round").toInt(), round) << line.toStdString();
+            const int score = field(line, "score").toInt();
+            if (field(line, "result") == "right") {
+                const double timeLeft = field(line, "time_left").toDouble();
+                const int low = int(float(timeLeft - 0.005) * float(round) * (float(percentage) / 100.0f));
+                const int high = int(float(timeLeft + 0.005) * float(round) * (float(percentage) / 100.0f));
+                EXPECT_TRUE(score >= low && score <= high) << line.toStdString();
+            }
+            // Level experience as the top bar counts it: at most one level per answer.
+            levelKP += score;
+            if (levelKP >= 600 * level) {
+                levelKP -= 600 * level;
+                ++level;
+            }
+        } else if (line.startsWith("round ")) {
+            ++ends;
+            EXPECT_TRUE(line.startsWith(QString("round %1 ended").arg(round))) << line.toStdString();
+            total += field(line, "round_score").toInt();
+            over = line.contains("game over");
+            ++round;
+        }
+    }
+    EXPECT_EQ(ends, over ? ends : 2) << printed;
+    const QString summary = run.lines.last();
+    ASSERT_TRUE(summary.startsWith("summary ")) << printed;
+    EXPECT_EQ(field(summary, "rounds").toInt(), ends);
+    EXPECT_EQ(field(summary, "xp").toInt(), total) << "a fresh player's lifetime experience is the game's total";
+    EXPECT_EQ(field(summary, "level").toInt(), level);
 }
 
 void run(double seconds)

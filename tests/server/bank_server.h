@@ -30,7 +30,7 @@ struct BankServer {
         EXPECT_TRUE(server->started()) << server->firstLine();
     }
 
-    StoreStats stats() const { return openSqliteStore(data / "orbitune-web.sqlite")->stats(); }
+    StoreStats stats() const { return openTestStore(data)->stats(); }
 
     TempDir dir;
     std::filesystem::path data, credentials;

@@ -1,13 +1,17 @@
 #include "server_process.h"
 
 #include <fcntl.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 #include <poll.h>
 #include <signal.h>
 #include <sodium.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -44,6 +48,58 @@ std::string basicHeader(const std::string &userColonPassword) {
 }
 
 namespace {
+
+// Set (to a file holding the server's address) when the suite runs against PostgreSQL.
+std::optional<std::string> postgresAddress() {
+    const char *file = std::getenv("ORBITUNE_TEST_POSTGRES_FILE");
+    if (!file || !*file) return std::nullopt;
+    std::ifstream in(file);
+    std::string address;
+    if (!std::getline(in, address) || address.empty())
+        throw std::runtime_error(std::string("no PostgreSQL address in ") + file);
+    return address;
+}
+
+// One database per data folder, so that a sub-command and a server given the same folder share it
+// just as they share its SQLite file.
+std::string databaseFor(const fs::path &dataDir) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : fs::absolute(dataDir).lexically_normal().string()) h = (h ^ c) * 1099511628211ull;
+    char name[32];
+    std::snprintf(name, sizeof name, "t_%016llx", static_cast<unsigned long long>(h));
+    return name;
+}
+
+std::string postgresStoreFor(const std::string &address, const fs::path &dataDir) {
+    const std::string database = databaseFor(dataDir);
+    PGconn *admin = PQconnectdb(("postgresql:///postgres?" + address).c_str());
+    if (PQstatus(admin) != CONNECTION_OK) {
+        const std::string message = PQerrorMessage(admin);
+        PQfinish(admin);
+        throw std::runtime_error("cannot reach the test PostgreSQL server: " + message);
+    }
+    // The name is made here from hex digits, never from outside text.
+    PGresult *r = PQexec(admin, ("CREATE DATABASE " + database).c_str());
+    const bool made = PQresultStatus(r) == PGRES_COMMAND_OK;
+    const char *state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    const bool existed = state && std::string(state) == "42P04";
+    const std::string message = PQresultErrorMessage(r);
+    PQclear(r);
+    PQfinish(admin);
+    if (!made && !existed) throw std::runtime_error("cannot make a test database: " + message);
+    return "postgresql:///" + database + "?" + address;
+}
+
+// Adds --store to a command that names a data folder, when the suite runs against PostgreSQL.
+std::vector<std::string> withTestStore(std::vector<std::string> args) {
+    const auto address = postgresAddress();
+    if (!address || std::find(args.begin(), args.end(), "--store") != args.end()) return args;
+    auto data = std::find(args.begin(), args.end(), "--data");
+    if (data == args.end() || data + 1 == args.end()) return args;
+    const std::string store = postgresStoreFor(*address, *(data + 1));
+    args.insert(args.end(), {"--store", store});
+    return args;
+}
 
 // Forks orbitune-web with its stdout on a pipe and stderr on another; the environment is the
 // test's own without ORBITUNE_WEB_CREDENTIALS, plus `env`.
@@ -95,9 +151,50 @@ int waitExit(pid_t pid, int timeoutMs) {
 
 }  // namespace
 
+std::unique_ptr<Store> openTestStore(const fs::path &dataDir) {
+    if (const auto address = postgresAddress()) return openPostgresStore(postgresStoreFor(*address, dataDir), 1);
+    return openSqliteStore(dataDir / "orbitune-web.sqlite");
+}
+
+std::optional<Rows> storeQuery(const fs::path &dataDir, const std::string &sql) {
+    Rows out;
+    if (const auto address = postgresAddress()) {
+        PGconn *c = PQconnectdb(postgresStoreFor(*address, dataDir).c_str());
+        PGresult *r = PQexec(c, sql.c_str());
+        const ExecStatusType status = PQresultStatus(r);
+        for (int i = 0; status == PGRES_TUPLES_OK && i < PQntuples(r); ++i) {
+            std::vector<std::string> row;
+            for (int col = 0; col < PQnfields(r); ++col) row.push_back(PQgetvalue(r, i, col));
+            out.push_back(row);
+        }
+        PQclear(r);
+        PQfinish(c);
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) return std::nullopt;
+        return out;
+    }
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2((dataDir / "orbitune-web.sqlite").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    bool ok = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK;
+    int rc = SQLITE_DONE;
+    while (ok && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int col = 0; col < sqlite3_column_count(stmt); ++col) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
+            row.push_back(text ? text : "");
+        }
+        out.push_back(row);
+    }
+    ok = ok && rc == SQLITE_DONE;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    if (!ok) return std::nullopt;
+    return out;
+}
+
 RunResult runWeb(const std::vector<std::string> &args, const std::map<std::string, std::string> &env) {
     int outFd = -1, errFd = -1;
-    const pid_t pid = spawn(args, env, outFd, errFd);
+    const pid_t pid = spawn(withTestStore(args), env, outFd, errFd);
     RunResult r;
     std::thread errReader([&] { r.err = drain(errFd); });
     r.out = drain(outFd);
@@ -109,6 +206,7 @@ RunResult runWeb(const std::vector<std::string> &args, const std::map<std::strin
 ServerProcess::ServerProcess(const std::vector<std::string> &extraArgs, const std::map<std::string, std::string> &env) {
     std::vector<std::string> args{"--listen", "127.0.0.1:0"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    args = withTestStore(std::move(args));
     int errFd = -1;
     pid_ = spawn(args, env, stdoutFd_, errFd);
     // stderr is not read by the tests; let it go.

@@ -2,11 +2,15 @@
 // Runs the real orbitune-web binary on a free loopback port for a test, and talks HTTP to it.
 #include <httplib.h>
 
+#include <memory>
+
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "store.h"
 
 namespace orbitune::web::testing {
 
@@ -64,5 +68,12 @@ private:
 };
 
 std::string basicHeader(const std::string &userColonPassword);
+
+// The store a data folder's server uses: its SQLite file, or, when the suite runs against
+// PostgreSQL, the database the harness made for that folder.
+std::unique_ptr<Store> openTestStore(const std::filesystem::path &dataDir);
+// Runs one statement on that store: its rows, every value as text, or nothing when it failed.
+using Rows = std::vector<std::vector<std::string>>;
+std::optional<Rows> storeQuery(const std::filesystem::path &dataDir, const std::string &sql);
 
 }  // namespace orbitune::web::testing

@@ -17,6 +17,7 @@ namespace orbitune::web::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using nlohmann::json;
 
 TEST(ServerCli, RefusesToStartWithoutCredentials) {
     TempDir dir;
@@ -116,7 +117,7 @@ TEST(ServerCli, ImportOfABadBankWritesNothing) {
     TempDir dir;
     const fs::path data = dir.path() / "data";
     ASSERT_EQ(runWeb({"import", writeTestBank(dir.path()).string(), "--data", data.string()}).exitCode, 0);
-    const StoreStats before = openSqliteStore(data / "orbitune-web.sqlite")->stats();
+    const StoreStats before = openTestStore(data)->stats();
     const char *bad[] = {
         // the first clip is fine, the second has its right answer out of range
         R"({"clips":[{"youtube_id":"newOne","title":"t","genre":"pop","year":2001,"questions":[{"title":"q","answers":["a","b"],"correct_answer":1,"difficulty":1}]},
@@ -131,8 +132,56 @@ TEST(ServerCli, ImportOfABadBankWritesNothing) {
         const RunResult r = runWeb({"import", (dir.path() / "bad.json").string(), "--data", data.string()});
         EXPECT_EQ(r.exitCode, 1) << content;
         EXPECT_FALSE(r.err.empty());
-        EXPECT_TRUE(openSqliteStore(data / "orbitune-web.sqlite")->stats() == before) << content;
+        EXPECT_TRUE(openTestStore(data)->stats() == before) << content;
     }
+}
+
+// A bank may only have files from its own folder copied in.
+TEST(ServerCli, ImportRefusesMediaOutsideTheBanksFolder) {
+    TempDir dir;
+    const fs::path data = dir.path() / "data", bankDir = dir.path() / "bank";
+    fs::create_directories(bankDir / "media");
+    std::ofstream(dir.path() / "outside.mp4") << "not the bank's";
+    std::ofstream(bankDir / "media" / "inside.mp4") << "the bank's own";
+    fs::create_symlink(dir.path() / "outside.mp4", bankDir / "media" / "link.mp4");
+    const std::string clip = R"({"youtube_id":"clipX","title":"t","genre":"pop","year":2001,"questions":[{"title":"q","answers":["a","b"],"correct_answer":1,"difficulty":1}],"media":)";
+    for (const std::string &media : {(dir.path() / "outside.mp4").string(), std::string("../outside.mp4"),
+                                     std::string("media/../../outside.mp4"), std::string("media/link.mp4")}) {
+        std::ofstream(bankDir / "bad.json") << R"({"clips":[)" << clip << json(media).dump() << "}]}";
+        const RunResult r = runWeb({"import", (bankDir / "bad.json").string(), "--data", data.string()});
+        EXPECT_EQ(r.exitCode, 1) << media;
+        EXPECT_NE(r.err.find("inside the bank file's folder"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(data / "media" / "clipX.mp4")) << media;
+    }
+    std::ofstream(bankDir / "good.json") << R"({"clips":[)" << clip << R"("media/../media/inside.mp4"}]})";
+    const RunResult good = runWeb({"import", (bankDir / "good.json").string(), "--data", data.string()});
+    ASSERT_EQ(good.exitCode, 0) << good.err;
+    EXPECT_TRUE(fs::exists(data / "media" / "clipX.mp4"));
+}
+
+TEST(ServerCli, StatsListsRetiredClipsAndRestoreServesOneAgain) {
+    BankServer bank(BankServer::Content::TestBank, {"--retire-after", "1"});
+    const std::string query = "/api/question/youtube/10/rockB/1960/2025/normal";
+    const std::string report = R"({"youtube_id":"rockB","error":"e","question":"q","installation":"one"})";
+    ASSERT_EQ(parsed(bank.server->post("/api/error", report))["retired"], true);
+    const RunResult stats = runWeb({"stats", "--data", bank.data.string()});
+    ASSERT_EQ(stats.exitCode, 0) << stats.err;
+    EXPECT_NE(stats.out.find("retired clips: 1\n  rockB  Clip rockB\n"), std::string::npos) << stats.out;
+
+    const RunResult restored = runWeb({"restore", "rockB", "--data", bank.data.string()});
+    EXPECT_EQ(restored.exitCode, 0) << restored.err;
+    EXPECT_EQ(restored.out, "restored rockB\n");
+    bool served = false;
+    for (int i = 0; i < 40 && !served; ++i) {
+        served = parsed(bank.server->get(query)).size() == 1;
+        if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(served);
+    EXPECT_NE(runWeb({"stats", "--data", bank.data.string()}).out.find("retired clips: 0\n"), std::string::npos);
+    EXPECT_EQ(runWeb({"restore", "rockB", "--data", bank.data.string()}).out, "rockB is not retired\n");
+    EXPECT_EQ(runWeb({"restore", "noSuchClip", "--data", bank.data.string()}).exitCode, 1);
+    // The reports before the restore do not count again.
+    EXPECT_EQ(parsed(bank.server->post("/api/error", report))["reports"], 1);
 }
 
 TEST(ServerCli, ReimportReplacesAClipsQuestionsAndKeepsItsReports) {
@@ -142,7 +191,7 @@ TEST(ServerCli, ReimportReplacesAClipsQuestionsAndKeepsItsReports) {
     const StoreStats stats = bank.stats();
     EXPECT_EQ(stats.questionsPerGenre.at("rock"), 8);
     EXPECT_EQ(stats.tournaments, 4);
-    EXPECT_EQ(openSqliteStore(bank.data / "orbitune-web.sqlite")->errorCount("rockB"), 1);
+    EXPECT_EQ(openTestStore(bank.data)->errorCount("rockB"), 1);
 }
 
 TEST(ServerCli, RejectsBadArguments) {
@@ -154,7 +203,10 @@ TEST(ServerCli, RejectsBadArguments) {
              {"--listen", "127.0.0.1", "--data", data},
              {"--data", data},
              {"--listen", "127.0.0.1:0"},
-             {"--listen", "127.0.0.1:0", "--data", data, "--bogus"}}) {
+             {"--listen", "127.0.0.1:0", "--data", data, "--bogus"},
+             {"--listen", "127.0.0.1:0", "--data", data, "--public-url", "ftp://example.org"},
+             {"--listen", "127.0.0.1:0", "--data", data, "--public-url", "http://a\"b"},
+             {"restore", "--data", data}}) {
         const RunResult r = runWeb(args);
         EXPECT_EQ(r.exitCode, 2) << r.err;
         EXPECT_NE(r.err.find("usage:"), std::string::npos);

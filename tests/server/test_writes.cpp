@@ -1,6 +1,4 @@
 // Feedback mail and video error reports: what is stored, and retiring reported videos.
-#include <sqlite3.h>
-
 #include <chrono>
 
 #include "bank_server.h"
@@ -11,23 +9,7 @@ namespace {
 using nlohmann::json;
 
 std::vector<std::vector<std::string>> rows(const BankServer &bank, const std::string &sql) {
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2((bank.data / "orbitune-web.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *stmt = nullptr;
-    std::vector<std::vector<std::string>> out;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            std::vector<std::string> row;
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-                row.push_back(text ? text : "");
-            }
-            out.push_back(row);
-        }
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return out;
+    return storeQuery(bank.data, sql).value_or(Rows{});
 }
 
 std::set<std::string> servedClips(const BankServer &bank, const std::string &path) {
@@ -36,9 +18,11 @@ std::set<std::string> servedClips(const BankServer &bank, const std::string &pat
     return ids;
 }
 
-std::string report(const std::string &id) {
-    return json{{"youtube_id", id}, {"error", "Video unavailable"}, {"question", "Which \"tune\" is this? – Ünïcode"}}
-        .dump();
+// A report as the game sends it; an empty installation leaves the member out (older games).
+std::string report(const std::string &id, const std::string &installation = "") {
+    json r{{"youtube_id", id}, {"error", "Video unavailable"}, {"question", "Which \"tune\" is this? – Ünïcode"}};
+    if (!installation.empty()) r["installation"] = installation;
+    return r.dump();
 }
 
 TEST(ServerWrites, FeedbackIsStoredWithItsArrivalTime) {
@@ -65,29 +49,78 @@ TEST(ServerWrites, ReportedVideosAreCountedAndRetiredAfterTheThreshold) {
     const std::string rockQuery = "/api/question/genre/100/rock/1960/2025/normal";
     ASSERT_TRUE(servedClips(bank, rockQuery).count("rockA"));
 
-    Reply first = bank.server->post("/api/error", report("rockA"));
+    Reply first = bank.server->post("/api/error", report("rockA", "install-1"));
     EXPECT_EQ(first.status, 200) << first.body;
     EXPECT_EQ(parsed(first)["reports"], 1);
+    EXPECT_EQ(parsed(first)["retired"], false);
     EXPECT_TRUE(servedClips(bank, rockQuery).count("rockA"));
 
-    EXPECT_EQ(parsed(bank.server->post("/api/error", report("rockA")))["reports"], 2);
+    const Reply second = bank.server->post("/api/error", report("rockA", "install-2"));
+    EXPECT_EQ(parsed(second)["reports"], 2);
+    EXPECT_EQ(parsed(second)["retired"], true);
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(servedClips(bank, rockQuery).count("rockA"));
     EXPECT_TRUE(servedClips(bank, "/api/question/youtube/10/rockA,rockB/1960/2025/normal") ==
                 std::set<std::string>{"rockB"});
 
-    const auto stored = rows(bank, "SELECT youtube_id, error, question FROM video_errors");
+    const auto stored = rows(bank, "SELECT youtube_id, error, question, installation FROM video_errors");
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0][2], "Which \"tune\" is this? – Ünïcode");
+    EXPECT_EQ(stored[1][3], "install-2");
     EXPECT_EQ(bank.stats().errorReports, 2);
 }
 
-TEST(ServerWrites, ThreeReportsRetireByDefault) {
+TEST(ServerWrites, ThreeInstallationsRetireByDefault) {
     BankServer bank;
     const std::string query = "/api/question/youtube/10/rockB/1960/2025/normal";
-    for (int i = 0; i < 2; ++i) ASSERT_EQ(bank.server->post("/api/error", report("rockB")).status, 200);
+    for (const char *installation : {"install-1", "install-2"})
+        ASSERT_EQ(bank.server->post("/api/error", report("rockB", installation)).status, 200);
     EXPECT_EQ(servedClips(bank, query), std::set<std::string>{"rockB"});
-    ASSERT_EQ(bank.server->post("/api/error", report("rockB")).status, 200);
+    ASSERT_EQ(bank.server->post("/api/error", report("rockB", "install-3")).status, 200);
     EXPECT_TRUE(servedClips(bank, query).empty());
+}
+
+// One installation (or any number of reports without one) is one voice, however often it reports.
+TEST(ServerWrites, RepeatedReportsFromOneInstallationCountOnce) {
+    BankServer bank;
+    const std::string query = "/api/question/youtube/10/rockC/1960/2025/normal";
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(parsed(bank.server->post("/api/error", report("rockC", "the-same-one")))["reports"], 1);
+    for (int i = 0; i < 5; ++i) {
+        const Reply anonymous = bank.server->post("/api/error", report("rockC"));
+        EXPECT_EQ(parsed(anonymous)["reports"], 2);
+        EXPECT_EQ(parsed(anonymous)["retired"], false);
+    }
+    EXPECT_EQ(servedClips(bank, query), std::set<std::string>{"rockC"});
+    EXPECT_EQ(bank.stats().errorReports, 10);
+    EXPECT_EQ(parsed(bank.server->post("/api/error", report("rockC", "another")))["retired"], true);
+    EXPECT_TRUE(servedClips(bank, query).empty());
+}
+
+TEST(ServerWrites, OnlyReportsWithinTheWindowCount) {
+    BankServer bank;
+    // Two installations reported the clip 25 hours ago.
+    {
+        const auto old = std::chrono::duration_cast<std::chrono::seconds>(
+                             (std::chrono::system_clock::now() - std::chrono::hours(25)).time_since_epoch())
+                             .count();
+        const std::string sql = "INSERT INTO video_errors(youtube_id, error, question, received_at, installation) "
+                                "VALUES('rockD', 'e', 'q', " + std::to_string(old) + ", 'old-1'), ('rockD', 'e', 'q', " +
+                                std::to_string(old) + ", 'old-2')";
+        ASSERT_TRUE(storeQuery(bank.data, sql));
+    }
+    const Reply r = bank.server->post("/api/error", report("rockD", "new-1"));
+    EXPECT_EQ(parsed(r)["reports"], 1);
+    EXPECT_EQ(parsed(r)["retired"], false);
+    EXPECT_EQ(servedClips(bank, "/api/question/youtube/10/rockD/1960/2025/normal"), std::set<std::string>{"rockD"});
+}
+
+TEST(ServerWrites, MalformedInstallationIsRefused) {
+    BankServer bank;
+    for (const json &installation : {json(7), json("has space"), json(std::string(65, 'x'))}) {
+        json r = json::parse(report("rockA"));
+        r["installation"] = installation;
+        EXPECT_EQ(bank.server->post("/api/error", r.dump()).status, 400) << installation;
+    }
+    EXPECT_EQ(bank.stats().errorReports, 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "services/apichallengecontroller.h"
 #include "services/apiemailcontroller.h"
 #include "services/apierrorcontroller.h"
+#include "engine/base/prefs.h"
 #include "services/apiquestioncontroller.h"
 #include "services/apitournamentcontroller.h"
 #include "services/geocountry.h"
@@ -450,6 +451,22 @@ TEST_F(ApiErrorReport, QuotationMarksAndNonAsciiLettersArriveIntact)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first(), QStringList({QStringLiteral("rock3"), QStringLiteral("resolver said \"no\""), questionText})
                                 .join(QChar(0x1f)));
+}
+
+// Every report names this installation, by an id made once and kept in the preference store.
+TEST_F(ApiErrorReport, ReportsCarryThisInstallationsLastingId)
+{
+    auto* api = create<APIErrorController>();
+    scene.startAll();
+    PreferenceStore::instance().deleteKey(QStringLiteral("InstallationId"));
+    for (const char* clip : {"rock3", "rock4"})
+        ASSERT_TRUE(run(api->PostVideoErrorAsync(ErrorDetails(QString::fromLatin1(clip), QStringLiteral("x"), {}))));
+    const QString id = PreferenceStore::instance().getString(QStringLiteral("InstallationId"));
+    EXPECT_EQ(id.size(), 32);
+    const QStringList rows =
+        orbtest::queryDatabase(service.databasePath(), QStringLiteral("SELECT installation FROM video_errors"));
+    EXPECT_EQ(rows, QStringList({id, id}));
+    EXPECT_EQ(APIErrorController::InstallationId(), id);
 }
 
 TEST_F(ApiErrorReport, ServiceDownIsOnlyLogged)

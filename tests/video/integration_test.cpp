@@ -250,6 +250,24 @@ TEST(VideoYtDlp, AResolverThatHangsIsStoppedAtItsTimeLimit)
     EXPECT_LT(t.elapsed(), 3000);
     EXPECT_FALSE(video.ok());
     EXPECT_TRUE(video.error.contains("no answer within")) << video.error.toStdString();
+    EXPECT_TRUE(video.gameFault);   // a time-out says nothing about the clip
+}
+
+TEST(VideoYtDlp, AMissingResolverProgramIsTheGamesOwnFault)
+{
+    QTemporaryDir dir;
+    ResolverOptions options;
+    options.program = dir.filePath("no-such-resolver");
+    std::unique_ptr<StreamResolver> resolver(createStreamResolver(options));
+    ResolvedVideo video;
+    bool done = false;
+    resolver->getVideo("http://127.0.0.1:9/watch?v=abc").then(nullptr, [&](const ResolvedVideo& v) {
+        video = v;
+        done = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return done; }, 5000));
+    EXPECT_TRUE(video.error.contains("could not be started")) << video.error.toStdString();
+    EXPECT_TRUE(video.gameFault);
 }
 
 // The operator's clip checker, end to end.

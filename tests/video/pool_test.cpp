@@ -279,6 +279,48 @@ INSTANTIATE_TEST_SUITE_P(Texts, VideoErrorReport,
                          ::testing::Values(ReportCase{"The given key was not present in the dictionary.", 0},
                                            ReportCase{"Video unavailable", 1}));
 
+// Only the clip's own failures reach the service; the game's (resolver missing, time-out, no network) are
+// logged and counted only.
+struct FaultCase {
+    const char* name;
+    Player player;
+    bool whilePlaying;   // the player fails, not the resolution
+    bool gameFault;
+    int reports;
+};
+
+class VideoFaultReport : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(VideoFaultReport, ReportsOnlyTheClipsOwnFailures)
+{
+    const FaultCase& c = GetParam();
+    PoolFixture f(c.player);
+    const QString id = QStringLiteral("clip00");
+    if (c.whilePlaying)
+        f.script.playerErrors.insert(id, QStringLiteral("could not decode the stream"));
+    else
+        f.script.resolveErrors.insert(id, c.gameFault ? QStringLiteral("yt-dlp could not be started")
+                                                      : QStringLiteral("Video unavailable"));
+    if (c.gameFault)
+        f.script.gameFaults.insert(id);
+    log::Capture capture;
+    f.pool->PopulateVideoSlots(f.questions(3), 3);
+    f.pool->routines().start(f.pool->PrepareVideos());
+    ASSERT_TRUE(f.stepUntil([&] { return f.pool->VideoPoolingSlots[0].IsError; }));
+    EXPECT_EQ(capture.count(QStringLiteral("Sending an error report to the API")), c.reports);
+    EXPECT_EQ(capture.contains(QStringLiteral("Not reporting video clip00: the failure is the game's own")),
+              c.gameFault && !c.whilePlaying);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, VideoFaultReport,
+                         ::testing::Values(FaultCase{"StreamMissing", Player::BuiltIn, false, false, 1},
+                                           FaultCase{"ResolverMissing", Player::BuiltIn, false, true, 0},
+                                           FaultCase{"UndecodableBuiltIn", Player::BuiltIn, true, false, 1},
+                                           FaultCase{"NoNetworkBuiltIn", Player::BuiltIn, true, true, 0},
+                                           FaultCase{"UndecodableMedia", Player::MediaComponent, true, false, 1},
+                                           FaultCase{"NoNetworkMedia", Player::MediaComponent, true, true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct NameCase {
     const char* name;
     int slot;
@@ -305,7 +347,7 @@ TEST(VideoPlayerEvents, AnEventFromAWronglyNamedPlayerIsIgnored)
     ScriptedBuiltInPlayer* p = f.builtIns[0];
     p->setObjectName(QStringLiteral("Simple_Player_0"));
     emit p->prepareCompleted();
-    emit p->errorReceived(QStringLiteral("boom"));
+    emit p->errorReceived(QStringLiteral("boom"), false);
     EXPECT_FALSE(f.pool->VideoPoolingSlots[0].IsPrepared);
     EXPECT_FALSE(f.pool->VideoPoolingSlots[0].IsError);
     EXPECT_EQ(f.pool->VideoStat.Prepared, 0);

@@ -28,6 +28,31 @@ INSTANTIATE_TEST_SUITE_P(
         StderrCase{"Traceback (most recent call last):\n  boom\n", 1, "Traceback (most recent call last):\n  boom"},
         StderrCase{"", 2, "yt-dlp failed with exit code 2"}));
 
+// Failures of the network are the game's own and must not count against the clip.
+struct FaultCase {
+    const char* text;
+    bool network;
+};
+
+class VideoYtDlpFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(VideoYtDlpFault, TellsTheNetworkFromTheClip)
+{
+    EXPECT_EQ(isNetworkFailure(QString::fromUtf8(GetParam().text)), GetParam().network) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, VideoYtDlpFault,
+    ::testing::Values(FaultCase{"[youtube] abc: Video unavailable", false}, FaultCase{"Private video", false},
+                      FaultCase{"[generic] Unable to download webpage: HTTP Error 404: Not Found", false},
+                      FaultCase{"Requested format is not available", false},
+                      FaultCase{"[youtube] abc: Unable to download webpage: <urlopen error [Errno -3] Temporary "
+                                "failure in name resolution>",
+                                true},
+                      FaultCase{"Unable to download webpage: The read operation timed out", true},
+                      FaultCase{"[Errno 111] Connection refused", true}, FaultCase{"HTTP Error 503: Service Unavailable", true},
+                      FaultCase{"HTTP Error 429: Too Many Requests", true}));
+
 TEST(VideoYtDlpJson, ReadsNameResolutionFormatAndAddress)
 {
     const ResolvedVideo v = parseYtDlpJson(

@@ -55,7 +55,7 @@ void ScriptedBuiltInPlayer::prepare()
         if (!m_enabled)
             return;
         if (m_script.playerErrors.contains(id)) {
-            emit errorReceived(m_script.playerErrors.value(id));
+            emit errorReceived(m_script.playerErrors.value(id), m_script.gameFaults.contains(id));
             return;
         }
         m_length = m_script.lengthOf(m_url.toString());
@@ -131,7 +131,8 @@ bool ScriptedMediaPlayer::openMedia(const QString& address, bool autoPlay)
         if (closed)
             return;
         if (m_script.playerErrors.contains(id)) {
-            emit event(Event::Error, ErrorCode::LoadingFailed);
+            emit event(Event::Error,
+                       m_script.gameFaults.contains(id) ? ErrorCode::NetworkError : ErrorCode::LoadingFailed);
             return;
         }
         m_open = true;
@@ -204,7 +205,9 @@ Task<ResolvedVideo> ScriptedResolver::getVideo(const QString& watchUrl)
         return source.task();
     m_queue->later(m_script.resolveFrames, [this, source, id] {
         if (m_script.resolveErrors.contains(id)) {
-            source.complete(ResolvedVideo::failure(m_script.resolveErrors.value(id)));
+            const QString why = m_script.resolveErrors.value(id);
+            source.complete(m_script.gameFaults.contains(id) ? ResolvedVideo::gameFailure(why)
+                                                             : ResolvedVideo::failure(why));
             return;
         }
         ResolvedVideo v;
@@ -217,7 +220,8 @@ Task<ResolvedVideo> ScriptedResolver::getVideo(const QString& watchUrl)
 
 Task<StreamAddress> ScriptedResolver::getStreamUrl(const ResolvedVideo& video)
 {
-    return taskFromResult(video.ok() ? StreamAddress::of(video.streamUrl) : StreamAddress::failure(video.error));
+    return taskFromResult(video.ok() ? StreamAddress::of(video.streamUrl)
+                                     : StreamAddress::failure(video.error, video.gameFault));
 }
 
 } // namespace orb::testing

@@ -16,6 +16,7 @@ struct ClipScript {
     QHash<QString, QString> resolveErrors;   // id -> the resolver's error message
     QSet<QString> unresolved;                // ids whose resolution never answers
     QHash<QString, QString> playerErrors;    // id -> the player's error message, instead of "prepared"
+    QSet<QString> gameFaults;                // ids whose errors above are the game's own (no network)
     QSet<QString> stalled;                   // ids that prepare but never start nor finish a seek
     QHash<QString, double> lengths;          // id -> clip length in seconds
     double defaultLength = 180;

@@ -53,7 +53,8 @@ signals:
     void prepareCompleted();
     void started();
     void seekCompleted();
-    void errorReceived(const QString& message);
+    // gameFault: the failure is the game's own (no network), not the clip's.
+    void errorReceived(const QString& message, bool gameFault);
 };
 
 class MediaPlayer : public FrameSource {

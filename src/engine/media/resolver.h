@@ -2,7 +2,8 @@
 // Stream-address resolution: a watch-page address becomes a video record (its name, resolution and format,
 // the resolver's own choice of stream), and the record becomes the address a player opens. Two resolvers stand
 // behind the same two operations: yt-dlp run as a program, and the game web service's "getyoutubeurl".
-// Failures do not throw: the result carries the error message instead.
+// Failures do not throw: the result carries the error message instead, and whether the failure is the
+// game's own (the resolver program missing, a time-out, no network) rather than the clip's.
 #include "engine/time/task.h"
 
 #include <QObject>
@@ -17,11 +18,19 @@ struct ResolvedVideo {
     QString formatCode;
     QString streamUrl;   // kept for getStreamUrl
     QString error;       // empty on success
+    bool gameFault = false;   // the failure says nothing about the clip
     bool ok() const { return error.isEmpty(); }
+    // The clip itself failed: its stream is missing or unusable.
     static ResolvedVideo failure(const QString& why)
     {
         ResolvedVideo v;
         v.error = why;
+        return v;
+    }
+    static ResolvedVideo gameFailure(const QString& why)
+    {
+        ResolvedVideo v = failure(why);
+        v.gameFault = true;
         return v;
     }
 };
@@ -29,6 +38,7 @@ struct ResolvedVideo {
 struct StreamAddress {
     QString url;
     QString error;
+    bool gameFault = false;   // as in ResolvedVideo
     bool ok() const { return error.isEmpty(); }
     static StreamAddress of(const QString& url)
     {
@@ -36,10 +46,11 @@ struct StreamAddress {
         a.url = url;
         return a;
     }
-    static StreamAddress failure(const QString& why)
+    static StreamAddress failure(const QString& why, bool gameFault = false)
     {
         StreamAddress a;
         a.error = why;
+        a.gameFault = gameFault;
         return a;
     }
 };

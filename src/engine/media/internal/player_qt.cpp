@@ -184,7 +184,9 @@ void QtBuiltInPlayer::onError(QMediaPlayer::Error error, const QString& text)
         return;
     m_failed = true;
     m_preparing = false;
-    emit errorReceived(text.isEmpty() ? QStringLiteral("media error %1").arg(int(error)) : text);
+    // A missing or undecodable stream is the clip's failure; a network or access failure says nothing about it.
+    const bool gameFault = error == QMediaPlayer::NetworkError || error == QMediaPlayer::AccessDeniedError;
+    emit errorReceived(text.isEmpty() ? QStringLiteral("media error %1").arg(int(error)) : text, gameFault);
 }
 
 } // namespace internal

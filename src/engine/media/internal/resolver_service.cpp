@@ -18,7 +18,7 @@ Task<ResolvedVideo> ServiceResolver::getVideo(const QString& watchUrl)
     const QString raw = QUrlQuery(QUrl(watchUrl)).queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded);
     const std::optional<QString> id = checkId(IdKind::VideoId, raw);
     if (!id)
-        co_return ResolvedVideo::failure(QStringLiteral("not a watch-page address: %1").arg(watchUrl.left(200)));
+        co_return ResolvedVideo::gameFailure(QStringLiteral("not a watch-page address: %1").arg(watchUrl.left(200)));
 
     HttpHeaders headers;
     if (!m_options.credentials.isEmpty())
@@ -32,7 +32,8 @@ Task<ResolvedVideo> ServiceResolver::getVideo(const QString& watchUrl)
         QString why = reply.errorText;
         if (why.isEmpty())
             why = QStringLiteral("HTTP status %1").arg(reply.status);
-        co_return ResolvedVideo::failure(why);
+        // Only the service's "no such clip" is about the clip; a refusal, a fault or no network is not.
+        co_return reply.status == 404 ? ResolvedVideo::failure(why) : ResolvedVideo::gameFailure(why);
     }
     ResolvedVideo v;
     v.fullName = *id;
@@ -45,7 +46,7 @@ Task<ResolvedVideo> ServiceResolver::getVideo(const QString& watchUrl)
 Task<StreamAddress> ServiceResolver::getStreamUrl(const ResolvedVideo& video)
 {
     if (!video.ok())
-        return taskFromResult(StreamAddress::failure(video.error));
+        return taskFromResult(StreamAddress::failure(video.error, video.gameFault));
     return taskFromResult(StreamAddress::of(video.streamUrl));
 }
 

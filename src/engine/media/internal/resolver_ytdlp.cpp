@@ -45,7 +45,7 @@ YtDlpResolver::~YtDlpResolver()
     // Whoever still waits gets an answer, so no awaiting coroutine is left hanging.
     const auto runs = m_runs;
     for (Run* run : runs)
-        finish(run, ResolvedVideo::failure(QStringLiteral("stream resolution cancelled")));
+        finish(run, ResolvedVideo::gameFailure(QStringLiteral("stream resolution cancelled")));
 }
 
 QStringList YtDlpResolver::arguments(const QString& watchUrl)
@@ -77,18 +77,19 @@ Task<ResolvedVideo> YtDlpResolver::getVideo(const QString& watchUrl)
     });
     connect(run->process, &QProcess::errorOccurred, this, [this, run](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
-            finish(run, ResolvedVideo::failure(QStringLiteral("%1 could not be started: %2")
-                                                   .arg(m_options.program, run->process->errorString())));
+            finish(run, ResolvedVideo::gameFailure(QStringLiteral("%1 could not be started: %2")
+                                                       .arg(m_options.program, run->process->errorString())));
     });
     connect(run->process, &QProcess::finished, this, [this, run](int exitCode, QProcess::ExitStatus status) {
         if (run->timedOut) {
-            finish(run, ResolvedVideo::failure(QStringLiteral("%1 gave no answer within %2 s")
-                                                   .arg(m_options.program)
-                                                   .arg(m_options.timeLimitMs / 1000.0)));
+            finish(run, ResolvedVideo::gameFailure(QStringLiteral("%1 gave no answer within %2 s")
+                                                       .arg(m_options.program)
+                                                       .arg(m_options.timeLimitMs / 1000.0)));
             return;
         }
         if (status != QProcess::NormalExit || exitCode != 0) {
-            finish(run, ResolvedVideo::failure(ytDlpErrorText(run->process->readAllStandardError(), exitCode)));
+            const QString why = ytDlpErrorText(run->process->readAllStandardError(), exitCode);
+            finish(run, isNetworkFailure(why) ? ResolvedVideo::gameFailure(why) : ResolvedVideo::failure(why));
             return;
         }
         finish(run, parseYtDlpJson(run->process->readAllStandardOutput()));
@@ -118,7 +119,7 @@ void YtDlpResolver::finish(Run* run, ResolvedVideo result)
 Task<StreamAddress> YtDlpResolver::getStreamUrl(const ResolvedVideo& video)
 {
     if (!video.ok())
-        return taskFromResult(StreamAddress::failure(video.error));
+        return taskFromResult(StreamAddress::failure(video.error, video.gameFault));
     if (video.streamUrl.isEmpty())
         return taskFromResult(StreamAddress::failure(QStringLiteral("no stream address for this video")));
     return taskFromResult(StreamAddress::of(video.streamUrl));
@@ -129,7 +130,7 @@ ResolvedVideo parseYtDlpJson(const QByteArray& json)
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(json.trimmed(), &err);
     if (!doc.isObject())
-        return ResolvedVideo::failure(QStringLiteral("unreadable answer from the resolver: %1").arg(err.errorString()));
+        return ResolvedVideo::gameFailure(QStringLiteral("unreadable answer from the resolver: %1").arg(err.errorString()));
     const QJsonObject o = doc.object();
     ResolvedVideo v;
     v.fullName = o.value(QLatin1String("fulltitle")).toString(o.value(QLatin1String("title")).toString());
@@ -139,6 +140,22 @@ ResolvedVideo parseYtDlpJson(const QByteArray& json)
     if (v.streamUrl.isEmpty())
         v.error = QStringLiteral("no stream address for this video");
     return v;
+}
+
+bool isNetworkFailure(const QString& errorText)
+{
+    // yt-dlp's words when the page or its host could not be reached, or refused us for the moment;
+    // whatever else it says (unavailable, private, removed, no format, a page that is gone) is about the clip.
+    if (errorText.contains(QLatin1String("HTTP Error 404")) || errorText.contains(QLatin1String("HTTP Error 410")))
+        return false;
+    static const char* const kWords[] = {"Unable to download", "urlopen error", "timed out", "Temporary failure",
+                                         "Name or service not known", "Network is unreachable",
+                                         "Connection refused", "Connection reset", "No route to host",
+                                         "getaddrinfo", "HTTP Error 5", "HTTP Error 429", "HTTP Error 403", "SSL", "Errno"};
+    for (const char* word : kWords)
+        if (errorText.contains(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    return false;
 }
 
 QString ytDlpErrorText(const QByteArray& stderrText, int exitCode)

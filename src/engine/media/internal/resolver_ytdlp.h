@@ -33,5 +33,7 @@ private:
 ResolvedVideo parseYtDlpJson(const QByteArray& json);
 // The failure text from yt-dlp's error output and exit code.
 QString ytDlpErrorText(const QByteArray& stderrText, int exitCode);
+// True when yt-dlp's error text says the page could not be reached (the game's fault, not the clip's).
+bool isNetworkFailure(const QString& errorText);
 
 } // namespace orb::internal

@@ -1,0 +1,467 @@
+// PostgreSQL implementation of Store, for several replicas of the service sharing one database.
+// Every statement sends its values as bound parameters; the schema is created and migrated by the
+// service itself, one numbered step at a time, under a lock so replicas starting together agree.
+#include "store.h"
+
+#include "internal/store_common.h"
+
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <string_view>
+
+namespace orbitune::web {
+namespace {
+
+using storage::joinAnswers;
+using storage::splitAnswers;
+
+// Each step runs once, in order, inside one transaction with the version bump. Never edit a step
+// that has shipped: add a new one.
+constexpr const char *kMigrations[] = {
+    R"sql(
+CREATE TABLE clips(
+  youtube_id TEXT PRIMARY KEY,
+  title TEXT NOT NULL,
+  genre TEXT NOT NULL,
+  year INTEGER NOT NULL,
+  artist_mbid TEXT NOT NULL DEFAULT '',
+  license_id INTEGER NOT NULL DEFAULT 0,
+  ranked INTEGER NOT NULL DEFAULT 0,
+  error_count INTEGER NOT NULL DEFAULT 0,
+  retired BOOLEAN NOT NULL DEFAULT FALSE,
+  retired_at BIGINT NOT NULL DEFAULT 0,
+  restored_after BIGINT NOT NULL DEFAULT 0);
+CREATE INDEX clips_by_genre ON clips(genre, year);
+CREATE INDEX clips_by_artist ON clips(artist_mbid);
+CREATE TABLE questions(
+  id BIGSERIAL PRIMARY KEY,
+  youtube_id TEXT NOT NULL REFERENCES clips(youtube_id),
+  title TEXT NOT NULL,
+  answers TEXT NOT NULL,
+  correct_answer INTEGER NOT NULL,
+  difficulty INTEGER NOT NULL);
+CREATE INDEX questions_by_clip ON questions(youtube_id);
+CREATE TABLE artists(
+  mbid TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  genre_tag_id INTEGER NOT NULL,
+  artist_rank INTEGER NOT NULL);
+CREATE TABLE tournaments(
+  id BIGSERIAL PRIMARY KEY,
+  type TEXT NOT NULL,
+  genre_tag_id INTEGER NOT NULL,
+  body TEXT NOT NULL);
+CREATE TABLE feedback(
+  id BIGSERIAL PRIMARY KEY,
+  email TEXT NOT NULL,
+  subject TEXT NOT NULL,
+  message TEXT NOT NULL,
+  received_at BIGINT NOT NULL);
+CREATE TABLE video_errors(
+  id BIGSERIAL PRIMARY KEY,
+  youtube_id TEXT NOT NULL,
+  error TEXT NOT NULL,
+  question TEXT NOT NULL,
+  received_at BIGINT NOT NULL,
+  installation TEXT NOT NULL DEFAULT '');
+CREATE INDEX video_errors_by_clip ON video_errors(youtube_id, received_at);
+CREATE TABLE meta(
+  key TEXT PRIMARY KEY,
+  value BIGINT NOT NULL);
+)sql",
+};
+
+constexpr const char *kBumpVersion =
+    "INSERT INTO meta(key, value) VALUES('bank_version', 1) "
+    "ON CONFLICT(key) DO UPDATE SET value = meta.value + 1";
+
+// Any number that identifies this service's migration lock among other users of the database.
+constexpr const char *kMigrationLock = "SELECT pg_advisory_xact_lock(7316204519)";
+constexpr const char *kImportLock = "SELECT pg_advisory_xact_lock(7316204520)";
+
+struct PgError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string errorOf(PGconn *c) {
+    std::string message = c ? PQerrorMessage(c) : "out of memory";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    return "database: " + message;
+}
+
+// One result; rows are read by index, text columns as strings.
+class Result {
+public:
+    explicit Result(PGresult *r) : r_(r) {}
+    Result(Result &&o) noexcept : r_(o.r_) { o.r_ = nullptr; }
+    Result(const Result &) = delete;
+    ~Result() { PQclear(r_); }
+    int rows() const { return PQntuples(r_); }
+    std::string text(int row, int column) const {
+        return std::string(PQgetvalue(r_, row, column), static_cast<size_t>(PQgetlength(r_, row, column)));
+    }
+    std::int64_t integer(int row, int column) const { return std::stoll(PQgetvalue(r_, row, column)); }
+
+private:
+    PGresult *r_;
+};
+
+// A parameter list: every value travels as text beside the statement, never inside it.
+class Params {
+public:
+    Params &add(std::string value) {
+        values_.push_back(std::move(value));
+        return *this;
+    }
+    Params &add(std::int64_t value) { return add(std::to_string(value)); }
+    Params &add(int value) { return add(std::to_string(value)); }
+    std::vector<const char *> pointers() const {
+        std::vector<const char *> p;
+        for (const std::string &v : values_) p.push_back(v.c_str());
+        return p;
+    }
+    int size() const { return static_cast<int>(values_.size()); }
+
+private:
+    std::vector<std::string> values_;
+};
+
+class Connection {
+public:
+    explicit Connection(const std::string &conninfo) : c_(PQconnectdb(conninfo.c_str())) {
+        if (PQstatus(c_) != CONNECTION_OK) {
+            const std::string message = errorOf(c_);
+            PQfinish(c_);
+            throw PgError(message);
+        }
+        exec("SET client_min_messages = warning");
+    }
+    Connection(const Connection &) = delete;
+    ~Connection() { PQfinish(c_); }
+
+    bool healthy() const { return PQstatus(c_) == CONNECTION_OK; }
+
+    Result exec(const std::string &sql, const Params &params = Params()) {
+        const auto values = params.pointers();
+        PGresult *r = params.size() == 0
+                          ? PQexec(c_, sql.c_str())
+                          : PQexecParams(c_, sql.c_str(), params.size(), nullptr, values.data(), nullptr, nullptr, 0);
+        const ExecStatusType status = PQresultStatus(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            std::string message = r ? PQresultErrorMessage(r) : errorOf(c_);
+            PQclear(r);
+            while (!message.empty() && message.back() == '\n') message.pop_back();
+            throw PgError(message.starts_with("database: ") ? message : "database: " + message);
+        }
+        return Result(r);
+    }
+
+private:
+    PGconn *c_;
+};
+
+
+
+// "{1,2,3}": a genre list travels as one array parameter, whatever its length.
+std::string intArray(const std::vector<int> &values) {
+    std::string text = "{";
+    for (size_t i = 0; i < values.size(); ++i) text += (i ? "," : "") + std::to_string(values[i]);
+    return text + "}";
+}
+
+class PostgresStore final : public Store {
+public:
+    PostgresStore(std::string conninfo, int poolSize) : conninfo_(std::move(conninfo)), poolSize_(poolSize) {
+        auto first = std::make_unique<Connection>(conninfo_);
+        migrate(*first);
+        idle_.push_back(std::move(first));
+        open_ = 1;
+    }
+
+    std::vector<BankQuestion> bankQuestions() override {
+        Lease c(*this);
+        const Result r = c->exec(
+            "SELECT c.youtube_id, q.title, q.answers, q.correct_answer, q.difficulty, c.year, c.license_id, c.ranked, "
+            "c.genre, c.artist_mbid, c.retired FROM questions q JOIN clips c ON c.youtube_id = q.youtube_id "
+            "ORDER BY q.id");
+        std::vector<BankQuestion> out;
+        out.reserve(static_cast<size_t>(r.rows()));
+        for (int i = 0; i < r.rows(); ++i) {
+            BankQuestion b;
+            QuestionRecord &q = b.question;
+            q.youtubeId = r.text(i, 0);
+            q.title = r.text(i, 1);
+            q.answers = splitAnswers(r.text(i, 2));
+            q.correctAnswer = static_cast<int>(r.integer(i, 3));
+            q.difficulty = static_cast<int>(r.integer(i, 4));
+            q.year = static_cast<int>(r.integer(i, 5));
+            q.licenseId = static_cast<int>(r.integer(i, 6));
+            q.ranked = static_cast<int>(r.integer(i, 7));
+            b.genre = r.text(i, 8);
+            b.artistMbid = r.text(i, 9);
+            b.retired = r.text(i, 10) == "t";
+            out.push_back(std::move(b));
+        }
+        return out;
+    }
+
+    std::int64_t bankVersion() override {
+        Lease c(*this);
+        const Result r = c->exec("SELECT value FROM meta WHERE key = 'bank_version'");
+        return r.rows() ? r.integer(0, 0) : 0;
+    }
+
+    std::vector<ArtistRecord> artists(const std::vector<int> &genreTagIds) override {
+        Lease c(*this);
+        const Result r =
+            genreTagIds.empty()
+                ? c->exec("SELECT mbid, name, genre_tag_id, artist_rank FROM artists")
+                : c->exec("SELECT mbid, name, genre_tag_id, artist_rank FROM artists WHERE genre_tag_id = ANY($1::int[])",
+                          Params().add(intArray(genreTagIds)));
+        std::vector<ArtistRecord> out;
+        for (int i = 0; i < r.rows(); ++i)
+            out.push_back({r.text(i, 0), r.text(i, 1), static_cast<int>(r.integer(i, 2)), static_cast<int>(r.integer(i, 3))});
+        return out;
+    }
+
+    std::vector<std::string> tournaments(const std::string &type, const std::vector<int> &genreTagIds) override {
+        Lease c(*this);
+        const Result r =
+            genreTagIds.empty()
+                ? c->exec("SELECT body FROM tournaments WHERE type = $1 ORDER BY id", Params().add(type))
+                : c->exec("SELECT body FROM tournaments WHERE type = $1 AND (genre_tag_id = 0 OR "
+                          "genre_tag_id = ANY($2::int[])) ORDER BY id",
+                          Params().add(type).add(intArray(genreTagIds)));
+        std::vector<std::string> out;
+        for (int i = 0; i < r.rows(); ++i) out.push_back(r.text(i, 0));
+        return out;
+    }
+
+    std::optional<ClipRecord> clip(const std::string &youtubeId) override {
+        Lease c(*this);
+        const Result r = c->exec(
+            "SELECT youtube_id, title, genre, year, artist_mbid, license_id, ranked FROM clips WHERE youtube_id = $1",
+            Params().add(youtubeId));
+        if (!r.rows()) return std::nullopt;
+        ClipRecord clip;
+        clip.youtubeId = r.text(0, 0);
+        clip.title = r.text(0, 1);
+        clip.genre = r.text(0, 2);
+        clip.year = static_cast<int>(r.integer(0, 3));
+        clip.artistMbid = r.text(0, 4);
+        clip.licenseId = static_cast<int>(r.integer(0, 5));
+        clip.ranked = static_cast<int>(r.integer(0, 6));
+        return clip;
+    }
+
+    int errorCount(const std::string &youtubeId) override {
+        Lease c(*this);
+        const Result r = c->exec("SELECT error_count FROM clips WHERE youtube_id = $1", Params().add(youtubeId));
+        return r.rows() ? static_cast<int>(r.integer(0, 0)) : 0;
+    }
+
+    void addFeedback(const FeedbackRecord &f) override {
+        Lease c(*this);
+        c->exec("INSERT INTO feedback(email, subject, message, received_at) VALUES($1, $2, $3, $4)",
+                Params().add(f.email).add(f.subject).add(f.message).add(f.receivedAt));
+    }
+
+    ReportOutcome addVideoError(const VideoErrorRecord &report, const RetirePolicy &policy) override {
+        Lease c(*this);
+        storage::Transaction t(*c, "BEGIN");
+        // The clip's row lock orders replicas counting the same clip: the second waits for the
+        // first to commit and then counts its report too, so exactly one of them retires it.
+        const Result clip = c->exec(
+            "UPDATE clips SET error_count = error_count + 1 WHERE youtube_id = $1 RETURNING retired, restored_after",
+            Params().add(report.youtubeId));
+        c->exec("INSERT INTO video_errors(youtube_id, error, question, received_at, installation) "
+                "VALUES($1, $2, $3, $4, $5)",
+                Params()
+                    .add(report.youtubeId)
+                    .add(report.error)
+                    .add(report.question)
+                    .add(report.receivedAt)
+                    .add(report.installation));
+        ReportOutcome outcome;
+        if (clip.rows()) {
+            outcome.retired = clip.text(0, 0) == "t";
+            const Result counted = c->exec(
+                "SELECT COUNT(DISTINCT installation) FROM video_errors WHERE youtube_id = $1 AND id > $2 "
+                "AND received_at > $3",
+                Params().add(report.youtubeId).add(clip.integer(0, 1)).add(report.receivedAt - policy.windowSeconds));
+            outcome.installations = static_cast<int>(counted.integer(0, 0));
+        }
+        if (clip.rows() && !outcome.retired && outcome.installations >= policy.installations) {
+            c->exec("UPDATE clips SET retired = TRUE, retired_at = $2 WHERE youtube_id = $1",
+                    Params().add(report.youtubeId).add(report.receivedAt));
+            c->exec(kBumpVersion);
+            outcome.retired = true;
+        }
+        t.commit();
+        return outcome;
+    }
+
+    std::vector<RetiredClip> retiredClips() override {
+        Lease c(*this);
+        const Result r =
+            c->exec("SELECT youtube_id, title, retired_at FROM clips WHERE retired ORDER BY retired_at, youtube_id");
+        std::vector<RetiredClip> out;
+        for (int i = 0; i < r.rows(); ++i) out.push_back({r.text(i, 0), r.text(i, 1), r.integer(i, 2)});
+        return out;
+    }
+
+    Restore restoreClip(const std::string &youtubeId) override {
+        Lease c(*this);
+        storage::Transaction t(*c, "BEGIN");
+        const Result r =
+            c->exec("SELECT retired FROM clips WHERE youtube_id = $1 FOR UPDATE", Params().add(youtubeId));
+        if (!r.rows()) return Restore::NoSuchClip;
+        if (r.text(0, 0) != "t") return Restore::NotRetired;
+        // Reports so far led to the retirement; only later ones count towards the next.
+        c->exec("UPDATE clips SET retired = FALSE, retired_at = 0, "
+                "restored_after = (SELECT COALESCE(MAX(id), 0) FROM video_errors) WHERE youtube_id = $1",
+                Params().add(youtubeId));
+        c->exec(kBumpVersion);
+        t.commit();
+        return Restore::Restored;
+    }
+
+    void importBank(const Bank &bank) override {
+        Lease c(*this);
+        storage::Transaction t(*c, "BEGIN");
+        // Replicas that start on an empty database at once import one after the other.
+        c->exec(kImportLock);
+        for (const ClipRecord &clip : bank.clips) {
+            c->exec("INSERT INTO clips(youtube_id, title, genre, year, artist_mbid, license_id, ranked) "
+                    "VALUES($1, $2, $3, $4, $5, $6, $7) ON CONFLICT(youtube_id) DO UPDATE SET "
+                    "title = excluded.title, genre = excluded.genre, year = excluded.year, "
+                    "artist_mbid = excluded.artist_mbid, license_id = excluded.license_id, ranked = excluded.ranked",
+                    Params()
+                        .add(clip.youtubeId)
+                        .add(clip.title)
+                        .add(clip.genre)
+                        .add(clip.year)
+                        .add(clip.artistMbid)
+                        .add(clip.licenseId)
+                        .add(clip.ranked));
+            c->exec("DELETE FROM questions WHERE youtube_id = $1", Params().add(clip.youtubeId));
+            for (const QuestionRecord &q : clip.questions)
+                c->exec("INSERT INTO questions(youtube_id, title, answers, correct_answer, difficulty) "
+                        "VALUES($1, $2, $3, $4, $5)",
+                        Params()
+                            .add(clip.youtubeId)
+                            .add(q.title)
+                            .add(joinAnswers(q.answers))
+                            .add(q.correctAnswer)
+                            .add(q.difficulty));
+        }
+        for (const ArtistRecord &a : bank.artists)
+            c->exec("INSERT INTO artists(mbid, name, genre_tag_id, artist_rank) VALUES($1, $2, $3, $4) "
+                    "ON CONFLICT(mbid) DO UPDATE SET name = excluded.name, genre_tag_id = excluded.genre_tag_id, "
+                    "artist_rank = excluded.artist_rank",
+                    Params().add(a.mbid).add(a.name).add(a.genreTagId).add(a.artistRank));
+        for (const auto &[type, list] : bank.tournaments) {
+            c->exec("DELETE FROM tournaments WHERE type = $1", Params().add(type));
+            for (const TournamentRecord &tr : list)
+                c->exec("INSERT INTO tournaments(type, genre_tag_id, body) VALUES($1, $2, $3)",
+                        Params().add(type).add(tr.genreTagId).add(tr.json));
+        }
+        c->exec(kBumpVersion);
+        t.commit();
+    }
+
+    StoreStats stats() override {
+        Lease c(*this);
+        StoreStats st;
+        const Result perGenre = c->exec(
+            "SELECT c.genre, COUNT(*) FROM questions q JOIN clips c ON c.youtube_id = q.youtube_id GROUP BY c.genre");
+        for (int i = 0; i < perGenre.rows(); ++i)
+            st.questionsPerGenre[perGenre.text(i, 0)] = static_cast<int>(perGenre.integer(i, 1));
+        auto count = [&](const char *table) {
+            return static_cast<int>(c->exec(std::string("SELECT COUNT(*) FROM ") + table).integer(0, 0));
+        };
+        st.clips = count("clips");
+        st.artists = count("artists");
+        st.tournaments = count("tournaments");
+        st.errorReports = count("video_errors");
+        st.feedback = count("feedback");
+        return st;
+    }
+
+private:
+    static void migrate(Connection &c) {
+        storage::Transaction t(c, "BEGIN");
+        c.exec(kMigrationLock);
+        c.exec("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");
+        const Result r = c.exec("SELECT version FROM schema_version");
+        std::int64_t version = r.rows() ? r.integer(0, 0) : 0;
+        constexpr std::int64_t latest = std::size(kMigrations);
+        if (version > latest)
+            throw PgError("database: the schema (version " + std::to_string(version) +
+                          ") is newer than this service knows (" + std::to_string(latest) + ")");
+        for (; version < latest; ++version) c.exec(kMigrations[version]);
+        if (r.rows())
+            c.exec("UPDATE schema_version SET version = $1", Params().add(latest));
+        else
+            c.exec("INSERT INTO schema_version(version) VALUES($1)", Params().add(latest));
+        t.commit();
+    }
+
+    // Borrows an idle connection for one operation; opens one while fewer than the pool size are
+    // open, otherwise waits for one to come back. A broken connection is dropped, not returned.
+    class Lease {
+    public:
+        explicit Lease(PostgresStore &store) : store_(store) {
+            std::unique_lock lock(store_.mutex_);
+            store_.returned_.wait(lock, [&] { return !store_.idle_.empty() || store_.open_ < store_.poolSize_; });
+            if (!store_.idle_.empty()) {
+                connection_ = std::move(store_.idle_.back());
+                store_.idle_.pop_back();
+                return;
+            }
+            ++store_.open_;
+            lock.unlock();
+            try {
+                connection_ = std::make_unique<Connection>(store_.conninfo_);
+            } catch (...) {
+                giveBack();
+                throw;
+            }
+        }
+        ~Lease() { giveBack(); }
+        Connection *operator->() { return connection_.get(); }
+        Connection &operator*() { return *connection_; }
+
+    private:
+        void giveBack() {
+            std::lock_guard lock(store_.mutex_);
+            if (connection_ && connection_->healthy())
+                store_.idle_.push_back(std::move(connection_));
+            else
+                --store_.open_;
+            connection_.reset();
+            store_.returned_.notify_one();
+        }
+        PostgresStore &store_;
+        std::unique_ptr<Connection> connection_;
+    };
+
+    const std::string conninfo_;
+    const int poolSize_;
+    std::mutex mutex_;
+    std::condition_variable returned_;
+    std::vector<std::unique_ptr<Connection>> idle_;
+    int open_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> openPostgresStore(const std::string &conninfo, int poolSize) {
+    return std::make_unique<PostgresStore>(conninfo, poolSize < 1 ? 1 : poolSize);
+}
+
+}  // namespace orbitune::web
