@@ -51,6 +51,7 @@ Item {
             vm: root.ui.panel(modelData.panel)
             ResultPanel {
                 anchors.fill: parent; results: app.results; kind: modelData.kind
+                wheelAccess: root.ui.fortuneWheel; wheelBridge: root.ui.fortuneWheel.bridge(modelData.panel)
                 artistPanel: !app.challengeScreens ? null
                              : modelData.kind === "artistGameOver" ? app.challengeScreens.gameOver
                              : modelData.kind === "artistContinue" ? app.challengeScreens.continuePanel
@@ -61,6 +62,7 @@ Item {
     PanelHost { vm: root.ui.panel("AnswerReportSubPanel"); AnswerReport { anchors.fill: parent; report: app.results.report } }
     PanelHost { vm: root.ui.panel("ResultTriviaGamePopUp"); ResultScoreCard { anchors.fill: parent; results: app.results; ui: root.ui } }
     PanelHost { vm: root.ui.panel("LoginPanel"); LoginNotices { anchors.fill: parent; results: app.results; ui: root.ui } }
+    PanelHost { vm: root.ui.panel("FortuneWheelPanel"); FortuneWheel { anchors.fill: parent; wheel: app.wheel } }
     PanelHost {
         vm: root.ui.panel("LeaderBoardPanel")
         LeaderBoard { anchors.fill: parent; ui: root.ui; screen: app.leaderBoard }
@@ -72,6 +74,8 @@ Item {
     PanelHost { vm: root.ui.panel("QuitGamePanel"); QuitPrompt { anchors.fill: parent; ui: root.ui } }
 
     LoadingPanel { anchors.fill: parent; ui: root.ui }
+
+    HouseAdvert { z: 20; advert: app.adverts ? app.adverts.houseAdvert : null }
 
     // PopMessageContainer: at most one card is visible at a time.
     Item {

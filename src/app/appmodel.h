@@ -13,6 +13,8 @@
 #include "engine/media/videoframe.h"
 #include "progression/highscoremanager.h"
 #include "progression/uiusertopinfo.h"
+#include "rewards/admobcontroller.h"
+#include "rewards/fortunewheelmanager.h"
 #include "results/uiresultsflow.h"
 #include "ui/buttonrotation.h"
 #include "ui/uicontroller.h"
@@ -30,6 +32,8 @@ class AppModel : public QObject {
     Q_PROPERTY(orb::ButtonRotation* dial READ dial NOTIFY changed)
     Q_PROPERTY(orb::ChallengesManager* challenges READ challenges NOTIFY changed)
     Q_PROPERTY(orb::UIArtistChallengeManager* challengeScreens READ challengeScreens NOTIFY changed)
+    Q_PROPERTY(orb::FortuneWheelManager* wheel READ wheel NOTIFY changed)
+    Q_PROPERTY(orb::AdMobController* adverts READ adverts NOTIFY changed)
     Q_PROPERTY(orb::UIResultsFlow* results READ results NOTIFY changed)
     Q_PROPERTY(orb::HighScoreManager* highScores READ highScores NOTIFY changed)
     Q_PROPERTY(orb::LeaderBoardScreen* leaderBoard READ leaderBoard NOTIFY changed)
@@ -51,6 +55,8 @@ public:
         challengeScreens_ = screens;
         emit changed();
     }
+    FortuneWheelManager* wheel() const { return wheel_; }
+    AdMobController* adverts() const { return adverts_; }
     UIResultsFlow* results() const { return results_; }
     HighScoreManager* highScores() const { return highScores_; }
     LeaderBoardScreen* leaderBoard() const { return leaderBoard_; }
@@ -62,8 +68,10 @@ public:
         emit changed();
     }
     void setMainScene(UIController* ui, GameController* game, UIUserTopInfoAndProgBars* topBar, VideoSurface* video,
-                      ButtonRotation* dial, UIResultsFlow* results, HighScoreManager* highScores)
+                      ButtonRotation* dial, UIResultsFlow* results, HighScoreManager* highScores,
+                      FortuneWheelManager* wheel)
     {
+        wheel_ = wheel;
         results_ = results;
         highScores_ = highScores;
         dial_ = dial;
@@ -71,6 +79,12 @@ public:
         game_ = game;
         topBar_ = topBar;
         video_ = video;
+        emit changed();
+    }
+
+    void setAdverts(AdMobController* adverts)
+    {
+        adverts_ = adverts;
         emit changed();
     }
 
@@ -93,6 +107,8 @@ private:
     QPointer<ButtonRotation> dial_;
     QPointer<ChallengesManager> challenges_;
     QPointer<UIArtistChallengeManager> challengeScreens_;
+    QPointer<FortuneWheelManager> wheel_;
+    QPointer<AdMobController> adverts_;
     QPointer<UIResultsFlow> results_;
     QPointer<HighScoreManager> highScores_;
     QPointer<LeaderBoardScreen> leaderBoard_;

@@ -25,9 +25,11 @@
 #include "leaderboards/leaderboardxpmanager.h"
 #include "leaderboards/uiuserprofile.h"
 #include "progression/uiusertopinfo.h"
+#include "rewards/admobcontroller.h"
 #include "results/uireportcontroller.h"
 #include "results/uiresultsflow.h"
 #include "rewards/fortunewheelmanager.h"
+#include "rewards/localnotificationmanager.h"
 #include "services/apichallengecontroller.h"
 #include "services/apiemailcontroller.h"
 #include "services/apierrorcontroller.h"
@@ -35,6 +37,7 @@
 #include "services/apitournamentcontroller.h"
 #include "services/geocountry.h"
 #include "video/videopollingcontroller.h"
+#include "engine/base/log.h"
 #include "engine/base/settings.h"
 #include "ui/buttonrotation.h"
 #include "ui/uicontroller.h"
@@ -44,6 +47,31 @@ namespace orb {
 namespace {
 
 void buildStartUp(Scene& scene) { scene.addNode(QStringLiteral("StartupManager"))->add<StartupManager>(); }
+
+// The results' adverts go through the advert controller, and a tap on a wheel button stops a result's count.
+void wireAdverts(UIController* ui, UIResultsFlow* results, AdMobController* ads)
+{
+    ui->fortuneWheel()->stopResultCount = [results] {
+        if (!results->isCounting())
+            return;
+        log::info(QStringLiteral("taskInterstitial running, stopping!!"));
+        results->StopScoreCounts();
+        if (const CurrentGameStat* last = results->lastGameStat())
+            results->UpdateRoundScoreTextAndGameScore(last->Score, last->TotalGameScore);
+    };
+    if (!ads)
+        return;
+    QObject::connect(results, &UIResultsFlow::interstitialRequested, ads,
+                     [ads](int answered, int round, GameTypeEnum kind) { ads->ExecuteInterstitial(answered, round, kind); });
+    QObject::connect(results, &UIResultsFlow::rewardedAdvertRequested, ads, [ads](const QString& type) {
+        if (const std::optional<EnumAdRewards> reward = enumFromName<EnumAdRewards>(type))
+            ads->ExecuteRewardAd(*reward);
+    });
+    QObject::connect(ads, &AdMobController::rewardNotEarned, results, [results](EnumAdRewards type) {
+        if (type == EnumAdRewards::RewardAdDoubleScore)
+            results->DoubleScoreAdvertClosedWithoutReward();
+    });
+}
 
 void buildGame(Scene& scene, AppModel* model)
 {
@@ -100,7 +128,16 @@ void buildGame(Scene& scene, AppModel* model)
     api->add<GeoCountry>();
 
     auto* pool = scene.addNode(QStringLiteral("VideoPollingController"))->add<VideoPollingController>();
-    scene.addNode(QStringLiteral("FortuneWheelManager"))->add<FortuneWheelManager>();
+    auto* ads = scene.addNode(QStringLiteral("AdMobController"))->add<AdMobController>();
+    if (ads) {
+        auto adSettings = settings.section<AdMobControllerSettings>(QStringLiteral("AdMobController"));
+        adSettings.DevicIdToIgnore = settings.value(QStringLiteral("FireBaseManager.DevicIdToIgnore")).toString();
+        ads->configure(adSettings, settings.section<HouseAdNetworkSettings>(QStringLiteral("HouseAdNetwork")));
+        model->setAdverts(ads);
+    }
+    scene.addNode(QStringLiteral("LocalNotificationManager"))->add<LocalNotificationManager>();
+    auto* wheel = scene.addNode(QStringLiteral("FortuneWheelManager"))->add<FortuneWheelManager>();
+    wheel->configure(settings.section<FortuneWheelSettings>(QStringLiteral("FortuneWheelManager")));
     auto* top = scene.addNode(QStringLiteral("TopInfo"))->add<UIUserTopInfoAndProgBars>();
     TopInfoSettings topSettings = settings.section<TopInfoSettings>(QStringLiteral("UIUserTopInfoAndProgBars"));
     topSettings.XPMaxScoreRows = settings.section<DataBaseModelSettings>(QStringLiteral("DataBaseModel")).XPMaxScoreRows;
@@ -123,7 +160,10 @@ void buildGame(Scene& scene, AppModel* model)
     ui->GamePlay()->configure(settings.section<GamePlayScreenSettings>(QStringLiteral("GamePlayScreen")));
 
     auto* results = ui->node()->add<UIResultsFlow>();
-    results->configure(settings.section<ResultsSettings>(QStringLiteral("UIResultsFlow")));
+    ResultsSettings resultsSettings = settings.section<ResultsSettings>(QStringLiteral("UIResultsFlow"));
+    resultsSettings.EnableAdMob = ads && ads->EnableAdMob();
+    results->configure(resultsSettings);
+    wireAdverts(ui, results, ads);
     results->report()->configure(settings.section<UIReportSettings>(QStringLiteral("UIReportController")));
     auto* highScores = scene.addNode(QStringLiteral("HighScoreManager"))->add<HighScoreManager>();
     // The leaderboard screen and its three panels; the experience tab is made first, so it leads the strip.
@@ -161,6 +201,14 @@ void buildGame(Scene& scene, AppModel* model)
         };
         QObject::connect(challenges, &ChallengesManager::challengeChosen, ui, &UIController::OnClick_ArtistChallenge);
         QObject::connect(challenges, &ChallengesManager::bonusRowPressed, ui, &UIController::OnClick_ChallengesPanel);
+        // The daily bonus's notification: cancelled at sign-out and before each new one.
+        QObject::connect(challenges, &ChallengesManager::cancelDailyBonusNotification, challenges,
+                         [] { LocalNotificationManager::CancelNotification(EnumChannelId::DailyChallengeBonusReady); });
+        QObject::connect(challenges, &ChallengesManager::scheduleDailyBonusNotification, challenges,
+                         [](const QString& title, const QString& text, int minutes) {
+                             LocalNotificationManager::SendSimpleNotification(title, text, minutes,
+                                                                              EnumChannelId::DailyChallengeBonusReady);
+                         });
         QObject::connect(challenges, &ChallengesManager::loginRequested, ui, [ui] {
             // The sign-in panel, where the build has one; otherwise the main menu's profile leads there.
             if (Panel* login = ui->panel(QStringLiteral("LoginPanel")))
@@ -178,10 +226,20 @@ void buildGame(Scene& scene, AppModel* model)
     auto* game = scene.addNode(QStringLiteral("GameController"))->add<GameController>();
     game->configure(settings.section<GameControllerSettings>(QStringLiteral("GameController")));
 
-    model->setMainScene(ui, game, top, pool->displaySurface(), dial, results, highScores);
+    // The free-spin state follows the sign-in state; a guest gets it once the scene has started.
+    if (auth) {
+        QObject::connect(auth, &AuthModel::userSignedIn, ui, [ui] { ui->fortuneWheel()->CheckAndSetBonusTimer(); });
+        QObject::connect(auth, &AuthModel::userSignedOut, ui, [ui] { ui->fortuneWheel()->CheckAndSetBonusTimer(); });
+    }
+    QObject::connect(&SceneManager::instance(), &SceneManager::sceneLoaded, ui, [ui](const QString& name) {
+        if (name == QLatin1String("Game"))
+            ui->fortuneWheel()->CheckAndSetBonusTimer();
+    });
+
+    model->setMainScene(ui, game, top, pool->displaySurface(), dial, results, highScores, wheel);
     model->setChallenges(challenges, challengeScreens);
     QObject::connect(ui, &QObject::destroyed, model, [model] {
-        model->setMainScene(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        model->setMainScene(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
         model->setChallenges(nullptr, nullptr);
     });
 }

@@ -25,6 +25,7 @@
 #include "engine/base/prefs.h"
 #include "engine/base/settings.h"
 #include "engine/time/timedcalls.h"
+#include "engine/notify/notifications.h"
 
 using namespace orb;
 
@@ -104,6 +105,7 @@ int main(int argc, char* argv[])
     Files::makeDirs(settings.dataDir());
     log::setFileFolder(settings.dataDir());
     PreferenceStore::instance().open(QDir(settings.dataDir()).filePath(QStringLiteral("prefs.json")));
+    LocalNotifications::instance().open(QDir(settings.dataDir()).filePath(QStringLiteral("notifications.json")));
 
     if (cli.isSet(checkOpt)) {
         QStringList args{cli.value(checkOpt)};

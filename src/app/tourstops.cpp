@@ -8,6 +8,7 @@ void addMenuTourStops(Tour& tour);
 void addGamePlayTourStops(Tour& tour);
 void addResultsTourStops(Tour& tour);
 void addDialogTourStops(Tour& tour);
+void addRewardsTourStops(Tour& tour);
 void addLeaderBoardTourStops(Tour& tour);
 void addChallengesTourStops(Tour& tour);
 
@@ -20,6 +21,7 @@ Tour buildTour()
     addLeaderBoardTourStops(tour);
     addChallengesTourStops(tour);
     addDialogTourStops(tour);
+    addRewardsTourStops(tour);
     return tour;
 }
 

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QTime>
 
+#include "engine/time/wallclock.h"
+
 namespace orb::ticks {
 
 namespace {
@@ -27,7 +29,7 @@ QDateTime toDateTime(qint64 ticks)
                      Qt::LocalTime);
 }
 
-qint64 now() { return fromDateTime(QDateTime::currentDateTime()); }
+qint64 now() { return fromDateTime(wallclock::now()); }
 
 QString toText(qint64 ticks) { return QString::number(ticks); }
 

@@ -16,6 +16,7 @@ inline constexpr qint64 kPerDay = 864'000'000'000;
 qint64 fromDateTime(const QDateTime& moment);
 // Local time; counts below 0 read as the first moment of year 1.
 QDateTime toDateTime(qint64 ticks);
+// The wall clock (platform/wallclock.h) as ticks.
 qint64 now();
 
 // The stored text form: the count in decimal, no separators.

@@ -19,6 +19,7 @@
 #include "engine/time/tween.h"
 #include "progression/uiusertopinfo.h"
 #include "results/uiresultsflow.h"
+#include "rewards/admobcontroller.h"
 #include "rewards/fortunewheelmanager.h"
 #include "services/apiquestioncontroller.h"
 #include "gameplay/gameplayscreen.h"
@@ -102,6 +103,9 @@ void GameController::FirstTimeInitGameSettings()
     g.PowerUpsAddon = PowerUpsAddon(1, wheel_ ? wheel_->PowerUpsToAdd : PowerUpsAddon());
     if (wheel_)
         wheel_->ResetPowerUpsToAdd();
+    // A new game: the wheel may be opened again, and the result buttons stop their invitation spin.
+    ui_->fortuneWheel()->ResetFotuneWheelSpinCounter();
+    tweens::kill(QStringLiteral("rewardwheelspin"));
 
     ui_->ShowHideLoadingPanel(true);
     screen_->ClearProgressBar();
@@ -229,7 +233,7 @@ void GameController::abortGame(const QString& dialog, int type)
 void GameController::restoreWheelRewards()
 {
     if (wheel_)
-        wheel_->PowerUpsToAdd = wheel_->PowerUpsBackup;
+        wheel_->RestorePreviousPowerUps();
 }
 
 // ---- One question --------------------------------------------------------------------------------------
@@ -610,8 +614,13 @@ void GameController::ClearAfterGame()
 void GameController::ClearGameIfInterruptedWhilePlaying()
 {
     Panel* current = ui_->currentActiveUI();
-    if ((current && current->name() == kGamePlayPanel) || ui_->GetCurrentActiveSubName() == kAnswerReport)
+    if ((current && current->name() == kGamePlayPanel) || ui_->GetCurrentActiveSubName() == kAnswerReport) {
         ClearAfterGame();
+        // A game abandoned for a menu may still earn an interstitial.
+        if (AdMobController* ads = AdMobController::Instance())
+            ads->ExecuteInterstitial(CurrentGameStat_.QuestionAnsweredInLevel, CurrentGameStat_.Round,
+                                     CurrentGameStat_.GameType);
+    }
     if (SoundController* s = SoundController::Instance(); s && !s->IsActiveMusicPlaying() && !settings_.NoMusic)
         s->PlayMusic();
     if (topBar_)

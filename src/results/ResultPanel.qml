@@ -7,6 +7,8 @@ Item {
     property var results
     // survivalGameOver, survivalContinue, artistGameOver, artistContinue or artistCompleted
     property string kind
+    property var wheelAccess
+    property var wheelBridge
     readonly property bool survival: kind.indexOf("survival") === 0
     readonly property bool failed: kind === "survivalGameOver" || kind === "artistGameOver"
 
@@ -86,6 +88,17 @@ Item {
                 color: panel.results.scoreColor; font.pixelSize: 110; font.bold: true
             }
         }
+    }
+
+    // The fortune-wheel button of the result (none on the mastered panel).
+    WheelButton {
+        visible: panel.kind !== "artistCompleted"
+        x: 50
+        y: 1745
+        width: 160
+        height: 160
+        bridge: panel.wheelBridge
+        access: panel.wheelAccess
     }
 
     Row {

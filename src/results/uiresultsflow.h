@@ -30,7 +30,7 @@ struct ResultsSettings {
 public:
     bool IsShowLoginIfNewTotalScoreAndNotLoggedIn = true;
     bool IsShowLoginIfNextLevelOnChallenges = true;
-    bool EnableAdMob = false; // adverts are not in this version: the double-score reward is granted at once
+    bool EnableAdMob = false; // the advert controller's switch, handed over when the scene is built
 };
 
 class UIResultsFlow : public Component {

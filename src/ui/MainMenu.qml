@@ -21,6 +21,29 @@ Item {
         color: "#c9b8ff"
         font.pixelSize: 46
     }
+    // The free-spin badge: the countdown or "SPIN NOW", beside the dial's wheel button.
+    Row {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 1460
+        spacing: 30
+        visible: ui.fortuneWheel.textTimerBonus.visible
+        WheelButton {
+            width: 170; height: 170
+            bridge: ui.fortuneWheel.bridge("MainSpinButton")
+            access: ui.fortuneWheel
+        }
+        Rectangle {
+            anchors.verticalCenter: parent.verticalCenter
+            width: 420; height: 120; radius: 60
+            color: "#3b1a78"; border.color: "#ffd23f"; border.width: 5
+            Text {
+                anchors.centerIn: parent
+                text: ui.fortuneWheel.textTimerBonus.text
+                scale: ui.fortuneWheel.textTimerBonus.scale
+                color: "#ffd23f"; font.pixelSize: 62; font.bold: true
+            }
+        }
+    }
     Dial {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 620

@@ -41,7 +41,8 @@ UIController::UIController(QObject* parent)
       gamePlay_(new GamePlayScreen(this)),
       playButton_(new ScreenItem(this)),
       sliderOne_(new ScreenItem(this)),
-      sliderTwo_(new ScreenItem(this))
+      sliderTwo_(new ScreenItem(this)),
+      fortuneWheel_(new FortuneWheelAccess(this))
 {
     setObjectName(QStringLiteral("UIController"));
 }
@@ -51,6 +52,7 @@ UIController::~UIController() { tweens::killTarget(tip_); }
 void UIController::configure(const UIControllerSettings& settings)
 {
     settings_ = settings;
+    fortuneWheel_->configure({settings.HoursForFreeBonus, settings.TimesAllowFortuneWheel});
     for (const QString& name : settings_.Screens + settings_.SubMenus)
         if (!panels_.contains(name))
             addPanel(name);
@@ -83,6 +85,7 @@ void UIController::start()
     current_->setPos(centreScreen());
     current_->setActive(true);
     IsTopTwirlDecoration(true);
+    fortuneWheel_->start();
     emit screenChanged();
 }
 
@@ -231,6 +234,7 @@ void UIController::ShowMainMenu()
         return;
     if (gameController_)
         gameController_->ClearGameIfInterruptedWhilePlaying();
+    fortuneWheel_->CheckAndSetBonusTimer();
     IsTopTwirlDecoration(true);
 }
 

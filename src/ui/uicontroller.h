@@ -12,6 +12,7 @@
 
 #include "engine/scene/component.h"
 #include "gameplay/gamemodel.h"
+#include "rewards/fortunewheelaccess.h"
 #include "services/userartistchallenges.h"
 #include "ui/dialogpopup.h"
 #include "gameplay/gameplayscreen.h"
@@ -34,6 +35,8 @@ struct UIControllerSettings {
     Q_PROPERTY(QString ColorHighlighted MEMBER ColorHighlighted)
     Q_PROPERTY(orb::gameenums::EnumGameMusicYears EnumStartFromYear MEMBER EnumStartFromYear)
     Q_PROPERTY(QList<int> PercentagesForScore MEMBER PercentagesForScore)
+    Q_PROPERTY(float HoursForFreeBonus MEMBER HoursForFreeBonus)
+    Q_PROPERTY(int TimesAllowFortuneWheel MEMBER TimesAllowFortuneWheel)
 public:
     float SlideMenuSpeed = 0.75f;
     double CanvasWidth = 1080;
@@ -47,6 +50,8 @@ public:
     QString ColorHighlighted = QStringLiteral("#ff5fd2");
     EnumGameMusicYears EnumStartFromYear = EnumGameMusicYears::_1980;
     QList<int> PercentagesForScore{100, 60, 40, 30, 20};
+    float HoursForFreeBonus = 12;
+    int TimesAllowFortuneWheel = 2;
 };
 
 class GameController;
@@ -77,6 +82,7 @@ class UIController : public Component {
     Q_PROPERTY(orb::ScreenItem* playButton READ playButton CONSTANT)
     Q_PROPERTY(orb::ScreenItem* sliderOne READ sliderOne CONSTANT)
     Q_PROPERTY(orb::ScreenItem* sliderTwo READ sliderTwo CONSTANT)
+    Q_PROPERTY(orb::FortuneWheelAccess* fortuneWheel READ fortuneWheel CONSTANT)
 public:
     explicit UIController(QObject* parent = nullptr);
     ~UIController() override;
@@ -153,6 +159,9 @@ public:
     ScreenItem* sliderOne() const { return sliderOne_; }
     ScreenItem* sliderTwo() const { return sliderTwo_; }
 
+    // The free-spin timer and the ways into the fortune wheel.
+    FortuneWheelAccess* fortuneWheel() const { return fortuneWheel_; }
+
     // Dialog pop-ups.
     DialogPopup* InstantiateDialogPopUp(const QString& Text, EnumDialogMessageType MessageType);
     Q_INVOKABLE void showDialog(const QString& text, int messageType)
@@ -218,6 +227,7 @@ private:
     ScreenItem* playButton_;
     ScreenItem* sliderOne_;
     ScreenItem* sliderTwo_;
+    FortuneWheelAccess* fortuneWheel_;
     GameController* gameController_ = nullptr;
     UIUserTopInfoAndProgBars* topBar_ = nullptr;
     bool loadingVisible_ = false;

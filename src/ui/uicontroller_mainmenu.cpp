@@ -177,8 +177,7 @@ void UIController::OnClick_MainMenuMainPlayButton(EnumMenuSelections selection)
         OnClick_ChallengesPanel(0);
         break;
     case EnumMenuSelections::Bonus:
-        InstantiateDialogPopUp(QStringLiteral("The fortune wheel is not in this version yet."),
-                               EnumDialogMessageType::Notification);
+        fortuneWheel_->OnClick_ShowRewardAdForFortuneWheel(fortuneWheel_->bridge(QStringLiteral("MainSpinButton")));
         break;
     }
 }

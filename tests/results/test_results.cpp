@@ -19,6 +19,9 @@
 #include "engine/scene/scene.h"
 #include "gameplay/gamecontroller.h"
 #include "progression/uiusertopinfo.h"
+#include "rewards/admobcontroller.h"
+#include "rewards/fortunewheelmanager.h"
+#include "rewards/houseadnetwork.h"
 #include "results/uiresultsflow.h"
 #include "ui/uicontroller.h"
 
@@ -59,9 +62,9 @@ protected:
             QJsonObject db = scene.value("DataBaseModel").toObject();
             db.insert("LeaderBoardMaxScoreRows", 3);
             scene.insert("DataBaseModel", db);
-            QJsonObject results = scene.value("UIResultsFlow").toObject();
-            results.insert("EnableAdMob", adverts);
-            scene.insert("UIResultsFlow", results);
+            QJsonObject ads = scene.value("AdMobController").toObject();
+            ads.insert("EnableAdMob", adverts);
+            scene.insert("AdMobController", ads);
         });
         results = SceneManager::instance().findObjectOfType<UIResultsFlow>();
         top = SceneManager::instance().findObjectOfType<UIUserTopInfoAndProgBars>();
@@ -219,6 +222,79 @@ TEST_F(Results, AFinishedCountAsksForOneInterstitialAndAStoppedOneForNone)
     EXPECT_EQ(game().Round, 3);
     EXPECT_EQ(game().QuestionAnsweredInLevel, 1);
     EXPECT_EQ(top->totalKP(), data()->UserTotalKP());
+}
+
+// The result's adverts through the advert controller and its house network, as the game ships (adverts on).
+TEST_F(Results, TheDoubleScoreAdvertPaysOnlyWhenWatchedToItsEnd)
+{
+    start(true);
+    ASSERT_TRUE(playToResult(allRight));
+    const int score = game().Score;
+    flow->advance(1.0);
+    AdMobController* ads = AdMobController::Instance();
+    ASSERT_TRUE(ads && ads->houseAdvert());
+    results->OnClick_DoubleScore();
+    ASSERT_TRUE(ads->houseAdvert()->visible());
+    ads->houseAdvert()->OnClick_Close();
+    flow->advance(0.5);
+    EXPECT_TRUE(results->doubleScoreClickable) << "closed early: the button may be tapped again";
+    EXPECT_EQ(game().TotalGameScore, score);
+
+    flow->advance(1.0); // the next advert has loaded
+    results->OnClick_DoubleScore();
+    ASSERT_TRUE(ads->houseAdvert()->visible());
+    flow->advance(8.0);
+    EXPECT_FALSE(ads->houseAdvert()->visible());
+    EXPECT_EQ(game().TotalGameScore, 2 * score);
+    EXPECT_EQ(data()->UserTotalKP(), 2 * score);
+}
+
+TEST_F(Results, AFinishedCountShowsTheInterstitialAndAWheelTapStopsTheCountWithoutOne)
+{
+    start(true);
+    ASSERT_TRUE(playToResult(allRight));
+    ASSERT_GE(game().QuestionTotalAnswered, 5);
+    AdMobController* ads = AdMobController::Instance();
+    ASSERT_TRUE(flow->stepUntil([this] { return !interstitials.isEmpty(); }, 60 * 15));
+    EXPECT_TRUE(ads->houseAdvert()->visible()) << "the round answered enough questions";
+    flow->advance(6.0);
+
+    results->OnClick_ContinueSurivialGame();
+    ASSERT_TRUE(flow->playRound(allRight));
+    ASSERT_TRUE(flow->stepUntil([this] { return resultShowing(); }, 60 * 5));
+    flow->advance(0.5);
+    ASSERT_TRUE(results->isCounting());
+    FortuneWheelAccess* access = flow->ui()->fortuneWheel();
+    access->OnClick_ShowRewardAdForFortuneWheel(access->bridge(screen()));
+    EXPECT_FALSE(results->isCounting());
+    EXPECT_EQ(results->TextScoreResultSurvival, QString::number(game().Score)) << "the final score at once";
+    flow->advance(10.0);
+    EXPECT_EQ(interstitials.size(), 1) << "the stopped count asks for no interstitial";
+}
+
+TEST_F(Results, TheWheelFromAContinueResultGoesOnIntoTheNextRoundWithTheWonPowerUp)
+{
+    start(false);
+    ASSERT_TRUE(playToResult(allRight));
+    ASSERT_EQ(screen(), "QuizSurvivalContinueMenuPanel");
+    flow->advance(1.0);
+    FortuneWheelManager* wheel = SceneManager::instance().findObjectOfType<FortuneWheelManager>();
+    wheel->settings().SpinResult = 1; // one skip-question
+    FortuneWheelAccess* access = flow->ui()->fortuneWheel();
+    ASSERT_TRUE(access->bridge(screen())->CanvasGroupFortuneWheelButton);
+    access->OnClick_ShowRewardAdForFortuneWheel(access->bridge(screen())); // a fresh install: the spin is free
+    flow->advance(1.0);
+    ASSERT_EQ(screen(), "FortuneWheelPanel");
+    const int skipsBefore = game().PowerUpsAddon.SkipQuestion;
+    wheel->OnClick_TurnWheel();
+    flow->advance(12.0);
+    ASSERT_TRUE(wheel->rewardPopupVisible());
+    wheel->OnClick_GetReward();
+    flow->advance(1.0);
+    EXPECT_EQ(game().Round, 2);
+    EXPECT_EQ(screen(), "GamePlayPanel");
+    EXPECT_EQ(game().PowerUpsAddon.SkipQuestion, skipsBefore + 2) << "one more for the round, one won";
+    EXPECT_EQ(wheel->PowerUpsToAdd, PowerUpsAddon()) << "the bank went into the round";
 }
 
 struct GuestCase {

@@ -78,8 +78,9 @@ TEST(Tour, PicturesEveryPanelAndDialogWithoutAQmlWarning)
           "GameOverSurvivalResultMenuPanel", "QuizSurvivalContinueMenuPanel", "QuizArtistGameOverMenuPanel",
           "QuizArtistContinueMenuPanel", "QuizArtistCompletedPanel", "AnswerReportSubPanel", "LoginPanel",
           "HighScorePanel", "UIUserTopInfoAndProgBars", "LeaderBoardPanel-XP", "LeaderBoardPanel-rock",
-          "LeaderBoardPanel-country", "LeaderBoardPanel-daily", "UserProfilePopup", "MainMenuPanel-DailyBonus",
-          "ChallengesPanel", "ChallengesPanel-Locked", "ChallengesPanel-Completed", "ArtistChallengePreGamePanel"})
+          "LeaderBoardPanel-country", "LeaderBoardPanel-daily", "UserProfilePopup", "FreeSpinCountdown",
+          "FortuneWheelPanel", "FortuneWheelReward", "HouseAdvert", "MainMenuPanel-DailyBonus", "ChallengesPanel",
+          "ChallengesPanel-Locked", "ChallengesPanel-Completed", "ArtistChallengePreGamePanel"})
         EXPECT_TRUE(names.contains(expected)) << expected << " missing from:\n" << printed;
 }
 
