@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QMetaEnum>
 #include <QPointer>
+#include <QUrl>
 #include <algorithm>
 #include <stdexcept>
 
@@ -116,7 +117,7 @@ QString APIChallengeController::IgnoreFragment(const QStringList& mbids)
     QString fragment;
     for (const QString& mbid : mbids)
         if (const auto id = checkId(IdKind::ArtistId, mbid))
-            fragment += QStringLiteral("&mbid=") + *id;
+            fragment += QStringLiteral("&mbid=") + QString::fromLatin1(QUrl::toPercentEncoding(*id));
     return fragment;
 }
 
