@@ -205,7 +205,7 @@ void buildGame(Scene& scene, AppModel* model)
         QObject::connect(challenges, &ChallengesManager::cancelDailyBonusNotification, challenges,
                          [] { LocalNotificationManager::CancelNotification(EnumChannelId::DailyChallengeBonusReady); });
         QObject::connect(challenges, &ChallengesManager::scheduleDailyBonusNotification, challenges,
-                         [](const QString& title, const QString& text, int minutes) {
+                         [](const QString& title, const QString& text, double minutes) {
                              LocalNotificationManager::SendSimpleNotification(title, text, minutes,
                                                                               EnumChannelId::DailyChallengeBonusReady);
                          });

@@ -18,6 +18,7 @@
 #include "engine/base/settings.h"
 #include "engine/media/pictures.h"
 #include "engine/scene/scene.h"
+#include "engine/time/wallclock.h"
 #include "services/apichallengecontroller.h"
 
 namespace orb {
@@ -541,7 +542,7 @@ qint64 ChallengesManager::GetTimeSpanLeftForNewBonusChallenge() const
     const qint64 stored = data ? ticks::parse(data->LastChallengeBonusDate()).value_or(0) : 0;
     if (stored <= 0)
         return -1;
-    return wallClock().msecsTo(ticks::toDateTime(stored + ticksForNewChallangeBonus));
+    return wallclock::now().msecsTo(ticks::toDateTime(stored + ticksForNewChallangeBonus));
 }
 
 void ChallengesManager::hideBonusRows()
@@ -624,7 +625,7 @@ Routine ChallengesManager::bonusFill()
                 co_return;
             }
             SaveArtistChallengeBonus(list);
-            const QDateTime noon = UtilitiesController::ChangeTime(wallClock(), 12, 0, 0, 0);
+            const QDateTime noon = UtilitiesController::ChangeTime(wallclock::now(), 12, 0, 0, 0);
             if (data) {
                 data->setLastChallengeBonusDate(ticks::toText(noon));
                 log::info(QStringLiteral("Bonus drawn for ") + noon.toString(Qt::ISODate));
@@ -632,7 +633,7 @@ Routine ChallengesManager::bonusFill()
                     emit cancelDailyBonusNotification();
                     emit scheduleDailyBonusNotification(QStringLiteral("Daily Challenge Bonus!"),
                                                         QStringLiteral("Your challenge bonus is ready..."),
-                                                        int(std::max<qint64>(0, GetTimeSpanLeftForNewBonusChallenge()) / 60000));
+                                                        double(std::max<qint64>(0, GetTimeSpanLeftForNewBonusChallenge())) / 60000.0);
                 }
             }
         }

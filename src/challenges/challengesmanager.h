@@ -115,8 +115,6 @@ public:
     // Collaborators, wired by the composition root (found by type when left empty).
     APIChallengeController* api = nullptr;
     UIArtistChallengeManager* screen = nullptr;
-    // The local wall clock; tests inject their own.
-    std::function<QDateTime()> wallClock = [] { return QDateTime::currentDateTime(); };
     // Whether the challenge screen is the one showing (set by the composition root).
     std::function<bool()> isChallengeScreenActive;
 
@@ -136,7 +134,7 @@ signals:
     void bonusRowPressed(int genre);
     // The daily-bonus notification: cancel the pending one; schedule one after `minutes`.
     void cancelDailyBonusNotification();
-    void scheduleDailyBonusNotification(const QString& title, const QString& text, int minutes);
+    void scheduleDailyBonusNotification(const QString& title, const QString& text, double minutes);
 
 private:
     enum class Tab { ProgressNew, Completed };

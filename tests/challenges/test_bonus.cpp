@@ -5,6 +5,7 @@
 
 #include "core/ticks.h"
 #include "engine/time/gameloop.h"
+#include "engine/time/wallclock.h"
 #include "fixture.h"
 
 namespace challengestest {
@@ -23,7 +24,18 @@ protected:
         ChallengesTest::SetUp();
         if (IsSkipped())
             return;
-        challenges->wallClock = [this] { return now; };
+        setNow(now);
+    }
+    void TearDown() override
+    {
+        orb::wallclock::resetForTest();
+        ChallengesTest::TearDown();
+    }
+    // The wall clock reads `t` now (and moves on with the loop's real time).
+    void setNow(const QDateTime& t)
+    {
+        now = t;
+        orb::wallclock::setForTest(t);
     }
     void fill()
     {
@@ -72,19 +84,20 @@ TEST_F(BonusTest, NewListIsDueAtNoonOfTheNextDay)
                           Case{local(2026, 3, 28, 9), 26}, Case{local(2026, 10, 24, 15), 22}}) {
         SCOPED_TRACE(c.drawnAt.toString(Qt::ISODate).toStdString());
         data->setLastChallengeBonusDate("0");
-        now = c.drawnAt;
+        setNow(c.drawnAt);
         scheduled.clear();
         fill();
+        setNow(c.drawnAt); // as it was at the draw, to the millisecond
         EXPECT_FALSE(visibleNames().isEmpty());
         EXPECT_EQ(challenges->GetTimeSpanLeftForNewBonusChallenge(), qint64(c.hoursLeft * 3600 * 1000));
         ASSERT_EQ(scheduled.count(), 1);
         EXPECT_EQ(scheduled.at(0).at(0).toString(), "Daily Challenge Bonus!");
         EXPECT_EQ(scheduled.at(0).at(1).toString(), "Your challenge bonus is ready...");
-        EXPECT_EQ(scheduled.at(0).at(2).toInt(), int(c.hoursLeft * 60));
+        EXPECT_NEAR(scheduled.at(0).at(2).toDouble(), c.hoursLeft * 60, 0.5); // the draw took a few frames
         // A minute before noon the list still holds; at noon a new one is due.
-        now = now.addMSecs(challenges->GetTimeSpanLeftForNewBonusChallenge() - 60000);
+        setNow(now.addMSecs(challenges->GetTimeSpanLeftForNewBonusChallenge() - 60000));
         EXPECT_GT(challenges->GetTimeSpanLeftForNewBonusChallenge(), 0);
-        now = now.addSecs(60);
+        setNow(now.addSecs(60));
         EXPECT_EQ(now.time(), QTime(12, 0));
         EXPECT_LE(challenges->GetTimeSpanLeftForNewBonusChallenge(), 0);
     }
