@@ -72,6 +72,21 @@ Item {
         UserProfileCard { anchors.fill: parent; ui: root.ui; profile: app.userProfile }
     }
     PanelHost { vm: root.ui.panel("QuitGamePanel"); QuitPrompt { anchors.fill: parent; ui: root.ui } }
+    PanelHost {
+        vm: root.ui.panel("SettingsPanel")
+        SettingsPanel { anchors.fill: parent; ui: root.ui; vm: app.settings; language: app.language }
+    }
+    PanelHost {
+        vm: root.ui.panel("ContactPanel")
+        ContactPanel { anchors.fill: parent; ui: root.ui; vm: app.settings; language: app.language }
+    }
+    PanelHost {
+        vm: root.ui.panel("RankUsPanel")
+        RankUsPanel { anchors.fill: parent; ui: root.ui; vm: app.rankUs; language: app.language }
+    }
+
+    FingerHintLayer { anchors.fill: parent; hints: app.fingerHints; z: 7 }
+    UpdateNotice { anchors.fill: parent; vm: app.updateNotice; language: app.language; z: 8 }
 
     LoadingPanel { anchors.fill: parent; ui: root.ui }
 

@@ -19,7 +19,7 @@ Rectangle {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "music-video trivia"
+            text: qsTr("music-video trivia")
             color: "#c9b8ff"
             font.pixelSize: 56
         }

@@ -16,6 +16,12 @@
 #include "rewards/admobcontroller.h"
 #include "rewards/fortunewheelmanager.h"
 #include "results/uiresultsflow.h"
+#include "settings/fingerhints.h"
+#include "settings/languagemanager.h"
+#include "settings/nativecontroller.h"
+#include "settings/settingsmanager.h"
+#include "settings/uirankus.h"
+#include "settings/uiupdatenotification.h"
 #include "ui/buttonrotation.h"
 #include "ui/uicontroller.h"
 
@@ -38,6 +44,12 @@ class AppModel : public QObject {
     Q_PROPERTY(orb::HighScoreManager* highScores READ highScores NOTIFY changed)
     Q_PROPERTY(orb::LeaderBoardScreen* leaderBoard READ leaderBoard NOTIFY changed)
     Q_PROPERTY(orb::UIUserProfile* userProfile READ userProfile NOTIFY changed)
+    Q_PROPERTY(orb::SettingsManager* settings READ settings NOTIFY changed)
+    Q_PROPERTY(orb::LanguageManager* language READ language NOTIFY changed)
+    Q_PROPERTY(orb::UIRankUs* rankUs READ rankUs NOTIFY changed)
+    Q_PROPERTY(orb::UIUpdateNotification* updateNotice READ updateNotice NOTIFY changed)
+    Q_PROPERTY(orb::NativeController* share READ share NOTIFY changed)
+    Q_PROPERTY(orb::FingerHints* fingerHints READ fingerHints NOTIFY changed)
 public:
     using QObject::QObject;
     bool startUpLoaded() const { return startUp_; }
@@ -61,6 +73,12 @@ public:
     HighScoreManager* highScores() const { return highScores_; }
     LeaderBoardScreen* leaderBoard() const { return leaderBoard_; }
     UIUserProfile* userProfile() const { return userProfile_; }
+    SettingsManager* settings() const { return settings_; }
+    LanguageManager* language() const { return language_; }
+    UIRankUs* rankUs() const { return rankUs_; }
+    UIUpdateNotification* updateNotice() const { return updateNotice_; }
+    NativeController* share() const { return share_; }
+    FingerHints* fingerHints() const { return fingerHints_; }
 
     void setStartUpLoaded(bool v)
     {
@@ -95,6 +113,18 @@ public:
         emit changed();
     }
 
+    void setSettings(SettingsManager* settings, LanguageManager* language, UIRankUs* rankUs,
+                     UIUpdateNotification* updateNotice, NativeController* share, FingerHints* fingerHints)
+    {
+        fingerHints_ = fingerHints;
+        settings_ = settings;
+        language_ = language;
+        rankUs_ = rankUs;
+        updateNotice_ = updateNotice;
+        share_ = share;
+        emit changed();
+    }
+
 signals:
     void changed();
 
@@ -113,6 +143,12 @@ private:
     QPointer<HighScoreManager> highScores_;
     QPointer<LeaderBoardScreen> leaderBoard_;
     QPointer<UIUserProfile> userProfile_;
+    QPointer<SettingsManager> settings_;
+    QPointer<LanguageManager> language_;
+    QPointer<UIRankUs> rankUs_;
+    QPointer<UIUpdateNotification> updateNotice_;
+    QPointer<NativeController> share_;
+    QPointer<FingerHints> fingerHints_;
 };
 
 } // namespace orb

@@ -1,5 +1,7 @@
 #include "app/composition.h"
 
+#include <QMetaEnum>
+
 #include "app/appmodel.h"
 #include "core/datacontroller.h"
 #include "core/eventmanager.h"
@@ -39,6 +41,12 @@
 #include "video/videopollingcontroller.h"
 #include "engine/base/log.h"
 #include "engine/base/settings.h"
+#include "settings/fingerhints.h"
+#include "settings/languagemanager.h"
+#include "settings/nativecontroller.h"
+#include "settings/settingsmanager.h"
+#include "settings/uirankus.h"
+#include "settings/uiupdatenotification.h"
 #include "ui/buttonrotation.h"
 #include "ui/uicontroller.h"
 
@@ -84,6 +92,9 @@ void buildGame(Scene& scene, AppModel* model)
     persistent->dontDestroyOnLoad();
 
     scene.addNode(QStringLiteral("DataController"))->add<DataController>();
+    // The language comes first, so every text the other components make is already in it.
+    SceneNode* settingsNode = scene.addNode(QStringLiteral("Settings"));
+    auto* language = settingsNode->add<LanguageManager>();
 
     // The hosted services: the manager checks the client set-up at start, then starts the four in order.
     SceneNode* services = scene.addNode(QStringLiteral("Firebase"));
@@ -225,6 +236,40 @@ void buildGame(Scene& scene, AppModel* model)
 
     auto* game = scene.addNode(QStringLiteral("GameController"))->add<GameController>();
     game->configure(settings.section<GameControllerSettings>(QStringLiteral("GameController")));
+
+    auto* settingsPanel = settingsNode->add<SettingsManager>();
+    if (settingsPanel)
+        settingsPanel->configure(settings.section<SettingsManagerSettings>(QStringLiteral("SettingsManager")));
+    auto* rankUs = settingsNode->add<UIRankUs>();
+    if (rankUs)
+        rankUs->configure(settings.section<UIRankUsSettings>(QStringLiteral("UIRankUs")));
+    auto* notice = settingsNode->add<UIUpdateNotification>();
+    if (auth && notice)
+        QObject::connect(auth, &AuthModel::updateNotificationReceived, notice,
+                         [notice](const NotificationDataRecived& n) { notice->CheckUpdateNotificationData(n); });
+    auto* share = settingsNode->add<NativeController>();
+    auto* hints = ui->node()->add<FingerHints>();
+    if (hints)
+        hints->configure(settings.section<FingerHintSettings>(QStringLiteral("FingerHints")));
+    // Notifications and the wheel belong to the rewards feature.
+    if (settingsPanel) {
+        const auto channel = [](const QString& name) {
+            return EnumChannelId(QMetaEnum::fromType<EnumChannelId>().keyToValue(name.toLatin1().constData()));
+        };
+        settingsPanel->hooks.minutesToFreeSpin = [ui] {
+            return double(ui->fortuneWheel()->GetTimeSpanLeftForFreeBonus()) / 600'000'000.0; // ticks of 100 ns
+        };
+        settingsPanel->hooks.schedule = [channel](const QString& id, const QString& title, const QString& text,
+                                                  double minutes) {
+            LocalNotificationManager::SendSimpleNotification(title, text, minutes, channel(id));
+        };
+        settingsPanel->hooks.cancel = [channel](const QString& id) { LocalNotificationManager::CancelNotification(channel(id)); };
+    }
+    if (rankUs && wheel) {
+        rankUs->prepareWheel = [wheel](int spins) { wheel->InitFortuneWheel(spins); };
+        rankUs->openWheel = [ui] { ui->fortuneWheel()->OnClick_OpenFortuneWheelClean(); };
+    }
+    model->setSettings(settingsPanel, language, rankUs, notice, share, hints);
 
     // The free-spin state follows the sign-in state; a guest gets it once the scene has started.
     if (auth) {

@@ -1,5 +1,6 @@
 // Orbitune: the desktop game. Sets up the engine layer, registers the scenes, shows the QML root and runs.
 #include <QCommandLineParser>
+#include <cstdio>
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -10,6 +11,7 @@
 #include "app/appmodel.h"
 #include "app/composition.h"
 #include "app/tourrunner.h"
+#include "settings/languagemanager.h"
 #include "engine/scene/scene.h"
 #include "gameplay/autoplay.h"
 #include "video/checkvideo.h"
@@ -90,9 +92,16 @@ int main(int argc, char* argv[])
                                QStringLiteral("Put up every panel and dialog with sample data, write DIR/NAME.png for "
                                               "each and exit (3 on any QML warning)."),
                                QStringLiteral("DIR"));
+    QCommandLineOption languageOpt(QStringLiteral("language"),
+                                   QStringLiteral("Interface language for this run: en, es or ar."), QStringLiteral("CODE"));
     cli.addOptions({settingsOpt, shotOpt, quitOpt, autoplayOpt, modeOpt, artistOpt, signInOpt, roundsOpt, seedOpt,
-                    accuracyOpt, shotsOpt, checkOpt, backendOpt, resolverOpt, tourOpt});
+                    accuracyOpt, shotsOpt, checkOpt, backendOpt, resolverOpt, tourOpt, languageOpt});
     cli.process(app);
+    const QString languageName = LanguageManager::nameOfCode(cli.value(languageOpt));
+    if (cli.isSet(languageOpt) && languageName.isEmpty()) {
+        std::fprintf(stderr, "unknown language %s (en, es or ar)\n", qPrintable(cli.value(languageOpt).left(20)));
+        return 2;
+    }
 
     // The tour's sample data must never touch a player's saved progress: it keeps its own data folder.
     QTemporaryDir tourData;
@@ -106,6 +115,9 @@ int main(int argc, char* argv[])
     log::setFileFolder(settings.dataDir());
     PreferenceStore::instance().open(QDir(settings.dataDir()).filePath(QStringLiteral("prefs.json")));
     LocalNotifications::instance().open(QDir(settings.dataDir()).filePath(QStringLiteral("notifications.json")));
+    // The language manager applies the stored choice as the main scene starts.
+    if (!languageName.isEmpty())
+        PreferenceStore::instance().setString(QStringLiteral("SelectedLanguage"), languageName);
 
     if (cli.isSet(checkOpt)) {
         QStringList args{cli.value(checkOpt)};
@@ -138,6 +150,15 @@ int main(int argc, char* argv[])
         GameLoop::instance().notifyQuit();
         SceneManager::instance().unloadAll();
         PreferenceStore::instance().flush();
+    });
+
+    // Sharing pictures the window as it is drawn; a new interface language redraws every text.
+    QObject::connect(&model, &AppModel::changed, &model, [&model, &engine, window] {
+        if (model.share() && !model.share()->grabScreen)
+            model.share()->grabScreen = [window] { return grabWindow(window); };
+        if (LanguageManager* language = model.language())
+            QObject::connect(language, &LanguageManager::languageChanged, &engine, &QQmlEngine::retranslate,
+                             Qt::UniqueConnection);
     });
 
     SceneManager::instance().load(QStringLiteral("StartUp"));

@@ -11,6 +11,8 @@ void addDialogTourStops(Tour& tour);
 void addRewardsTourStops(Tour& tour);
 void addLeaderBoardTourStops(Tour& tour);
 void addChallengesTourStops(Tour& tour);
+void addSettingsTourStops(Tour& tour);
+void addUpdateNoticeTourStops(Tour& tour);
 
 Tour buildTour()
 {
@@ -20,8 +22,10 @@ Tour buildTour()
     addResultsTourStops(tour);
     addLeaderBoardTourStops(tour);
     addChallengesTourStops(tour);
+    addSettingsTourStops(tour);
     addDialogTourStops(tour);
     addRewardsTourStops(tour);
+    addUpdateNoticeTourStops(tour); // last: the critical notice cannot be closed
     return tour;
 }
 

@@ -27,7 +27,7 @@ Item {
             visible: screen.vm.youTubeImage.visible
             anchors.left: parent.left; anchors.bottom: parent.bottom; anchors.margins: 20
             width: 240; height: 80; radius: 16; color: "#e62117"
-            Text { anchors.centerIn: parent; text: "▶ WATCH"; color: "white"; font.pixelSize: 36; font.bold: true }
+            Text { anchors.centerIn: parent; text: qsTr("▶ WATCH"); color: "white"; font.pixelSize: 36; font.bold: true }
             MouseArea { anchors.fill: parent; onClicked: screen.game.OnClick_YouTubeImage() }
         }
     }

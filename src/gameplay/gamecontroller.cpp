@@ -73,7 +73,7 @@ void GameController::start()
                                  &GameController::ShowQuestionAndAnswersTextEvent);
 
     if (!UtilitiesController::IsInternetConnectionAvilable() && ui_)
-        ui_->InstantiateDialogPopUp(QStringLiteral("Please connect to the internet."), EnumDialogMessageType::NoInternet);
+        ui_->InstantiateDialogPopUp(tr("Please connect to the internet."), EnumDialogMessageType::NoInternet);
 }
 
 // ---- A new game ----------------------------------------------------------------------------------------
@@ -139,7 +139,7 @@ void GameController::InitFirstTimeGameType()
     switch (g.GameType) {
     case GameTypeEnum::Survival:
         g.Round = 0;
-        screen_->UpdateRoundText(1, QStringLiteral("Round"));
+        screen_->UpdateRoundText(1, tr("Round"));
         g.Round = 1;
         break;
     case GameTypeEnum::Artist: {
@@ -157,7 +157,7 @@ void GameController::InitFirstTimeGameType()
             screen_->AddLifes(2, 0, g.LifesLeft);
             g.LifesLeft += 2;
         }
-        screen_->UpdateRoundText(g.Round, QStringLiteral("Level"));
+        screen_->UpdateRoundText(g.Round, tr("Level"));
         break;
     }
     case GameTypeEnum::Rush:
@@ -214,7 +214,7 @@ Routine GameController::StartGame(GameTypeListClass entry)
     if (!questions || questions->isEmpty()) {
         log::error(QStringLiteral("No questions received: ") + api_->error);
         co_await waitSeconds(2.0);
-        abortGame(QStringLiteral("Error in data server.\r\nCheck Your Internet."), int(EnumDialogMessageType::Alert));
+        abortGame(tr("Error in data server.") + QStringLiteral("\r\n") + tr("Check Your Internet."), int(EnumDialogMessageType::Alert));
         co_return;
     }
     pool_->PopulateVideoSlots(*questions, entry.TotalQuestions);
@@ -261,11 +261,11 @@ void GameController::onPreparedVideo(int slot)
     if (slot == -1) {
         ++videoRetryCounter_;
         if (videoRetryCounter_ < pool_->RetryTimesIfNoPrepearedVideo) {
-            ui_->InstantiateDialogPopUp(QStringLiteral("Your internet connection might be slow."),
+            ui_->InstantiateDialogPopUp(tr("Your internet connection might be slow."),
                                         EnumDialogMessageType::NoInternet);
             routines().start(PlaySingleQuestion());
         } else {
-            abortGame(QStringLiteral("Temporary streaming issue, please try later."), int(EnumDialogMessageType::Alert));
+            abortGame(tr("Temporary streaming issue, please try later."), int(EnumDialogMessageType::Alert));
         }
         return;
     }
@@ -484,7 +484,7 @@ void GameController::endOfRound()
     CurrentGameStat& g = CurrentGameStat_;
     if (g.GameType == GameTypeEnum::Survival || g.GameType == GameTypeEnum::Artist) {
         if (g.LifesLeft <= 0) {
-            screen_->ExecuteFloatingPopUp(QStringLiteral("GAME OVER"), Qt::white, 0);
+            screen_->ExecuteFloatingPopUp(tr("GAME OVER"), Qt::white, 0);
             g.GameStatus = GameStatusEnum::Finished;
         } else {
             g.GameStatus = GameStatusEnum::Proceeding;
@@ -554,7 +554,7 @@ void GameController::OnClick_ContinueSurivialGame()
     beginContinue();
     g.Score = 0;
     screen_->ResetScoreText();
-    screen_->UpdateRoundText(g.Round, QStringLiteral("Round"));
+    screen_->UpdateRoundText(g.Round, tr("Round"));
     g.LifesLeft += 1; // a new round brings one more life
     takePowerUps(1);
     if (g.Round > 1 && g.LifesLeft <= 6) {
@@ -575,7 +575,7 @@ void GameController::OnClick_ContinueArtistGame()
     g.QuestionTotalAnswered = 0;
     if (ChallengesManager* challenges = ChallengesManager::Instance())
         challenges->ArtistSelectedChallengeClass.level = g.Round;
-    screen_->UpdateRoundText(g.Round, QStringLiteral("Level"));
+    screen_->UpdateRoundText(g.Round, tr("Level"));
     takePowerUps(0); // a new level brings no life of its own
     if (g.Round <= 5)
         g.GameArtistDifficulty = GameArtistDifficultyEnum(g.Round);

@@ -1,4 +1,5 @@
 #include "gameplay/gameplayscreen.h"
+#include "core/scenetext.h"
 
 #include <QRandomGenerator>
 
@@ -143,11 +144,11 @@ void GamePlayScreen::UpdateAnswerButtonColorAndSubmitNotification(int right, int
     };
     if (right == chosen) {
         mark(chosen, kGreen);
-        ExecuteFloatingPopUp(randomOf(settings_.PositiveCorrectAnswers), kPureGreen, score);
+        ExecuteFloatingPopUp(sceneText(randomOf(settings_.PositiveCorrectAnswers)), kPureGreen, score);
     } else {
         mark(chosen, kRed);
         mark(right, kGreen);
-        ExecuteFloatingPopUp(randomOf(settings_.NagativeAnswers), kPureRed, 0);
+        ExecuteFloatingPopUp(sceneText(randomOf(settings_.NagativeAnswers)), kPureRed, 0);
     }
 }
 
@@ -299,7 +300,7 @@ void GamePlayScreen::ShowHideVideoLicenceImage(quint8 k)
 
 void GamePlayScreen::ShowYouTubeImage(bool visible) { youTubeImage_->setVisible(visible); }
 
-void GamePlayScreen::TimeOutNotification() { ExecuteFloatingPopUp(QStringLiteral("TIME OUT"), kYellow, 0); }
+void GamePlayScreen::TimeOutNotification() { ExecuteFloatingPopUp(tr("TIME OUT"), kYellow, 0); }
 
 void GamePlayScreen::ExecuteFloatingPopUp(const QString& text, const QColor& color, int score)
 {

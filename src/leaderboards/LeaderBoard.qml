@@ -85,11 +85,11 @@ Item {
     Item {
         x: 30; y: 520; width: 1020; height: 56
         Text { x: 20; width: 100; text: "#"; color: "#c9b8ff"; font.pixelSize: 34; font.bold: true; horizontalAlignment: Text.AlignHCenter }
-        Text { x: 330; text: "PLAYER"; color: "#c9b8ff"; font.pixelSize: 34; font.bold: true }
-        Text { x: 640; width: 110; text: "LEVEL"; color: "#c9b8ff"; font.pixelSize: 34; font.bold: true; horizontalAlignment: Text.AlignHCenter }
-        Text { x: 760; width: 150; text: "SCORE"; color: "#c9b8ff"; font.pixelSize: 34; font.bold: true; horizontalAlignment: Text.AlignRight }
+        Text { x: 330; text: qsTr("PLAYER"); color: "#c9b8ff"; font.pixelSize: 34; font.bold: true }
+        Text { x: 640; width: 110; text: qsTr("LEVEL"); color: "#c9b8ff"; font.pixelSize: 34; font.bold: true; horizontalAlignment: Text.AlignHCenter }
+        Text { x: 760; width: 150; text: qsTr("SCORE"); color: "#c9b8ff"; font.pixelSize: 34; font.bold: true; horizontalAlignment: Text.AlignRight }
         Text {
-            x: 920; width: 90; text: "RND"; color: "#c9b8ff"; font.pixelSize: 34; font.bold: true
+            x: 920; width: 90; text: qsTr("RND"); color: "#c9b8ff"; font.pixelSize: 34; font.bold: true
             horizontalAlignment: Text.AlignHCenter
             visible: board.screen.roundTitleVisible
         }

@@ -49,9 +49,9 @@ Item {
             y: 450; spacing: 40
             Repeater {
                 model: [
-                    { label: "RANK", value: card.profile.TextLeaderBoardRank },
-                    { label: "LEVEL", value: card.profile.TextUserLevel },
-                    { label: "POINTS", value: card.profile.TextXPPoints }
+                    { label: qsTr("RANK"), value: card.profile.TextLeaderBoardRank },
+                    { label: qsTr("LEVEL"), value: card.profile.TextUserLevel },
+                    { label: qsTr("POINTS"), value: card.profile.TextXPPoints }
                 ]
                 Rectangle {
                     required property var modelData
@@ -69,7 +69,7 @@ Item {
         }
         Text {
             x: 50; y: 640
-            text: "ARTIST CHALLENGES"
+            text: qsTr("ARTIST CHALLENGES")
             color: "#ffd23f"; font.pixelSize: 40; font.bold: true
         }
         Text {

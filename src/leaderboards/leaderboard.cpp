@@ -1,4 +1,5 @@
 #include "leaderboards/leaderboard.h"
+#include "core/scenetext.h"
 
 #include "accounts/authmodel.h"
 #include "accounts/databasemodel.h"
@@ -35,7 +36,7 @@ void LeaderBoard::PressTab(LeaderBoardTab* tab, ActiveHighScorePanelEnum panel, 
 {
     tweens::kill(QStringLiteral("leader_snap"));
     screen->ActiveHighScorePanel = panel;
-    screen->setTitle(settings.Title);
+    screen->setTitle(sceneText(settings.Title));
     routines().stopAll();
     if (SoundController* sound = SoundController::Instance())
         sound->PlaySound(QStringLiteral("avatar_tap"));
@@ -61,7 +62,7 @@ Task<void> LeaderBoard::Populate(QString key, std::function<Task<QList<LeaderBoa
     auto superseded = [&] { return !self || !s || !s->isCurrentFill(fill); };
 
     targetToAutoScoll = nullptr;
-    s->setTitle(settings.Title);
+    s->setTitle(sceneText(settings.Title));
     ClearCurrentLeaderBoard();
 
     const bool wasCached = updateGenrerDict.contains(key);

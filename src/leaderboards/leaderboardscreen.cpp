@@ -1,4 +1,5 @@
 #include "leaderboards/leaderboardscreen.h"
+#include "core/scenetext.h"
 
 #include <algorithm>
 
@@ -118,7 +119,7 @@ void LeaderBoardScreen::setRoundTitleVisible(bool visible)
 void LeaderBoardScreen::ShowReadFailed(bool profile)
 {
     if (uiController)
-        uiController->InstantiateDialogPopUp(profile ? settings_.TextProfileReadFailed : settings_.TextReadFailed,
+        uiController->InstantiateDialogPopUp(sceneText(profile ? settings_.TextProfileReadFailed : settings_.TextReadFailed),
                                              EnumDialogMessageType::NoInternet);
 }
 

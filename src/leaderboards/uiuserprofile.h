@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "core/scenetext.h"
 #include "engine/scene/component.h"
 #include "leaderboards/leaderboardrow.h"
 #include "engine/time/task.h"
@@ -78,7 +79,7 @@ public:
     QString textXPPoints() const { return points_; }
     QString textLeaderBoardRank() const { return rank_; }
     bool noChallengesShown() const { return noChallenges_; }
-    QString textNoChallenges() const { return settings_.TextNoChallenges; }
+    QString textNoChallenges() const { return sceneText(settings_.TextNoChallenges); }
     QImage imageUserProfile() const { return photo_; }
     QString imageUserProfileSource() const { return photoSource_; }
     QString imageCountry() const { return flag_; }

@@ -8,7 +8,7 @@ Item {
 
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 260; text: "HIGH SCORES"; color: "#ffffff"; font.pixelSize: 96; font.bold: true
+        y: 260; text: qsTr("HIGH SCORES"); color: "#ffffff"; font.pixelSize: 96; font.bold: true
     }
     Rectangle {
         x: 80; y: 440; width: 920; height: 880; radius: 40
@@ -40,12 +40,12 @@ Item {
         Text {
             anchors.centerIn: parent
             visible: panel.scores.rows.length === 0
-            text: "No scores yet: play a game!"; color: "#c9b8ff"; font.pixelSize: 44
+            text: qsTr("No scores yet: play a game!"); color: "#c9b8ff"; font.pixelSize: 44
         }
     }
     GameButton {
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 1500; label: "MENU"; width: 400
+        y: 1500; label: qsTr("MENU"); width: 400
         onClicked: panel.ui.ShowMainMenu()
     }
 }

@@ -86,7 +86,7 @@ void UIUserTopInfoAndProgBars::ResetKPProfile(const QString& signedOutUserId)
     if (const QString file = socialPictureFileName(signedOutUserId); !file.isEmpty())
         DataController::Instance()->DeleteSpriteFromPersistenceStorage(file, EnumPersistentFolders::general);
     UpdateTextUserXPRank(0);
-    userName_ = QStringLiteral("Guest");
+    userName_ = tr("Guest");
     InitTopProfileButton();
 }
 
@@ -125,8 +125,8 @@ void UIUserTopInfoAndProgBars::UpdateTextUserXPRank(std::optional<int> position)
             blink("rankColor", 8, 1.65);
             if (UIController_)
                 UIController_->InstantiateDialogPopUp(
-                    QStringLiteral("<color=green>You have ranked up!</color>\r\nYour new position is <color=green>%1"
-                                   "</color> (from %2)")
+                    tr("<color=green>You have ranked up!</color>") + QStringLiteral("\r\n") +
+                        tr("Your new position is <color=green>%1</color> (from %2)")
                         .arg(*position)
                         .arg(old),
                     EnumDialogMessageType::Reward);

@@ -108,7 +108,7 @@ private:
     TopInfoSettings settings_;
     int level_ = 1, levelKP_ = 0, totalKP_ = 0;
     double ringFill_ = 0;
-    QString userName_ = QStringLiteral("Guest");
+    QString userName_ = tr("Guest");
     QString userXPRanking_;
     QColor rankColor_ = Qt::white;
     QColor scoreBadgeColor_ = Qt::white;

@@ -37,10 +37,10 @@ Item {
         spacing: 24
         Repeater {
             model: [
-                { label: "RIGHT", value: panel.results.TextCorrectAnswers, tint: "#3ddc84" },
-                { label: "WRONG", value: panel.results.TextWrongAnswers, tint: "#ff5f7a" },
-                { label: "GENRE", value: panel.results.TextGenreAnswers, tint: "#c9b8ff" },
-                { label: "TIME", value: panel.results.TextTotalTimeAnswers, tint: "#ffd23f" }
+                { label: qsTr("RIGHT"), value: panel.results.TextCorrectAnswers, tint: "#3ddc84" },
+                { label: qsTr("WRONG"), value: panel.results.TextWrongAnswers, tint: "#ff5f7a" },
+                { label: qsTr("GENRE"), value: panel.results.TextGenreAnswers, tint: "#c9b8ff" },
+                { label: qsTr("TIME"), value: panel.results.TextTotalTimeAnswers, tint: "#ffd23f" }
             ]
             Rectangle {
                 width: 222; height: 120; radius: 24
@@ -78,7 +78,7 @@ Item {
             anchors.centerIn: parent
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: panel.kind === "artistGameOver" ? "NO POINTS THIS TIME" : "LEVEL POINTS"
+                text: panel.kind === "artistGameOver" ? qsTr("NO POINTS THIS TIME") : qsTr("LEVEL POINTS")
                 color: "#c9b8ff"; font.pixelSize: 36
             }
             Text {
@@ -90,43 +90,32 @@ Item {
         }
     }
 
-    // The fortune-wheel button of the result (none on the mastered panel).
-    WheelButton {
-        visible: panel.kind !== "artistCompleted"
-        x: 50
-        y: 1745
-        width: 160
-        height: 160
-        bridge: panel.wheelBridge
-        access: panel.wheelAccess
-    }
-
     Row {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 1620
         spacing: 30
         GameButton {
             visible: panel.kind === "survivalContinue"
-            label: "CONTINUE"; width: 460; accent: "#3ddc84"
+            label: qsTr("CONTINUE"); width: 460; accent: "#3ddc84"
             onClicked: panel.results.OnClick_ContinueSurivialGame()
         }
         GameButton {
             visible: panel.kind === "artistContinue"
-            label: "NEXT LEVEL"; width: 460; accent: "#3ddc84"
+            label: qsTr("NEXT LEVEL"); width: 460; accent: "#3ddc84"
             onClicked: panel.results.OnClick_ContinueArtistGame()
         }
         GameButton {
             visible: panel.kind === "survivalGameOver"
-            label: "PLAY AGAIN"; width: 460; accent: "#3ddc84"
+            label: qsTr("PLAY AGAIN"); width: 460; accent: "#3ddc84"
             onClicked: panel.results.OnClick_PlayAgain()
         }
-        GameButton { label: "MENU"; width: 300; onClicked: panel.results.OnClick_MainMenu() }
+        GameButton { label: qsTr("MENU"); width: 300; onClicked: panel.results.OnClick_MainMenu() }
     }
     GameButton {
         visible: panel.kind === "survivalGameOver"
         anchors.horizontalCenter: parent.horizontalCenter
         y: 1790; height: 100; width: 460
-        label: "HIGH SCORES"; accent: "#2f8cff"
+        label: qsTr("HIGH SCORES"); accent: "#2f8cff"
         onClicked: panel.results.OnClick_HighScores()
     }
 }

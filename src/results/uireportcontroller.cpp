@@ -14,7 +14,7 @@ namespace orb {
 
 QString UIReportController::questionText(const QString& title)
 {
-    return QStringLiteral("<b>Q:</b> ") + escapeText(title);
+    return QStringLiteral("<b>") + tr("Q:") + QStringLiteral("</b> ") + escapeText(title);
 }
 
 QString UIReportController::answerText(const QString& correctAnswerTitle)
@@ -22,7 +22,7 @@ QString UIReportController::answerText(const QString& correctAnswerTitle)
     // Escaped first, so only the braces (never markup in the title) become bold; a brace without its pair
     // stays a brace.
     static const QRegularExpression braces(QStringLiteral("\\{([^{}]*)\\}"));
-    return QStringLiteral("<b>A:</b> ") + escapeText(correctAnswerTitle).replace(braces, QStringLiteral("<b>\\1</b>"));
+    return QStringLiteral("<b>") + tr("A:") + QStringLiteral("</b> ") + escapeText(correctAnswerTitle).replace(braces, QStringLiteral("<b>\\1</b>"));
 }
 
 void UIReportController::GenerateResultReport(const QList<VideoPolling>& videoSlots, int, const QString& panel)

@@ -90,7 +90,7 @@ void UIResultsFlow::ShowSurvivalQuizResultMenuAsync(CurrentGameStat& stat, const
     PanelGloalScoreNotify = PanelLoginBenefitsNotify = PanelLoginChallengeBenefitsNotify = false;
     showing_ = true;
 
-    TextTitleRoundXCompletedCurvedPopup = QStringLiteral("ROUND %1 COMPLETE").arg(stat.Round);
+    TextTitleRoundXCompletedCurvedPopup = tr("ROUND %1 COMPLETE").arg(stat.Round);
     topBar_->ShowTextTotalXPScore(true);
     TextScoreResultSurvival = QStringLiteral("0");
     TextTotalRoundsScore = QString::number(stat.TotalGameScore - stat.Score);
@@ -216,7 +216,7 @@ void UIResultsFlow::ShowArtistQuizResultMenu(CurrentGameStat& stat, const UserAr
     PanelGloalScoreNotify = PanelLoginBenefitsNotify = PanelLoginChallengeBenefitsNotify = false;
     topBar_->ShowTextTotalXPScore(true);
     artistName = challenge.name;
-    artistLevelText = QStringLiteral("LEVEL %1").arg(stat.Round);
+    artistLevelText = tr("LEVEL %1").arg(stat.Round);
     DataController* data = DataController::Instance();
 
     if (stat.GameStatus == GameStatusEnum::Finished) {

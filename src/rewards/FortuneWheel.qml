@@ -10,13 +10,13 @@ Item {
     // Sector i (angle A) is drawn at 360 - A clockwise from the top, so it sits under the pointer when the
     // wheel rests at -A.
     readonly property var sectors: [
-        { label: "TIME", icon: "qrc:/assets/Graphics/PowerUps/moretime.svg", color: "#7b3cff" },
-        { label: "SKIP", icon: "qrc:/assets/Graphics/PowerUps/skipquestion.svg", color: "#ff5fd2" },
-        { label: "ALL", icon: "", color: "#2ecc71" },
-        { label: "+2 SPINS", icon: "", color: "#ffd23f" },
-        { label: "HEART", icon: "qrc:/assets/Graphics/PowerUps/life.svg", color: "#ff4d6d" },
+        { label: qsTr("TIME"), icon: "qrc:/assets/Graphics/PowerUps/moretime.svg", color: "#7b3cff" },
+        { label: qsTr("SKIP"), icon: "qrc:/assets/Graphics/PowerUps/skipquestion.svg", color: "#ff5fd2" },
+        { label: qsTr("ALL"), icon: "", color: "#2ecc71" },
+        { label: qsTr("+2 SPINS"), icon: "", color: "#ffd23f" },
+        { label: qsTr("HEART"), icon: "qrc:/assets/Graphics/PowerUps/life.svg", color: "#ff4d6d" },
         { label: "50:50", icon: "qrc:/assets/Graphics/PowerUps/halfanswer.svg", color: "#2f8cff" },
-        { label: "FORWARD", icon: "qrc:/assets/Graphics/PowerUps/skipforward.svg", color: "#ff8c1a" },
+        { label: qsTr("FORWARD"), icon: "qrc:/assets/Graphics/PowerUps/skipforward.svg", color: "#ff8c1a" },
         { label: "?", icon: "", color: "#b23cff" }
     ]
     readonly property var angles: [45, 90, 135, 180, 225, 270, 315, 360]
@@ -24,7 +24,7 @@ Item {
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 230
-        text: "FORTUNE WHEEL"
+        text: qsTr("FORTUNE WHEEL")
         color: "#ffffff"
         font.pixelSize: 96
         font.bold: true
@@ -127,7 +127,7 @@ Item {
         border.color: "#ffffff"; border.width: 6
         Text {
             anchors.centerIn: parent
-            text: "SPIN"
+            text: qsTr("SPIN")
             scale: root.wheel.spinButton.scale
             color: root.wheel.spinButton.clickable ? "#ffffff" : root.wheel.spinButton.textColor
             font.pixelSize: 84; font.bold: true
@@ -156,7 +156,7 @@ Item {
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 60
-                text: "YOUR REWARD"
+                text: qsTr("YOUR REWARD")
                 color: "#ffd23f"; font.pixelSize: 80; font.bold: true
             }
             Column {
@@ -193,7 +193,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 860
                 width: 560; height: 130
-                label: "COLLECT"
+                label: qsTr("COLLECT")
                 onClicked: root.wheel.OnClick_GetReward()
             }
             GameButton {
@@ -203,7 +203,7 @@ Item {
                 visible: root.wheel.doubleButton.visible
                 opacity: root.wheel.doubleButton.clickable ? 1.0 : 0.4
                 accent: "#2ecc71"
-                label: "\u25B6 DOUBLE IT"
+                label: qsTr("\u25B6 DOUBLE IT")
                 onClicked: if (root.wheel.doubleButton.clickable) root.wheel.OnClick_GetDoubleReward()
             }
             Confetti {

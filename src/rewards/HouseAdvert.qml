@@ -34,7 +34,7 @@ Rectangle {
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 1200
-        text: root.advert && root.advert.rewarded ? "Reward in " + root.advert.secondsLeft + " s" : "Advert"
+        text: root.advert && root.advert.rewarded ? qsTr("Reward in %1 s").arg(root.advert.secondsLeft) : qsTr("Advert")
         color: "#ffd23f"; font.pixelSize: 64; font.bold: true
     }
     Rectangle {
@@ -46,7 +46,7 @@ Rectangle {
     }
     Text {
         x: 40; y: 80
-        text: "AD"
+        text: qsTr("AD")
         color: "#ffffff"; font.pixelSize: 48; font.bold: true
     }
 }

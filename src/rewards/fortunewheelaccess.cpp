@@ -99,7 +99,7 @@ void FortuneWheelAccess::CheckAndSetBonusTimer()
     TextTimerBonus->setVisible(true);
     if (freeSpinReady()) {
         calls_.cancel(countdown_);
-        TextTimerBonus->setText(QStringLiteral("SPIN NOW"));
+        TextTimerBonus->setText(tr("SPIN NOW"));
         Panel* current = ui_->currentActiveUI();
         if (current && current->name() == kMainMenu) {
             tweens::killTarget(TextTimerBonus);
@@ -182,13 +182,13 @@ void FortuneWheelAccess::OnClick_ShowRewardAdForFortuneWheel(ButtonFortuneWheelB
         return;
     }
     if (!advertsOn) {
-        ui_->InstantiateDialogPopUp(QStringLiteral("Wait for free bonus in\r\n") +
+        ui_->InstantiateDialogPopUp(tr("Wait for free bonus in") + QStringLiteral("\r\n") +
                                         formatTimeLeft(std::max<qint64>(GetTimeSpanLeftForFreeBonus(), 0)),
                                     EnumDialogMessageType::Notification);
         return;
     }
     if (!UtilitiesController::IsInternetConnectionAvilable()) {
-        ui_->InstantiateDialogPopUp(QStringLiteral("Please connect to the internet."), EnumDialogMessageType::NoInternet);
+        ui_->InstantiateDialogPopUp(tr("Please connect to the internet."), EnumDialogMessageType::NoInternet);
         return;
     }
     // One listener however often the button is tapped before an advert pays out.

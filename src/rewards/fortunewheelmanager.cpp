@@ -175,7 +175,7 @@ void FortuneWheelManager::OnClick_TurnWheel()
             if (data->IsSendPushMessageFreeSpin() == 1) {
                 LocalNotificationManager::CancelNotification(EnumChannelId::FreeFortuneWheelReady);
                 LocalNotificationManager::SendSimpleNotification(
-                    QStringLiteral("Free Fortune Wheel Spin!"), QStringLiteral("Your fortune wheel FREE spin is ready..."),
+                    tr("Free Fortune Wheel Spin!"), tr("Your fortune wheel FREE spin is ready..."),
                     double(access->settings().HoursForFreeBonus) * 60.0, EnumChannelId::FreeFortuneWheelReady);
             }
         }

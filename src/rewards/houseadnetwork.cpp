@@ -1,4 +1,5 @@
 #include "rewards/houseadnetwork.h"
+#include "core/scenetext.h"
 
 #include <QUrl>
 #include <cmath>
@@ -93,7 +94,7 @@ void HouseAdNetwork::present(HouseAd* ad)
     screen_->visible_ = true;
     screen_->rewarded_ = ad->kind() == Advert::Kind::Rewarded;
     screen_->title_ = settings_.Title;
-    screen_->text_ = settings_.Text;
+    screen_->text_ = sceneText(settings_.Text);
     screen_->secondsLeft_ = int(std::ceil(showingLeft_));
     emit screen_->changed();
     emit ad->opening();

@@ -34,22 +34,22 @@ Routine APIEmailController::PostSendEmail(EmailDetails emailDetails, std::functi
     if (!self)
         co_return;
     const QPointer<UIController> ui(uiController);
-    if (isFailure(response)) {
+    const bool failed = isFailure(response);
+    if (failed) {
         const QString why = failureText(response);
         log::error(why);
         if (ui)
-            ui->InstantiateDialogPopUp(QStringLiteral("<color=#000000>Failed sending message</color>\r\n") +
-                                           escapeText(why),
+            ui->InstantiateDialogPopUp(QStringLiteral("<color=#000000>") + tr("Failed sending message") +
+                                           QStringLiteral("</color>\r\n") + escapeText(why),
                                        EnumDialogMessageType::Alert);
     } else {
-        if (ui) {
-            ui->InstantiateDialogPopUp(QStringLiteral("<color=#000000>Message was sent successfully!</color>"),
+        if (ui)
+            ui->InstantiateDialogPopUp(QStringLiteral("<color=#000000>") + tr("Message was sent successfully!") +
+                                           QStringLiteral("</color>"),
                                        EnumDialogMessageType::Notification);
-            ui->OnClick_CloseCurrentActiveSub();
-        }
         log::info(QStringLiteral("The form was uploaded"));
     }
-    callback(true);
+    callback(!failed);
 }
 
 } // namespace orb

@@ -31,7 +31,8 @@ public:
     void awake() override;
     void start() override;
 
-    // Posts the message, shows the outcome as a dialog, then calls back with true whatever happened.
+    // Posts the message, shows the outcome as a dialog, then calls back whether it was sent; the caller
+    // closes its form (once).
     Routine PostSendEmail(EmailDetails emailDetails, std::function<void(bool)> callback);
 
     QString BaseURLEmail;

@@ -9,7 +9,7 @@ Item {
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 240
-        text: "PICK A GENRE"
+        text: qsTr("PICK A GENRE")
         color: "#ffffff"; font.pixelSize: 76; font.bold: true
     }
     Grid {
@@ -60,13 +60,13 @@ Item {
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 1500
-        text: "SCORE BONUS " + menu.ui.textScoreBonusPercentage
+        text: qsTr("SCORE BONUS %1").arg(menu.ui.textScoreBonusPercentage)
         color: "#ffd23f"; font.pixelSize: Math.max(40, menu.ui.scoreBonusFontSize); font.bold: true
     }
     GameButton {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 1640
-        label: "PLAY"
+        label: qsTr("PLAY")
         accent: "#ff5fd2"
         opacity: menu.ui.playButton.opacity
         scale: menu.ui.playButton.scale

@@ -17,7 +17,7 @@ Item {
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 470
-        text: "Turn the dial, press play"
+        text: qsTr("Turn the dial, press play")
         color: "#c9b8ff"
         font.pixelSize: 46
     }
@@ -55,24 +55,39 @@ Item {
         y: 1440
         challenges: app.challenges
     }
+    // The settings and share buttons either side of the leaderboards and the way out.
     Row {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 70
-        spacing: 40
+        anchors.bottomMargin: 60
+        spacing: 24
         GameButton {
-            width: 440
+            width: 120
             height: 120
-            label: "LEADERS"
+            label: "⚙"
+            accent: "#4a3a66"
+            onClicked: app.settings.OnClick_OpenSettings()
+        }
+        GameButton {
+            width: 380
+            height: 120
+            label: qsTr("LEADERS")
             accent: "#ff5fd2"
             onClicked: ui.OnClick_HighScoreBoardsPanel()
         }
         GameButton {
-            width: 320
+            width: 260
             height: 120
-            label: "QUIT"
+            label: qsTr("QUIT")
             accent: "#4a3a66"
             onClicked: ui.OnClick_QuitGamePanel()
+        }
+        GameButton {
+            width: 120
+            height: 120
+            label: "⇪"
+            accent: "#4a3a66"
+            onClicked: app.share.OnClick_ShowNativeShareDialogeBox()
         }
     }
 }

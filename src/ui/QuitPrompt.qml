@@ -17,7 +17,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.top: parent.top
             anchors.topMargin: 90
-            text: "Leave the game?"
+            text: qsTr("Leave the game?")
             color: "#ffffff"
             font.pixelSize: 64
             font.bold: true
@@ -27,8 +27,8 @@ Item {
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 80
             spacing: 60
-            GameButton { label: "NO"; width: 320; onClicked: ui.OnClick_CloseCurrentActiveSub() }
-            GameButton { label: "YES"; width: 320; accent: "#ff5f7a"; onClicked: ui.OnClick_QuitGame() }
+            GameButton { label: qsTr("NO"); width: 320; onClicked: ui.OnClick_CloseCurrentActiveSub() }
+            GameButton { label: qsTr("YES"); width: 320; accent: "#ff5f7a"; onClicked: ui.OnClick_QuitGame() }
         }
     }
 }

@@ -1,5 +1,6 @@
 // The menus' stops of the screen tour: the main menu, the genre menu with a genre chosen, the quit prompt
 // over the main menu, and one dialog card of each message type.
+#include <QCoreApplication>
 #include <QMetaEnum>
 
 #include "engine/scene/scene.h"
@@ -36,7 +37,7 @@ void addDialogTourStops(Tour& tour)
         tour.add(
             QStringLiteral("DialogPopUp-") + key,
             [key, type] {
-                ui()->InstantiateDialogPopUp(QStringLiteral("A <color=#ff3366>%1</color> message for the player").arg(key),
+                ui()->InstantiateDialogPopUp(QCoreApplication::translate("Tour", "A <color=#ff3366>%1</color> message for the player").arg(key),
                                              type);
             },
             {}, 0.6);

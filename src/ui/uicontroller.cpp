@@ -1,4 +1,5 @@
 #include "ui/uicontroller.h"
+#include "core/scenetext.h"
 
 #include <QRandomGenerator>
 
@@ -298,7 +299,7 @@ void UIController::ShowHideLoadingPanel(bool value)
         tip_->setOpacity(0.0);
         const QStringList& tips = settings_.LoadingsTips;
         tipText_ = tips.isEmpty() ? QString()
-                                  : QStringLiteral("TIP: ") + tips.at(QRandomGenerator::global()->bounded(int(tips.size())));
+                                  : tr("TIP: %1").arg(sceneText(tips.at(QRandomGenerator::global()->bounded(int(tips.size())))));
         tweens::fade(tip_, 1.0, 0.25).delay(0.5);
     }
     loadingVisible_ = value;

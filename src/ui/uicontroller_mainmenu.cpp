@@ -8,6 +8,7 @@
 #include "core/soundcontroller.h"
 #include "gameplay/gamecontroller.h"
 #include "progression/uiusertopinfo.h"
+#include "core/scenetext.h"
 #include "engine/base/json.h"
 #include "engine/base/log.h"
 #include "engine/time/tween.h"
@@ -24,7 +25,10 @@ void playSound(const QString& key)
         s->PlaySound(key);
 }
 
-QString yearLabel(EnumGameMusicYears y) { return enumName(y).mid(1); }
+QString yearLabel(EnumGameMusicYears y)
+{
+    return y == EnumGameMusicYears::_Today ? UIController::tr("Today") : enumName(y).mid(1);
+}
 } // namespace
 
 QList<QObject*> UIController::genreToggleObjects() const
@@ -47,7 +51,7 @@ void UIController::generateGenreButtons()
     for (int value : values) {
         auto* toggle = new ScreenItem(this);
         const QString label = QString::fromLatin1(genres.valueToKey(value)).replace(QLatin1Char('_'), QLatin1Char('-')).toUpper();
-        toggle->setText(label);
+        toggle->setText(sceneText(label));
         toggle->setIcon(QStringLiteral("qrc:/assets/Graphics/GenresIcons/") + label + QStringLiteral(".svg"));
         toggle->setColor(QColor(settings_.ColorBase));
         toggle->setSelected(false);

@@ -30,7 +30,7 @@ Item {
             border.color: "#7b3cff"; border.width: 6
         }
         Repeater {
-            model: [ { name: "TRIVIA", angle: 0, sel: 0 }, { name: "BONUS", angle: 120, sel: 2 }, { name: "CHALLENGE", angle: 240, sel: 1 } ]
+            model: [ { name: qsTr("TRIVIA"), angle: 0, sel: 0 }, { name: qsTr("BONUS"), angle: 120, sel: 2 }, { name: qsTr("CHALLENGE"), angle: 240, sel: 1 } ]
             Item {
                 required property var modelData
                 anchors.fill: parent
@@ -63,7 +63,7 @@ Item {
         color: centre.pressed ? "#c2399f" : "#ff5fd2"
         border.color: "#ffffff"; border.width: 8
         opacity: root.dial.armed ? 1.0 : 0.6
-        Text { anchors.centerIn: parent; text: "PLAY"; color: "white"; font.pixelSize: 72; font.bold: true }
+        Text { anchors.centerIn: parent; text: qsTr("PLAY"); color: "white"; font.pixelSize: 72; font.bold: true }
         MouseArea { id: centre; anchors.fill: parent; onClicked: root.dial.OnClick_CenterButton() }
     }
 }

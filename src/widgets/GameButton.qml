@@ -5,6 +5,7 @@ Rectangle {
     id: button
     property string label
     property color accent: "#7b3cff"
+    property int fontSize: 60
     signal clicked()
     width: 520
     height: 150
@@ -16,7 +17,7 @@ Rectangle {
         anchors.centerIn: parent
         text: button.label
         color: "#ffffff"
-        font.pixelSize: 60
+        font.pixelSize: button.fontSize
         font.bold: true
     }
     MouseArea { id: area; anchors.fill: parent; onClicked: button.clicked() }

@@ -12,7 +12,7 @@ Rectangle {
         spacing: 40
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "LOADING…"
+            text: qsTr("LOADING…")
             color: "#ffffff"
             font.pixelSize: 80
             font.bold: true

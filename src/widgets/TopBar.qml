@@ -60,7 +60,7 @@ Item {
             spacing: 14
             // ImageLeaderBoardScore
             Text { text: "\u2605"; color: bar.vm.scoreBadgeColor; font.pixelSize: 40; anchors.verticalCenter: parent.verticalCenter }
-            Text { text: bar.vm.totalKP + " XP"; color: "#ffd23f"; font.pixelSize: 40 }
+            Text { text: qsTr("%1 XP").arg(bar.vm.totalKP); color: "#ffd23f"; font.pixelSize: 40 }
             Text {
                 visible: bar.vm.userXPRanking !== ""
                 text: "#" + bar.vm.userXPRanking; color: bar.vm.rankColor; font.pixelSize: 40; font.bold: true

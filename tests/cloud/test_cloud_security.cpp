@@ -65,7 +65,7 @@ TEST_F(CloudSecurity, InvitedPlayerWritesOnlyTheirOwnReward)
 
 TEST_F(CloudSecurity, OperatorNodesAreReadOnlyForPlayers)
 {
-    for (const char* node : {"Tournaments/Daily/x", "UpdateNotification", "Somewhere"}) {
+    for (const char* node : {"Tournaments/Daily/x", "UpdateNotification", "UpdateNotification/Message", "Somewhere"}) {
         EXPECT_EQ(client.put(node, {{"score", 1}}, alice.idToken).status, 403) << node;
         EXPECT_EQ(client.put(node, {{"score", 1}}, kAdmin).status, 200) << node;
     }

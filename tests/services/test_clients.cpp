@@ -504,11 +504,11 @@ TEST_F(ApiEmail, FeedbackIsStoredAndReportedBackEitherWay)
     EXPECT_EQ(orbtest::queryDatabase(service.databasePath(), QStringLiteral("SELECT email, subject, message FROM feedback")),
               QStringList{QStringList({mail.email, mail.subject, mail.message}).join(QChar(0x1f))});
 
-    // A message the service refuses still reports back.
+    // A message the service refuses still reports back, as a failure.
     mail.message = QStringLiteral("   ");
     reported.reset();
     ASSERT_TRUE(run(api->PostSendEmail(mail, [&](bool v) { reported = v; })));
-    EXPECT_EQ(reported, true);
+    EXPECT_EQ(reported, false);
     ASSERT_FALSE(ui->dialogs().isEmpty());
     EXPECT_TRUE(ui->dialogs().last()->rawText().startsWith(
         QStringLiteral("<color=#000000>Failed sending message</color>\r\n")));

@@ -20,8 +20,12 @@ using orb::testing::WebService;
 
 namespace {
 
-TEST(Tour, PicturesEveryPanelAndDialogWithoutAQmlWarning)
+// The whole tour in each interface language (English pictures in the tour folder, the others beside it).
+class Tour : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Tour, PicturesEveryPanelAndDialogWithoutAQmlWarning)
 {
+    const QString language = QLatin1String(GetParam());
     ASSERT_TRUE(WebService::instance().ok()) << "the web service did not start";
     // The stand-in draws the artist pictures with the demo catalogue's names.
     accountstest::CloudServer cloud({"--artists", QStringLiteral(ORBITUNE_DEMOCLIPS_DIR "/demo-bank.json")});
@@ -36,7 +40,7 @@ TEST(Tour, PicturesEveryPanelAndDialogWithoutAQmlWarning)
     overlayFile.write(QJsonDocument(overlay).toJson());
     overlayFile.close();
 
-    const QString dir = ORBITUNE_TOUR_DIR;
+    const QString dir = language == "en" ? QStringLiteral(ORBITUNE_TOUR_DIR) : QStringLiteral(ORBITUNE_TOUR_DIR "-") + language;
     QDir(dir).removeRecursively();
     QProcess game;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -50,7 +54,7 @@ TEST(Tour, PicturesEveryPanelAndDialogWithoutAQmlWarning)
     game.setProcessEnvironment(env);
     game.setProcessChannelMode(QProcess::SeparateChannels);
     game.setStandardErrorFile(work.filePath("game.log"));
-    game.start(ORBITUNE_GAME_BIN, {"--tour", dir, "--settings", overlayFile.fileName()});
+    game.start(ORBITUNE_GAME_BIN, {"--tour", dir, "--settings", overlayFile.fileName(), "--language", language});
     ASSERT_TRUE(game.waitForStarted(10000));
     const bool finished = game.waitForFinished(240000);
     if (!finished)
@@ -79,10 +83,14 @@ TEST(Tour, PicturesEveryPanelAndDialogWithoutAQmlWarning)
           "QuizArtistContinueMenuPanel", "QuizArtistCompletedPanel", "AnswerReportSubPanel", "LoginPanel",
           "HighScorePanel", "UIUserTopInfoAndProgBars", "LeaderBoardPanel-XP", "LeaderBoardPanel-rock",
           "LeaderBoardPanel-country", "LeaderBoardPanel-daily", "UserProfilePopup", "FreeSpinCountdown",
-          "FortuneWheelPanel", "FortuneWheelReward", "HouseAdvert", "MainMenuPanel-DailyBonus", "ChallengesPanel",
-          "ChallengesPanel-Locked", "ChallengesPanel-Completed", "ArtistChallengePreGamePanel"})
+          "FortuneWheelPanel", "FortuneWheelReward", "HouseAdvert", "SettingsPanel", "ContactPanel", "RankUsPanel",
+          "FingerHints", "FloatingScorePopUp", "UpdateNotification", "UpdateNotification-Critical", "MainMenuPanel-DailyBonus",
+          "ChallengesPanel", "ChallengesPanel-Locked", "ChallengesPanel-Completed", "ArtistChallengePreGamePanel"})
         EXPECT_TRUE(names.contains(expected)) << expected << " missing from:\n" << printed;
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, Tour, ::testing::Values("en", "es", "ar"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace
 

@@ -3,7 +3,10 @@
 #include "engine/time/gameloop.h"
 #include "engine/base/log.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QNetworkInformation>
@@ -54,6 +57,24 @@ bool Device::openMailUrl(const QUrl& url)
         return false;
     }
     return QDesktopServices::openUrl(url);
+}
+
+bool Device::openLocalFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        log::warning(QStringLiteral("There is no file to open at ") + path);
+        return false;
+    }
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath())))
+        return true;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+}
+
+void Device::copyText(const QString& text)
+{
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
 }
 
 void Device::keepScreenAwake(bool on)

@@ -15,6 +15,10 @@ public:
     bool openUrl(const QUrl& url);
     // Opens a mailto: address in the mail client (the support mail link); anything else is refused.
     bool openMailUrl(const QUrl& url);
+    // The desktop's stand-in for a share sheet: opens a file the game wrote (or, failing that, its folder)
+    // with the desktop's viewer, and puts the text on the clipboard. Only existing local files are opened.
+    bool openLocalFile(const QString& path);
+    void copyText(const QString& text);
     void keepScreenAwake(bool on);
     bool isScreenKeptAwake() const;
     void vibrate();                        // logged where the device cannot vibrate

@@ -1,0 +1,15 @@
+#pragma once
+// Player texts placed in the scene settings (tips, cheers, panel titles) are written in English; this gives
+// one in the current interface language. The texts themselves are listed for the translation tools in
+// scenetexts.cpp, which follows config/scene.json.
+#include <QCoreApplication>
+#include <QString>
+
+namespace orb {
+
+inline QString sceneText(const QString& english)
+{
+    return QCoreApplication::translate("SceneText", english.toUtf8().constData());
+}
+
+} // namespace orb

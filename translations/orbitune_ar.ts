@@ -1,0 +1,742 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ar">
+<context>
+    <name>ContactPanel</name>
+    <message>
+        <source>CONTACT US</source>
+        <translation>اتصل بنا</translation>
+    </message>
+    <message>
+        <source>Your e-mail address</source>
+        <translation>بريدك الإلكتروني</translation>
+    </message>
+    <message>
+        <source>Your message</source>
+        <translation>رسالتك</translation>
+    </message>
+    <message>
+        <source>SEND</source>
+        <translation>إرسال</translation>
+    </message>
+    <message>
+        <source>MAIL APP</source>
+        <translation>تطبيق البريد</translation>
+    </message>
+    <message>
+        <source>CLOSE</source>
+        <translation>إغلاق</translation>
+    </message>
+</context>
+<context>
+    <name>Dial</name>
+    <message>
+        <source>PLAY</source>
+        <translation>العب</translation>
+    </message>
+    <message>
+        <source>TRIVIA</source>
+        <translation>مسابقة</translation>
+    </message>
+    <message>
+        <source>BONUS</source>
+        <translation>مكافأة</translation>
+    </message>
+    <message>
+        <source>CHALLENGE</source>
+        <translation>تحدٍّ</translation>
+    </message>
+</context>
+<context>
+    <name>FortuneWheel</name>
+    <message>
+        <source>TIME</source>
+        <translation>الوقت</translation>
+    </message>
+    <message>
+        <source>SKIP</source>
+        <translation>تخطٍّ</translation>
+    </message>
+    <message>
+        <source>ALL</source>
+        <translation>الكل</translation>
+    </message>
+    <message>
+        <source>+2 SPINS</source>
+        <translation>+2 دورات</translation>
+    </message>
+    <message>
+        <source>HEART</source>
+        <translation>قلب</translation>
+    </message>
+    <message>
+        <source>FORWARD</source>
+        <translation>تقديم</translation>
+    </message>
+    <message>
+        <source>FORTUNE WHEEL</source>
+        <translation>عجلة الحظ</translation>
+    </message>
+    <message>
+        <source>SPIN</source>
+        <translation>أدر</translation>
+    </message>
+    <message>
+        <source>YOUR REWARD</source>
+        <translation>مكافأتك</translation>
+    </message>
+    <message>
+        <source>COLLECT</source>
+        <translation>اجمع</translation>
+    </message>
+    <message>
+        <source>▶ DOUBLE IT</source>
+        <translation>▶ ضاعفها</translation>
+    </message>
+</context>
+<context>
+    <name>GamePlay</name>
+    <message>
+        <source>▶ WATCH</source>
+        <translation>▶ شاهد</translation>
+    </message>
+</context>
+<context>
+    <name>GenreMenu</name>
+    <message>
+        <source>PICK A GENRE</source>
+        <translation>اختر نوعًا موسيقيًا</translation>
+    </message>
+    <message>
+        <source>SCORE BONUS %1</source>
+        <translation>مكافأة النقاط %1</translation>
+    </message>
+    <message>
+        <source>PLAY</source>
+        <translation>العب</translation>
+    </message>
+</context>
+<context>
+    <name>HighScorePanel</name>
+    <message>
+        <source>HIGH SCORES</source>
+        <translation>أعلى النتائج</translation>
+    </message>
+    <message>
+        <source>No scores yet: play a game!</source>
+        <translation>لا توجد نتائج بعد: العب جولة!</translation>
+    </message>
+    <message>
+        <source>MENU</source>
+        <translation>القائمة</translation>
+    </message>
+</context>
+<context>
+    <name>HouseAdvert</name>
+    <message>
+        <source>Reward in %1 s</source>
+        <translation>المكافأة خلال %1 ث</translation>
+    </message>
+    <message>
+        <source>Advert</source>
+        <translation>إعلان</translation>
+    </message>
+    <message>
+        <source>AD</source>
+        <translation>إعلان</translation>
+    </message>
+</context>
+<context>
+    <name>LeaderBoard</name>
+    <message>
+        <source>PLAYER</source>
+        <translation>اللاعب</translation>
+    </message>
+    <message>
+        <source>LEVEL</source>
+        <translation>المستوى</translation>
+    </message>
+    <message>
+        <source>SCORE</source>
+        <translation>النقاط</translation>
+    </message>
+    <message>
+        <source>RND</source>
+        <translation>جولة</translation>
+    </message>
+</context>
+<context>
+    <name>LoadingPanel</name>
+    <message>
+        <source>LOADING…</source>
+        <translation>جارٍ التحميل…</translation>
+    </message>
+</context>
+<context>
+    <name>LoginNotices</name>
+    <message>
+        <source>SIGN IN</source>
+        <translation>تسجيل الدخول</translation>
+    </message>
+    <message>
+        <source>Your total would enter the leaderboard! Sign in to claim your place.</source>
+        <translation>مجموعك سيدخل لوحة الصدارة! سجّل الدخول لتحجز مكانك.</translation>
+    </message>
+    <message>
+        <source>Sign in to keep your challenge progress on every device.</source>
+        <translation>سجّل الدخول لتحتفظ بتقدمك في التحديات على كل أجهزتك.</translation>
+    </message>
+    <message>
+        <source>Sign in to keep your experience and enter the leaderboards.</source>
+        <translation>سجّل الدخول لتحتفظ بخبرتك وتدخل لوحات الصدارة.</translation>
+    </message>
+    <message>
+        <source>LATER</source>
+        <translation>لاحقًا</translation>
+    </message>
+</context>
+<context>
+    <name>MainMenu</name>
+    <message>
+        <source>Turn the dial, press play</source>
+        <translation>أدر القرص واضغط العب</translation>
+    </message>
+    <message>
+        <source>LEADERS</source>
+        <translation>المتصدرون</translation>
+    </message>
+    <message>
+        <source>QUIT</source>
+        <translation>خروج</translation>
+    </message>
+</context>
+<context>
+    <name>QuitPrompt</name>
+    <message>
+        <source>Leave the game?</source>
+        <translation>هل تريد مغادرة اللعبة؟</translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation>لا</translation>
+    </message>
+    <message>
+        <source>YES</source>
+        <translation>نعم</translation>
+    </message>
+</context>
+<context>
+    <name>RankUsPanel</name>
+    <message>
+        <source>Enjoying the game? Rate us and get a free spin of the fortune wheel!</source>
+        <translation>هل تستمتع باللعبة؟ قيّمنا واحصل على دورة مجانية لعجلة الحظ!</translation>
+    </message>
+    <message>
+        <source>RATE US</source>
+        <translation>قيّمنا</translation>
+    </message>
+    <message>
+        <source>LATER</source>
+        <translation>لاحقًا</translation>
+    </message>
+    <message numerus="yes">
+        <source>Thank you for rating us! You won %n free spin(s).</source>
+        <translation><numerusform>شكرًا لتقييمك! ربحت %n دورات مجانية.</numerusform><numerusform>شكرًا لتقييمك! ربحت دورة مجانية واحدة.</numerusform><numerusform>شكرًا لتقييمك! ربحت دورتين مجانيتين.</numerusform><numerusform>شكرًا لتقييمك! ربحت %n دورات مجانية.</numerusform><numerusform>شكرًا لتقييمك! ربحت %n دورة مجانية.</numerusform><numerusform>شكرًا لتقييمك! ربحت %n دورة مجانية.</numerusform></translation>
+    </message>
+    <message>
+        <source>SPIN NOW</source>
+        <translation>أدر الآن</translation>
+    </message>
+</context>
+<context>
+    <name>ResultPanel</name>
+    <message>
+        <source>RIGHT</source>
+        <translation>صحيحة</translation>
+    </message>
+    <message>
+        <source>WRONG</source>
+        <translation>خاطئة</translation>
+    </message>
+    <message>
+        <source>GENRE</source>
+        <translation>النوع</translation>
+    </message>
+    <message>
+        <source>TIME</source>
+        <translation>الوقت</translation>
+    </message>
+    <message>
+        <source>CONTINUE</source>
+        <translation>متابعة</translation>
+    </message>
+    <message>
+        <source>NEXT LEVEL</source>
+        <translation>المستوى التالي</translation>
+    </message>
+    <message>
+        <source>PLAY AGAIN</source>
+        <translation>العب مجددًا</translation>
+    </message>
+    <message>
+        <source>MENU</source>
+        <translation>القائمة</translation>
+    </message>
+    <message>
+        <source>HIGH SCORES</source>
+        <translation>أعلى النتائج</translation>
+    </message>
+    <message>
+        <source>NO POINTS THIS TIME</source>
+        <translation>لا نقاط هذه المرة</translation>
+    </message>
+    <message>
+        <source>LEVEL POINTS</source>
+        <translation>نقاط المستوى</translation>
+    </message>
+</context>
+<context>
+    <name>ResultScoreCard</name>
+    <message>
+        <source>ROUND SCORE</source>
+        <translation>نقاط الجولة</translation>
+    </message>
+    <message>
+        <source>TOTAL %1</source>
+        <translation>المجموع %1</translation>
+    </message>
+    <message>
+        <source>GAME OVER</source>
+        <translation>انتهت اللعبة</translation>
+    </message>
+    <message>
+        <source>+1 LIFE NEXT ROUND</source>
+        <translation>+1 حياة في الجولة التالية</translation>
+    </message>
+    <message>
+        <source>NEW HIGH SCORE!</source>
+        <translation>رقم قياسي جديد!</translation>
+    </message>
+    <message>
+        <source>x2 SCORE</source>
+        <translation>النقاط ×2</translation>
+    </message>
+</context>
+<context>
+    <name>SceneText</name>
+    <message>
+        <source>A narrower span of years raises your score percentage.</source>
+        <translation>كلما ضاق نطاق السنوات ارتفعت نسبة نقاطك.</translation>
+    </message>
+    <message>
+        <source>Answer fast: the time left is what a right answer scores.</source>
+        <translation>أجب بسرعة: الوقت المتبقي هو ما تكسبه الإجابة الصحيحة.</translation>
+    </message>
+    <message>
+        <source>The 50:50 power-up takes away two wrong answers.</source>
+        <translation>تزيل مساعدة 50:50 إجابتين خاطئتين.</translation>
+    </message>
+    <message>
+        <source>A heart on the progress bar gives you a life when you reach it.</source>
+        <translation>القلب على شريط التقدم يمنحك حياة عند الوصول إليه.</translation>
+    </message>
+    <message>
+        <source>Spin the fortune wheel for free every twelve hours.</source>
+        <translation>أدر عجلة الحظ مجانًا كل اثنتي عشرة ساعة.</translation>
+    </message>
+    <message>
+        <source>Sign in to keep your experience and enter the leaderboards.</source>
+        <translation>سجّل الدخول لتحتفظ بخبرتك وتدخل لوحات الصدارة.</translation>
+    </message>
+    <message>
+        <source>Great!</source>
+        <translation>رائع!</translation>
+    </message>
+    <message>
+        <source>Spot on!</source>
+        <translation>إصابة!</translation>
+    </message>
+    <message>
+        <source>You know your music!</source>
+        <translation>أنت تعرف موسيقاك!</translation>
+    </message>
+    <message>
+        <source>Nailed it!</source>
+        <translation>أحسنت!</translation>
+    </message>
+    <message>
+        <source>Superb!</source>
+        <translation>ممتاز!</translation>
+    </message>
+    <message>
+        <source>So close!</source>
+        <translation>قريب جدًا!</translation>
+    </message>
+    <message>
+        <source>Not this time</source>
+        <translation>ليس هذه المرة</translation>
+    </message>
+    <message>
+        <source>Keep going!</source>
+        <translation>واصل!</translation>
+    </message>
+    <message>
+        <source>Next one is yours</source>
+        <translation>التالية لك</translation>
+    </message>
+    <message>
+        <source>The leaderboard could not be loaded. Check your internet connection and open it again.</source>
+        <translation>تعذّر تحميل لوحة الصدارة. تحقق من اتصالك بالإنترنت وافتحها مرة أخرى.</translation>
+    </message>
+    <message>
+        <source>The player's challenges could not be loaded. Check your internet connection.</source>
+        <translation>تعذّر تحميل تحديات اللاعب. تحقق من اتصالك بالإنترنت.</translation>
+    </message>
+    <message>
+        <source>TOP PLAYERS</source>
+        <translation>أفضل اللاعبين</translation>
+    </message>
+    <message>
+        <source>GLOBAL LEADERBOARD</source>
+        <translation>لوحة الصدارة العالمية</translation>
+    </message>
+    <message>
+        <source>TOURNAMENT</source>
+        <translation>البطولة</translation>
+    </message>
+    <message>
+        <source>No artist challenges yet</source>
+        <translation>لا توجد تحديات فنانين بعد</translation>
+    </message>
+    <message>
+        <source>ROCK</source>
+        <translation>روك</translation>
+    </message>
+    <message>
+        <source>POP</source>
+        <translation>بوب</translation>
+    </message>
+    <message>
+        <source>ELECTRONIC</source>
+        <translation>إلكترونية</translation>
+    </message>
+    <message>
+        <source>HIP-HOP</source>
+        <translation>هيب هوب</translation>
+    </message>
+    <message>
+        <source>DANCE</source>
+        <translation>دانس</translation>
+    </message>
+    <message>
+        <source>RAP</source>
+        <translation>راب</translation>
+    </message>
+    <message>
+        <source>COUNTRY</source>
+        <translation>كانتري</translation>
+    </message>
+    <message>
+        <source>FRENCH</source>
+        <translation>فرنسية</translation>
+    </message>
+    <message>
+        <source>LATIN</source>
+        <translation>لاتينية</translation>
+    </message>
+    <message>
+        <source>Name that tune, spin the wheel, climb the charts.</source>
+        <translation>خمّن اللحن، أدر العجلة، وتصدّر القوائم.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsPanel</name>
+    <message>
+        <source>SETTINGS</source>
+        <translation>الإعدادات</translation>
+    </message>
+    <message>
+        <source>Sound effects</source>
+        <translation>المؤثرات الصوتية</translation>
+    </message>
+    <message>
+        <source>Music</source>
+        <translation>الموسيقى</translation>
+    </message>
+    <message>
+        <source>Notifications</source>
+        <translation>الإشعارات</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>اللغة</translation>
+    </message>
+    <message>
+        <source>SIGN OUT</source>
+        <translation>تسجيل الخروج</translation>
+    </message>
+    <message>
+        <source>CONTACT US</source>
+        <translation>اتصل بنا</translation>
+    </message>
+    <message>
+        <source>RATE US</source>
+        <translation>قيّمنا</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>الإصدار %1</translation>
+    </message>
+    <message>
+        <source>CLOSE</source>
+        <translation>إغلاق</translation>
+    </message>
+</context>
+<context>
+    <name>StartUp</name>
+    <message>
+        <source>music-video trivia</source>
+        <translation>مسابقة الفيديو الموسيقي</translation>
+    </message>
+</context>
+<context>
+    <name>TopBar</name>
+    <message>
+        <source>%1 XP</source>
+        <translation>%1 نقطة خبرة</translation>
+    </message>
+</context>
+<context>
+    <name>Tour</name>
+    <message>
+        <source>A &lt;color=#ff3366&gt;%1&lt;/color&gt; message for the player</source>
+        <translation>رسالة &lt;color=#ff3366&gt;%1&lt;/color&gt; للاعب</translation>
+    </message>
+    <message>
+        <source>New songs are here</source>
+        <translation>وصلت أغانٍ جديدة</translation>
+    </message>
+    <message>
+        <source>This version no longer works. Please update to keep playing.</source>
+        <translation>هذا الإصدار لم يعد يعمل. يرجى التحديث لمواصلة اللعب.</translation>
+    </message>
+    <message>
+        <source>A new version with more genres is ready for you.</source>
+        <translation>إصدار جديد بأنواع موسيقية أكثر جاهز لك.</translation>
+    </message>
+    <message>
+        <source>I love the eighties rock questions!</source>
+        <translation>أحب أسئلة روك الثمانينيات!</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateNotice</name>
+    <message>
+        <source>Your version: %1</source>
+        <translation>إصدارك: %1</translation>
+    </message>
+    <message>
+        <source>UPDATE NOW</source>
+        <translation>حدّث الآن</translation>
+    </message>
+</context>
+<context>
+    <name>UserProfileCard</name>
+    <message>
+        <source>RANK</source>
+        <translation>الترتيب</translation>
+    </message>
+    <message>
+        <source>LEVEL</source>
+        <translation>المستوى</translation>
+    </message>
+    <message>
+        <source>POINTS</source>
+        <translation>النقاط</translation>
+    </message>
+    <message>
+        <source>ARTIST CHALLENGES</source>
+        <translation>تحديات الفنانين</translation>
+    </message>
+</context>
+<context>
+    <name>orb::APIEmailController</name>
+    <message>
+        <source>Failed sending message</source>
+        <translation>فشل إرسال الرسالة</translation>
+    </message>
+    <message>
+        <source>Message was sent successfully!</source>
+        <translation>تم إرسال الرسالة بنجاح!</translation>
+    </message>
+</context>
+<context>
+    <name>orb::FortuneWheelAccess</name>
+    <message>
+        <source>SPIN NOW</source>
+        <translation>أدر الآن</translation>
+    </message>
+    <message>
+        <source>Wait for free bonus in</source>
+        <translation>انتظر المكافأة المجانية خلال</translation>
+    </message>
+    <message>
+        <source>Please connect to the internet.</source>
+        <translation>يرجى الاتصال بالإنترنت.</translation>
+    </message>
+</context>
+<context>
+    <name>orb::FortuneWheelManager</name>
+    <message>
+        <source>Free Fortune Wheel Spin!</source>
+        <translation>دورة مجانية لعجلة الحظ!</translation>
+    </message>
+    <message>
+        <source>Your fortune wheel FREE spin is ready...</source>
+        <translation>دورتك المجانية لعجلة الحظ جاهزة...</translation>
+    </message>
+</context>
+<context>
+    <name>orb::GameController</name>
+    <message>
+        <source>Please connect to the internet.</source>
+        <translation>يرجى الاتصال بالإنترنت.</translation>
+    </message>
+    <message>
+        <source>Round</source>
+        <translation>الجولة</translation>
+    </message>
+    <message>
+        <source>Level</source>
+        <translation>المستوى</translation>
+    </message>
+    <message>
+        <source>Your internet connection might be slow.</source>
+        <translation>قد يكون اتصالك بالإنترنت بطيئًا.</translation>
+    </message>
+    <message>
+        <source>Temporary streaming issue, please try later.</source>
+        <translation>مشكلة مؤقتة في البث، يرجى المحاولة لاحقًا.</translation>
+    </message>
+    <message>
+        <source>GAME OVER</source>
+        <translation>انتهت اللعبة</translation>
+    </message>
+    <message>
+        <source>Error in data server.</source>
+        <translation>خطأ في خادم البيانات.</translation>
+    </message>
+    <message>
+        <source>Check Your Internet.</source>
+        <translation>تحقق من اتصالك بالإنترنت.</translation>
+    </message>
+</context>
+<context>
+    <name>orb::GamePlayScreen</name>
+    <message>
+        <source>TIME OUT</source>
+        <translation>انتهى الوقت</translation>
+    </message>
+</context>
+<context>
+    <name>orb::NativeController</name>
+    <message>
+        <source>Look at me playing %1! Look at this screenshot. Download now: %2</source>
+        <translation>انظر إليّ وأنا ألعب %1! شاهد لقطة الشاشة هذه. حمّلها الآن: %2</translation>
+    </message>
+    <message>
+        <source>A dear friend shared with you the mobile game: %1</source>
+        <translation>صديق عزيز شاركك لعبة الهاتف: %1</translation>
+    </message>
+    <message>
+        <source>Download the innovating music video streaming trivia game for your mobile: %1</source>
+        <translation>حمّل على هاتفك لعبة المسابقات المبتكرة ببث الفيديو الموسيقي: %1</translation>
+    </message>
+</context>
+<context>
+    <name>orb::SettingsManager</name>
+    <message>
+        <source>Free Fortune Wheel Spin!</source>
+        <translation>دورة مجانية لعجلة الحظ!</translation>
+    </message>
+    <message>
+        <source>Your fortune wheel FREE spin is ready...</source>
+        <translation>دورتك المجانية لعجلة الحظ جاهزة...</translation>
+    </message>
+    <message>
+        <source>Daily Challenge Bonus!</source>
+        <translation>مكافأة التحدي اليومي!</translation>
+    </message>
+    <message>
+        <source>Your challenge bonus is ready...</source>
+        <translation>مكافأة التحدي جاهزة...</translation>
+    </message>
+    <message>
+        <source>Message is empty.</source>
+        <translation>الرسالة فارغة.</translation>
+    </message>
+    <message>
+        <source>We'd like to hear your game experience and suggestions.</source>
+        <translation>نود أن نسمع عن تجربتك في اللعبة واقتراحاتك.</translation>
+    </message>
+</context>
+<context>
+    <name>orb::UIController</name>
+    <message>
+        <source>TIP: %1</source>
+        <translation>نصيحة: %1</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>اليوم</translation>
+    </message>
+    <message>
+        <source>Artist challenges are not in this version yet.</source>
+        <translation>تحديات الفنانين غير متوفرة في هذا الإصدار بعد.</translation>
+    </message>
+</context>
+<context>
+    <name>orb::UIReportController</name>
+    <message>
+        <source>Q:</source>
+        <translation>س:</translation>
+    </message>
+    <message>
+        <source>A:</source>
+        <translation>ج:</translation>
+    </message>
+</context>
+<context>
+    <name>orb::UIResultsFlow</name>
+    <message>
+        <source>ROUND %1 COMPLETE</source>
+        <translation>اكتملت الجولة %1</translation>
+    </message>
+    <message>
+        <source>LEVEL %1</source>
+        <translation>المستوى %1</translation>
+    </message>
+</context>
+<context>
+    <name>orb::UIUpdateNotification</name>
+    <message>
+        <source>IMPORTANT UPDATE NOTIFICATION</source>
+        <translation>إشعار تحديث مهم</translation>
+    </message>
+</context>
+<context>
+    <name>orb::UIUserTopInfoAndProgBars</name>
+    <message>
+        <source>&lt;color=green&gt;You have ranked up!&lt;/color&gt;</source>
+        <translation>&lt;color=green&gt;لقد تقدمت في الترتيب!&lt;/color&gt;</translation>
+    </message>
+    <message>
+        <source>Your new position is &lt;color=green&gt;%1&lt;/color&gt; (from %2)</source>
+        <translation>مركزك الجديد هو &lt;color=green&gt;%1&lt;/color&gt; (بدلًا من %2)</translation>
+    </message>
+    <message>
+        <source>Guest</source>
+        <translation>ضيف</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,742 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="es">
+<context>
+    <name>ContactPanel</name>
+    <message>
+        <source>CONTACT US</source>
+        <translation>CONTÁCTANOS</translation>
+    </message>
+    <message>
+        <source>Your e-mail address</source>
+        <translation>Tu correo electrónico</translation>
+    </message>
+    <message>
+        <source>Your message</source>
+        <translation>Tu mensaje</translation>
+    </message>
+    <message>
+        <source>SEND</source>
+        <translation>ENVIAR</translation>
+    </message>
+    <message>
+        <source>MAIL APP</source>
+        <translation>APP DE CORREO</translation>
+    </message>
+    <message>
+        <source>CLOSE</source>
+        <translation>CERRAR</translation>
+    </message>
+</context>
+<context>
+    <name>Dial</name>
+    <message>
+        <source>PLAY</source>
+        <translation>JUGAR</translation>
+    </message>
+    <message>
+        <source>TRIVIA</source>
+        <translation>TRIVIA</translation>
+    </message>
+    <message>
+        <source>BONUS</source>
+        <translation>BONO</translation>
+    </message>
+    <message>
+        <source>CHALLENGE</source>
+        <translation>DESAFÍO</translation>
+    </message>
+</context>
+<context>
+    <name>FortuneWheel</name>
+    <message>
+        <source>TIME</source>
+        <translation>TIEMPO</translation>
+    </message>
+    <message>
+        <source>SKIP</source>
+        <translation>SALTAR</translation>
+    </message>
+    <message>
+        <source>ALL</source>
+        <translation>TODO</translation>
+    </message>
+    <message>
+        <source>+2 SPINS</source>
+        <translation>+2 GIROS</translation>
+    </message>
+    <message>
+        <source>HEART</source>
+        <translation>CORAZÓN</translation>
+    </message>
+    <message>
+        <source>FORWARD</source>
+        <translation>AVANZAR</translation>
+    </message>
+    <message>
+        <source>FORTUNE WHEEL</source>
+        <translation>RUEDA DE LA FORTUNA</translation>
+    </message>
+    <message>
+        <source>SPIN</source>
+        <translation>GIRAR</translation>
+    </message>
+    <message>
+        <source>YOUR REWARD</source>
+        <translation>TU PREMIO</translation>
+    </message>
+    <message>
+        <source>COLLECT</source>
+        <translation>RECOGER</translation>
+    </message>
+    <message>
+        <source>▶ DOUBLE IT</source>
+        <translation>▶ DUPLÍCALO</translation>
+    </message>
+</context>
+<context>
+    <name>GamePlay</name>
+    <message>
+        <source>▶ WATCH</source>
+        <translation>▶ VER</translation>
+    </message>
+</context>
+<context>
+    <name>GenreMenu</name>
+    <message>
+        <source>PICK A GENRE</source>
+        <translation>ELIGE UN GÉNERO</translation>
+    </message>
+    <message>
+        <source>SCORE BONUS %1</source>
+        <translation>BONO DE PUNTOS %1</translation>
+    </message>
+    <message>
+        <source>PLAY</source>
+        <translation>JUGAR</translation>
+    </message>
+</context>
+<context>
+    <name>HighScorePanel</name>
+    <message>
+        <source>HIGH SCORES</source>
+        <translation>MEJORES PUNTUACIONES</translation>
+    </message>
+    <message>
+        <source>No scores yet: play a game!</source>
+        <translation>Aún no hay puntuaciones: ¡juega una partida!</translation>
+    </message>
+    <message>
+        <source>MENU</source>
+        <translation>MENÚ</translation>
+    </message>
+</context>
+<context>
+    <name>HouseAdvert</name>
+    <message>
+        <source>Reward in %1 s</source>
+        <translation>Premio en %1 s</translation>
+    </message>
+    <message>
+        <source>Advert</source>
+        <translation>Anuncio</translation>
+    </message>
+    <message>
+        <source>AD</source>
+        <translation>ANUNCIO</translation>
+    </message>
+</context>
+<context>
+    <name>LeaderBoard</name>
+    <message>
+        <source>PLAYER</source>
+        <translation>JUGADOR</translation>
+    </message>
+    <message>
+        <source>LEVEL</source>
+        <translation>NIVEL</translation>
+    </message>
+    <message>
+        <source>SCORE</source>
+        <translation>PUNTOS</translation>
+    </message>
+    <message>
+        <source>RND</source>
+        <translation>RND</translation>
+    </message>
+</context>
+<context>
+    <name>LoadingPanel</name>
+    <message>
+        <source>LOADING…</source>
+        <translation>CARGANDO…</translation>
+    </message>
+</context>
+<context>
+    <name>LoginNotices</name>
+    <message>
+        <source>SIGN IN</source>
+        <translation>INICIAR SESIÓN</translation>
+    </message>
+    <message>
+        <source>Your total would enter the leaderboard! Sign in to claim your place.</source>
+        <translation>¡Tu total entraría en la clasificación! Inicia sesión para reclamar tu puesto.</translation>
+    </message>
+    <message>
+        <source>Sign in to keep your challenge progress on every device.</source>
+        <translation>Inicia sesión para conservar tu progreso en los desafíos en todos tus dispositivos.</translation>
+    </message>
+    <message>
+        <source>Sign in to keep your experience and enter the leaderboards.</source>
+        <translation>Inicia sesión para guardar tu experiencia y entrar en las clasificaciones.</translation>
+    </message>
+    <message>
+        <source>LATER</source>
+        <translation>MÁS TARDE</translation>
+    </message>
+</context>
+<context>
+    <name>MainMenu</name>
+    <message>
+        <source>Turn the dial, press play</source>
+        <translation>Gira el dial y pulsa jugar</translation>
+    </message>
+    <message>
+        <source>LEADERS</source>
+        <translation>LÍDERES</translation>
+    </message>
+    <message>
+        <source>QUIT</source>
+        <translation>SALIR</translation>
+    </message>
+</context>
+<context>
+    <name>QuitPrompt</name>
+    <message>
+        <source>Leave the game?</source>
+        <translation>¿Salir del juego?</translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation>NO</translation>
+    </message>
+    <message>
+        <source>YES</source>
+        <translation>SÍ</translation>
+    </message>
+</context>
+<context>
+    <name>RankUsPanel</name>
+    <message>
+        <source>Enjoying the game? Rate us and get a free spin of the fortune wheel!</source>
+        <translation>¿Te gusta el juego? ¡Valóranos y gana un giro gratis de la rueda de la fortuna!</translation>
+    </message>
+    <message>
+        <source>RATE US</source>
+        <translation>VALÓRANOS</translation>
+    </message>
+    <message>
+        <source>LATER</source>
+        <translation>MÁS TARDE</translation>
+    </message>
+    <message numerus="yes">
+        <source>Thank you for rating us! You won %n free spin(s).</source>
+        <translation><numerusform>¡Gracias por valorarnos! Has ganado %n giro gratis.</numerusform><numerusform>¡Gracias por valorarnos! Has ganado %n giros gratis.</numerusform></translation>
+    </message>
+    <message>
+        <source>SPIN NOW</source>
+        <translation>GIRAR AHORA</translation>
+    </message>
+</context>
+<context>
+    <name>ResultPanel</name>
+    <message>
+        <source>RIGHT</source>
+        <translation>ACIERTOS</translation>
+    </message>
+    <message>
+        <source>WRONG</source>
+        <translation>FALLOS</translation>
+    </message>
+    <message>
+        <source>GENRE</source>
+        <translation>GÉNERO</translation>
+    </message>
+    <message>
+        <source>TIME</source>
+        <translation>TIEMPO</translation>
+    </message>
+    <message>
+        <source>CONTINUE</source>
+        <translation>CONTINUAR</translation>
+    </message>
+    <message>
+        <source>NEXT LEVEL</source>
+        <translation>SIGUIENTE NIVEL</translation>
+    </message>
+    <message>
+        <source>PLAY AGAIN</source>
+        <translation>JUGAR DE NUEVO</translation>
+    </message>
+    <message>
+        <source>MENU</source>
+        <translation>MENÚ</translation>
+    </message>
+    <message>
+        <source>HIGH SCORES</source>
+        <translation>MEJORES PUNTUACIONES</translation>
+    </message>
+    <message>
+        <source>NO POINTS THIS TIME</source>
+        <translation>ESTA VEZ SIN PUNTOS</translation>
+    </message>
+    <message>
+        <source>LEVEL POINTS</source>
+        <translation>PUNTOS DEL NIVEL</translation>
+    </message>
+</context>
+<context>
+    <name>ResultScoreCard</name>
+    <message>
+        <source>ROUND SCORE</source>
+        <translation>PUNTOS DE LA RONDA</translation>
+    </message>
+    <message>
+        <source>TOTAL %1</source>
+        <translation>TOTAL %1</translation>
+    </message>
+    <message>
+        <source>GAME OVER</source>
+        <translation>FIN DEL JUEGO</translation>
+    </message>
+    <message>
+        <source>+1 LIFE NEXT ROUND</source>
+        <translation>+1 VIDA LA PRÓXIMA RONDA</translation>
+    </message>
+    <message>
+        <source>NEW HIGH SCORE!</source>
+        <translation>¡NUEVO RÉCORD!</translation>
+    </message>
+    <message>
+        <source>x2 SCORE</source>
+        <translation>PUNTOS x2</translation>
+    </message>
+</context>
+<context>
+    <name>SceneText</name>
+    <message>
+        <source>A narrower span of years raises your score percentage.</source>
+        <translation>Un intervalo de años más corto sube tu porcentaje de puntos.</translation>
+    </message>
+    <message>
+        <source>Answer fast: the time left is what a right answer scores.</source>
+        <translation>Responde rápido: el tiempo que queda es lo que puntúa un acierto.</translation>
+    </message>
+    <message>
+        <source>The 50:50 power-up takes away two wrong answers.</source>
+        <translation>El comodín 50:50 quita dos respuestas incorrectas.</translation>
+    </message>
+    <message>
+        <source>A heart on the progress bar gives you a life when you reach it.</source>
+        <translation>Un corazón en la barra de progreso te da una vida al alcanzarlo.</translation>
+    </message>
+    <message>
+        <source>Spin the fortune wheel for free every twelve hours.</source>
+        <translation>Gira la rueda de la fortuna gratis cada doce horas.</translation>
+    </message>
+    <message>
+        <source>Sign in to keep your experience and enter the leaderboards.</source>
+        <translation>Inicia sesión para guardar tu experiencia y entrar en las clasificaciones.</translation>
+    </message>
+    <message>
+        <source>Great!</source>
+        <translation>¡Genial!</translation>
+    </message>
+    <message>
+        <source>Spot on!</source>
+        <translation>¡Exacto!</translation>
+    </message>
+    <message>
+        <source>You know your music!</source>
+        <translation>¡Sabes de música!</translation>
+    </message>
+    <message>
+        <source>Nailed it!</source>
+        <translation>¡Lo clavaste!</translation>
+    </message>
+    <message>
+        <source>Superb!</source>
+        <translation>¡Magnífico!</translation>
+    </message>
+    <message>
+        <source>So close!</source>
+        <translation>¡Casi!</translation>
+    </message>
+    <message>
+        <source>Not this time</source>
+        <translation>Esta vez no</translation>
+    </message>
+    <message>
+        <source>Keep going!</source>
+        <translation>¡Sigue así!</translation>
+    </message>
+    <message>
+        <source>Next one is yours</source>
+        <translation>La próxima es tuya</translation>
+    </message>
+    <message>
+        <source>The leaderboard could not be loaded. Check your internet connection and open it again.</source>
+        <translation>No se pudo cargar la clasificación. Comprueba tu conexión a internet y ábrela de nuevo.</translation>
+    </message>
+    <message>
+        <source>The player's challenges could not be loaded. Check your internet connection.</source>
+        <translation>No se pudieron cargar los desafíos del jugador. Comprueba tu conexión a internet.</translation>
+    </message>
+    <message>
+        <source>TOP PLAYERS</source>
+        <translation>MEJORES JUGADORES</translation>
+    </message>
+    <message>
+        <source>GLOBAL LEADERBOARD</source>
+        <translation>CLASIFICACIÓN MUNDIAL</translation>
+    </message>
+    <message>
+        <source>TOURNAMENT</source>
+        <translation>TORNEO</translation>
+    </message>
+    <message>
+        <source>No artist challenges yet</source>
+        <translation>Aún no hay desafíos de artistas</translation>
+    </message>
+    <message>
+        <source>ROCK</source>
+        <translation>ROCK</translation>
+    </message>
+    <message>
+        <source>POP</source>
+        <translation>POP</translation>
+    </message>
+    <message>
+        <source>ELECTRONIC</source>
+        <translation>ELECTRÓNICA</translation>
+    </message>
+    <message>
+        <source>HIP-HOP</source>
+        <translation>HIP-HOP</translation>
+    </message>
+    <message>
+        <source>DANCE</source>
+        <translation>DANCE</translation>
+    </message>
+    <message>
+        <source>RAP</source>
+        <translation>RAP</translation>
+    </message>
+    <message>
+        <source>COUNTRY</source>
+        <translation>COUNTRY</translation>
+    </message>
+    <message>
+        <source>FRENCH</source>
+        <translation>FRANCESA</translation>
+    </message>
+    <message>
+        <source>LATIN</source>
+        <translation>LATINA</translation>
+    </message>
+    <message>
+        <source>Name that tune, spin the wheel, climb the charts.</source>
+        <translation>Adivina la canción, gira la rueda, sube en las listas.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsPanel</name>
+    <message>
+        <source>SETTINGS</source>
+        <translation>AJUSTES</translation>
+    </message>
+    <message>
+        <source>Sound effects</source>
+        <translation>Efectos de sonido</translation>
+    </message>
+    <message>
+        <source>Music</source>
+        <translation>Música</translation>
+    </message>
+    <message>
+        <source>Notifications</source>
+        <translation>Notificaciones</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Idioma</translation>
+    </message>
+    <message>
+        <source>SIGN OUT</source>
+        <translation>CERRAR SESIÓN</translation>
+    </message>
+    <message>
+        <source>CONTACT US</source>
+        <translation>CONTÁCTANOS</translation>
+    </message>
+    <message>
+        <source>RATE US</source>
+        <translation>VALÓRANOS</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>Versión %1</translation>
+    </message>
+    <message>
+        <source>CLOSE</source>
+        <translation>CERRAR</translation>
+    </message>
+</context>
+<context>
+    <name>StartUp</name>
+    <message>
+        <source>music-video trivia</source>
+        <translation>trivia de videoclips</translation>
+    </message>
+</context>
+<context>
+    <name>TopBar</name>
+    <message>
+        <source>%1 XP</source>
+        <translation>%1 XP</translation>
+    </message>
+</context>
+<context>
+    <name>Tour</name>
+    <message>
+        <source>A &lt;color=#ff3366&gt;%1&lt;/color&gt; message for the player</source>
+        <translation>Un mensaje &lt;color=#ff3366&gt;%1&lt;/color&gt; para el jugador</translation>
+    </message>
+    <message>
+        <source>New songs are here</source>
+        <translation>Llegan canciones nuevas</translation>
+    </message>
+    <message>
+        <source>This version no longer works. Please update to keep playing.</source>
+        <translation>Esta versión ya no funciona. Actualiza para seguir jugando.</translation>
+    </message>
+    <message>
+        <source>A new version with more genres is ready for you.</source>
+        <translation>Ya tienes lista una nueva versión con más géneros.</translation>
+    </message>
+    <message>
+        <source>I love the eighties rock questions!</source>
+        <translation>¡Me encantan las preguntas de rock de los ochenta!</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateNotice</name>
+    <message>
+        <source>Your version: %1</source>
+        <translation>Tu versión: %1</translation>
+    </message>
+    <message>
+        <source>UPDATE NOW</source>
+        <translation>ACTUALIZAR AHORA</translation>
+    </message>
+</context>
+<context>
+    <name>UserProfileCard</name>
+    <message>
+        <source>RANK</source>
+        <translation>PUESTO</translation>
+    </message>
+    <message>
+        <source>LEVEL</source>
+        <translation>NIVEL</translation>
+    </message>
+    <message>
+        <source>POINTS</source>
+        <translation>PUNTOS</translation>
+    </message>
+    <message>
+        <source>ARTIST CHALLENGES</source>
+        <translation>DESAFÍOS DE ARTISTAS</translation>
+    </message>
+</context>
+<context>
+    <name>orb::APIEmailController</name>
+    <message>
+        <source>Failed sending message</source>
+        <translation>No se pudo enviar el mensaje</translation>
+    </message>
+    <message>
+        <source>Message was sent successfully!</source>
+        <translation>¡El mensaje se envió correctamente!</translation>
+    </message>
+</context>
+<context>
+    <name>orb::FortuneWheelAccess</name>
+    <message>
+        <source>SPIN NOW</source>
+        <translation>GIRAR AHORA</translation>
+    </message>
+    <message>
+        <source>Wait for free bonus in</source>
+        <translation>Espera al bono gratis en</translation>
+    </message>
+    <message>
+        <source>Please connect to the internet.</source>
+        <translation>Conéctate a internet.</translation>
+    </message>
+</context>
+<context>
+    <name>orb::FortuneWheelManager</name>
+    <message>
+        <source>Free Fortune Wheel Spin!</source>
+        <translation>¡Giro gratis de la rueda de la fortuna!</translation>
+    </message>
+    <message>
+        <source>Your fortune wheel FREE spin is ready...</source>
+        <translation>Tu giro GRATIS de la rueda de la fortuna está listo...</translation>
+    </message>
+</context>
+<context>
+    <name>orb::GameController</name>
+    <message>
+        <source>Please connect to the internet.</source>
+        <translation>Conéctate a internet.</translation>
+    </message>
+    <message>
+        <source>Round</source>
+        <translation>Ronda</translation>
+    </message>
+    <message>
+        <source>Level</source>
+        <translation>Nivel</translation>
+    </message>
+    <message>
+        <source>Your internet connection might be slow.</source>
+        <translation>Tu conexión a internet puede ser lenta.</translation>
+    </message>
+    <message>
+        <source>Temporary streaming issue, please try later.</source>
+        <translation>Problema temporal de reproducción, inténtalo más tarde.</translation>
+    </message>
+    <message>
+        <source>GAME OVER</source>
+        <translation>FIN DEL JUEGO</translation>
+    </message>
+    <message>
+        <source>Error in data server.</source>
+        <translation>Error en el servidor de datos.</translation>
+    </message>
+    <message>
+        <source>Check Your Internet.</source>
+        <translation>Comprueba tu conexión a internet.</translation>
+    </message>
+</context>
+<context>
+    <name>orb::GamePlayScreen</name>
+    <message>
+        <source>TIME OUT</source>
+        <translation>SE ACABÓ EL TIEMPO</translation>
+    </message>
+</context>
+<context>
+    <name>orb::NativeController</name>
+    <message>
+        <source>Look at me playing %1! Look at this screenshot. Download now: %2</source>
+        <translation>¡Mírame jugando a %1! Mira esta captura. Descárgalo ya: %2</translation>
+    </message>
+    <message>
+        <source>A dear friend shared with you the mobile game: %1</source>
+        <translation>Un buen amigo ha compartido contigo el juego para móvil: %1</translation>
+    </message>
+    <message>
+        <source>Download the innovating music video streaming trivia game for your mobile: %1</source>
+        <translation>Descarga en tu móvil el innovador juego de trivia con videoclips en streaming: %1</translation>
+    </message>
+</context>
+<context>
+    <name>orb::SettingsManager</name>
+    <message>
+        <source>Free Fortune Wheel Spin!</source>
+        <translation>¡Giro gratis de la rueda de la fortuna!</translation>
+    </message>
+    <message>
+        <source>Your fortune wheel FREE spin is ready...</source>
+        <translation>Tu giro GRATIS de la rueda de la fortuna está listo...</translation>
+    </message>
+    <message>
+        <source>Daily Challenge Bonus!</source>
+        <translation>¡Bono del desafío diario!</translation>
+    </message>
+    <message>
+        <source>Your challenge bonus is ready...</source>
+        <translation>Tu bono de desafío está listo...</translation>
+    </message>
+    <message>
+        <source>Message is empty.</source>
+        <translation>El mensaje está vacío.</translation>
+    </message>
+    <message>
+        <source>We'd like to hear your game experience and suggestions.</source>
+        <translation>Nos gustaría conocer tu experiencia de juego y tus sugerencias.</translation>
+    </message>
+</context>
+<context>
+    <name>orb::UIController</name>
+    <message>
+        <source>TIP: %1</source>
+        <translation>CONSEJO: %1</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Hoy</translation>
+    </message>
+    <message>
+        <source>Artist challenges are not in this version yet.</source>
+        <translation>Los desafíos de artistas aún no están en esta versión.</translation>
+    </message>
+</context>
+<context>
+    <name>orb::UIReportController</name>
+    <message>
+        <source>Q:</source>
+        <translation>P:</translation>
+    </message>
+    <message>
+        <source>A:</source>
+        <translation>R:</translation>
+    </message>
+</context>
+<context>
+    <name>orb::UIResultsFlow</name>
+    <message>
+        <source>ROUND %1 COMPLETE</source>
+        <translation>RONDA %1 COMPLETADA</translation>
+    </message>
+    <message>
+        <source>LEVEL %1</source>
+        <translation>NIVEL %1</translation>
+    </message>
+</context>
+<context>
+    <name>orb::UIUpdateNotification</name>
+    <message>
+        <source>IMPORTANT UPDATE NOTIFICATION</source>
+        <translation>AVISO IMPORTANTE DE ACTUALIZACIÓN</translation>
+    </message>
+</context>
+<context>
+    <name>orb::UIUserTopInfoAndProgBars</name>
+    <message>
+        <source>&lt;color=green&gt;You have ranked up!&lt;/color&gt;</source>
+        <translation>&lt;color=green&gt;¡Has subido en la clasificación!&lt;/color&gt;</translation>
+    </message>
+    <message>
+        <source>Your new position is &lt;color=green&gt;%1&lt;/color&gt; (from %2)</source>
+        <translation>Tu nueva posición es &lt;color=green&gt;%1&lt;/color&gt; (antes %2)</translation>
+    </message>
+    <message>
+        <source>Guest</source>
+        <translation>Invitado</translation>
+    </message>
+</context>
+</TS>
