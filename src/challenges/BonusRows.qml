@@ -1,12 +1,12 @@
-// The daily bonus on the main menu: one card per bonus artist (picture, name, level marks, the triple-life
-// badge), shown only while the player has a bonus. A card opens the challenge screen on its artist's genre.
+// The daily bonus on the main menu: one card per bonus artist (picture, name, the triple-life badge), shown
+// only while the player has a bonus. A card opens the challenge screen on its artist's genre.
 import QtQuick
 import Orbitune.Pictures 1.0
 
 Column {
     id: bonus
     property var challenges
-    spacing: 14
+    spacing: 10
     readonly property var rows: challenges ? challenges.bonusRows : []
     readonly property bool anyVisible: {
         for (let i = 0; i < rows.length; ++i)
@@ -16,54 +16,50 @@ Column {
     }
     visible: anyVisible
 
+    // Without the title when space is short (the free-spin badge shows above).
+    property bool compact: false
     Text {
+        visible: !bonus.compact
         anchors.horizontalCenter: parent.horizontalCenter
-        text: "DAILY BONUS · TRIPLE LIFE"
+        text: qsTr("DAILY BONUS · TRIPLE LIFE")
         color: "#ffd34d"
         font.pixelSize: 38
         font.bold: true
     }
     Row {
         anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 24
+        spacing: 20
         Repeater {
             model: bonus.rows
             Rectangle {
                 required property var modelData
                 visible: modelData.visible
-                width: 310; height: 200; radius: 26
+                width: 320; height: 100; radius: 22
                 gradient: Gradient {
                     GradientStop { position: 0; color: "#f28c00" }
                     GradientStop { position: 1; color: "#b34700" }
                 }
                 border.color: "#ffffff"; border.width: 4
                 Rectangle {
-                    x: 16; y: 16; width: 96; height: 96; radius: 16
+                    x: 12; y: 12; width: 76; height: 76; radius: 14
                     color: "#2a0f5c"
                     clip: true
                     PictureView { anchors.fill: parent; image: modelData.picture }
                 }
-                Image {
-                    x: 130; y: 28; width: 150; height: 72
-                    source: "qrc:/assets/Graphics/Challenges/tripleLife.svg"
-                    sourceSize: Qt.size(150, 100)
-                    fillMode: Image.PreserveAspectFit
-                }
                 Text {
-                    x: 16; y: 122; width: parent.width - 32
+                    x: 100; y: 10; width: parent.width - 112
                     text: modelData.artistName
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: "#ffffff"
-                    font.pixelSize: 32
+                    font.pixelSize: 30
                     font.bold: true
                 }
-                Text {
-                    x: 16; y: 160
-                    text: modelData.genreText
-                    textFormat: Text.PlainText
-                    color: "#ffe3b3"
-                    font.pixelSize: 26
+                Image {
+                    x: 100; y: 52; width: 96; height: 38
+                    source: "qrc:/assets/Graphics/Challenges/tripleLife.svg"
+                    sourceSize: Qt.size(96, 64)
+                    fillMode: Image.PreserveAspectFit
                 }
                 MouseArea { anchors.fill: parent; onClicked: modelData.OnClick_Row() }
             }

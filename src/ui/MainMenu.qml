@@ -52,7 +52,8 @@ Item {
     // The daily bonus artists, while the player has them.
     BonusRows {
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 1440
+        compact: ui.fortuneWheel.textTimerBonus.visible
+        y: compact ? 1636 : 1500
         challenges: app.challenges
     }
     // The settings and share buttons either side of the leaderboards and the way out.
