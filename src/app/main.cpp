@@ -24,7 +24,9 @@
 #include "engine/media/videoframe.h"
 #include "engine/device/images.h"
 #include "engine/base/log.h"
+#include "engine/base/memory.h"
 #include "engine/base/prefs.h"
+#include "engine/base/random.h"
 #include "engine/base/settings.h"
 #include "engine/time/timedcalls.h"
 #include "engine/notify/notifications.h"
@@ -46,6 +48,8 @@ void chooseRenderer()
 
 int main(int argc, char* argv[])
 {
+    // Two arenas serve the game's threads; without a bound every decoder thread of every clip keeps its own.
+    memory::boundArenas(2);
     audio::selectBackend();
     chooseRenderer();
     QGuiApplication app(argc, argv);
@@ -80,6 +84,9 @@ int main(int argc, char* argv[])
                                QStringLiteral("1"));
     QCommandLineOption accuracyOpt(QStringLiteral("accuracy"), QStringLiteral("Share of right answers (0.7)."),
                                    QStringLiteral("P"), QStringLiteral("0.7"));
+    QCommandLineOption chaosOpt(QStringLiteral("chaos"),
+                                QStringLiteral("With --autoplay: also leave and regain focus, press back, spend power-ups "
+                                               "and tap answers at awkward moments; exit 3 on a broken rule."));
     QCommandLineOption shotsOpt(QStringLiteral("screenshots"), QStringLiteral("Folder for a picture of every question."),
                                 QStringLiteral("DIR"));
     QCommandLineOption checkOpt(QStringLiteral("check-video"),
@@ -94,7 +101,7 @@ int main(int argc, char* argv[])
                                QStringLiteral("DIR"));
     QCommandLineOption languageOpt(QStringLiteral("language"),
                                    QStringLiteral("Interface language for this run: en, es or ar."), QStringLiteral("CODE"));
-    cli.addOptions({settingsOpt, shotOpt, quitOpt, autoplayOpt, modeOpt, artistOpt, signInOpt, roundsOpt, seedOpt,
+    cli.addOptions({settingsOpt, shotOpt, quitOpt, autoplayOpt, chaosOpt, modeOpt, artistOpt, signInOpt, roundsOpt, seedOpt,
                     accuracyOpt, shotsOpt, checkOpt, backendOpt, resolverOpt, tourOpt, languageOpt});
     cli.process(app);
     const QString languageName = LanguageManager::nameOfCode(cli.value(languageOpt));
@@ -197,6 +204,8 @@ int main(int argc, char* argv[])
         options.artistId = cli.value(artistOpt);
         options.signInEmail = cli.value(signInOpt);
         options.signInPassword = qEnvironmentVariable("ORBITUNE_SIGN_IN_PASSWORD");
+        options.chaos = cli.isSet(chaosOpt);
+        random::seed(options.seed); // the game's own draws repeat with the autoplayer's
         if (!options.screenshots.isEmpty())
             Files::makeDirs(options.screenshots);
         // Starts once the main menu has settled, as a player would.

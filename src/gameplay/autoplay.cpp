@@ -10,6 +10,7 @@
 #include "engine/base/log.h"
 #include "engine/cloud/cloudauth.h"
 #include "engine/scene/scene.h"
+#include "gameplay/chaos.h"
 #include "gameplay/gamecontroller.h"
 #include "gameplay/gamemodel.h"
 #include "engine/base/files.h"
@@ -40,7 +41,25 @@ Autoplay::Autoplay(const AutoplayOptions& options, UIController* ui, GameControl
     connect(game_, &GameController::gameAborted, this, [this](const QString& reason) {
         fail(QStringLiteral("the game stopped: ") + QString(reason).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
     });
+    if (options_.chaos) {
+        chaos_ = std::make_unique<Chaos>(options_.seed, ui_, game_, pool_, [this](const QString& text) { line(text); });
+        connect(chaos_.get(), &Chaos::broken, this, [this](const QString& what) {
+            if (done_)
+                return;
+            done_ = true;
+            calls_.cancelAll();
+            line(QStringLiteral("invariant broken: ") + what);
+            emit finished(3);
+        });
+        // Where the back key leaves the game (a screen that does not ignore it), the game is over.
+        connect(chaos_.get(), &Chaos::gameLeft, this, [this] {
+            if (!done_)
+                finish();
+        });
+    }
 }
+
+Autoplay::~Autoplay() = default;
 
 void Autoplay::line(const QString& text)
 {
@@ -148,6 +167,7 @@ void Autoplay::pickChallenge()
         if (chosen->artist_rank > level)
             return fail(QStringLiteral("artist %1 is locked until level %2").arg(chosen->mbid).arg(chosen->artist_rank));
         artistId_ = chosen->mbid;
+        firstRound_ = chosen->level == 6 ? 5 : chosen->level; // a completed challenge replays its fifth level
         line(QStringLiteral("autoplay mode=artist artist=%1 level=%2 name=\"%3\" player_level=%4 seed=%5")
                  .arg(chosen->mbid)
                  .arg(chosen->level)
@@ -182,10 +202,22 @@ void Autoplay::checkStoredProgress(int level)
 
 void Autoplay::startGame()
 {
+    if (chaos_)
+        chaos_->roundStarting();
     if (options_.artist)
         ui_->OnClick_PlayArtistChallenge();
     else
         ui_->OnClick_ShowGamePlayPanel(int(GameTypeEnum::Survival));
+}
+
+void Autoplay::continueGame()
+{
+    if (chaos_)
+        chaos_->roundStarting();
+    if (options_.artist)
+        results_->OnClick_ContinueArtistGame();
+    else
+        results_->OnClick_ContinueSurivialGame();
 }
 
 void Autoplay::watchdog()
@@ -207,7 +239,8 @@ void Autoplay::onQuestionShown(int slot)
     // Now and then the clock is left to run out; otherwise the answer comes after a short think.
     const float limit = game_->timerNewLimit();
     double delay;
-    if (rng_.generateDouble() < 0.05)
+    // The awkward player lets the clock run into its last second more often.
+    if (rng_.generateDouble() < (chaos_ ? 0.15 : 0.05))
         delay = limit + 1.0;
     else
         delay = 0.7 + rng_.generateDouble() * std::max(0.5, std::min(6.0, limit - 2.0));
@@ -225,8 +258,14 @@ void Autoplay::onQuestionShown(int slot)
 
 void Autoplay::answer()
 {
-    if (pendingQuestion_ < 0 || !game_->isTimerActive())
-        return; // the clock ran out first
+    if (pendingQuestion_ < 0)
+        return; // the clock ran out first, or another tap answered
+    if (!game_->isTimerActive()) {
+        // The question is held (the app is away): answer once it goes on.
+        if (game_->questionState() == GameController::QuestionState::Open)
+            calls_.after(0.5, [this] { answer(); });
+        return;
+    }
     pendingQuestion_ = -1;
     const int right = pool_->CorrectVideoAnswer();
     int choice = right;
@@ -275,8 +314,9 @@ void Autoplay::onRoundEnded()
         return fail(QStringLiteral("round %1 ended with lives left and questions to play").arg(g.Round));
     if ((g.GameStatus == GameStatusEnum::Finished) != livesOut)
         return fail(QStringLiteral("round %1 ended with the wrong game status").arg(g.Round));
-    if (g.Round != roundsDone_ + 1)
-        return fail(QStringLiteral("round %1 ended where round %2 was due").arg(g.Round).arg(roundsDone_ + 1));
+    // An artist challenge's rounds are its levels, from the level it was started at.
+    if (g.Round != firstRound_ + roundsDone_)
+        return fail(QStringLiteral("round %1 ended where round %2 was due").arg(g.Round).arg(firstRound_ + roundsDone_));
     ++roundsDone_;
     totalScore_ += g.Score;
     line(QStringLiteral("round %1 ended: %2 played=%3 errors=%4 round_score=%5 total=%6 lives=%7")
@@ -306,7 +346,7 @@ void Autoplay::onRoundEnded()
         if (!options_.artist) {
             if (last)
                 return finish();
-            calls_.after(1.5, [this] { results_->OnClick_ContinueSurivialGame(); });
+            calls_.after(1.5, [this] { continueGame(); });
             return;
         }
         // The progress write is not awaited by the result: look a moment later.
@@ -318,7 +358,7 @@ void Autoplay::onRoundEnded()
                     return;
                 if (last)
                     return finish();
-                results_->OnClick_ContinueArtistGame();
+                continueGame();
             }, Clock::Real);
         }, Clock::Real);
     }, Clock::Real);

@@ -6,17 +6,20 @@
 // challenge (a given artist, or the first it may play) and plays its levels through their result screens,
 // checking for a signed-in player the progress stored after each. It prints one line per answer and checks
 // that every score and every round end follows the rules; its summary adds the lifetime experience and level
-// after the game. It is the game's smoke and soak test.
+// after the game. With chaos it also plays the awkward player (gameplay/chaos.h) and exits 3 on a broken
+// rule. It is the game's smoke and soak test.
 #include <QImage>
 #include <QObject>
 #include <QRandomGenerator>
 #include <QTextStream>
 #include <functional>
+#include <memory>
 
 #include "engine/time/timedcalls.h"
 
 namespace orb {
 
+class Chaos;
 class GameController;
 class UIController;
 class UIResultsFlow;
@@ -32,6 +35,7 @@ struct AutoplayOptions {
     // Signs in first (creating the account when the service has none); the password never reaches the log.
     QString signInEmail;
     QString signInPassword;
+    bool chaos = false;
 };
 
 class Autoplay : public QObject {
@@ -39,6 +43,7 @@ class Autoplay : public QObject {
 public:
     Autoplay(const AutoplayOptions& options, UIController* ui, GameController* game, VideoPollingController* pool,
              std::function<QImage()> grab, QObject* parent = nullptr);
+    ~Autoplay() override;
     void begin();
 
 signals:
@@ -50,6 +55,7 @@ private:
     void pickChallenge();
     void checkStoredProgress(int level);
     void startGame();
+    void continueGame();
     void onQuestionShown(int slot);
     void answer();
     void onAnswered(int answer, bool correct, int score);
@@ -66,6 +72,7 @@ private:
     std::function<QImage()> grab_;
     QRandomGenerator rng_;
     TimedCalls calls_;
+    std::unique_ptr<Chaos> chaos_;
     QTextStream out_;
     UIResultsFlow* results_;
     int roundsDone_ = 0, questions_ = 0, right_ = 0, wrong_ = 0, totalScore_ = 0;
@@ -74,6 +81,7 @@ private:
     double lastProgress_ = 0;
     bool done_ = false;
     QString artistId_;
+    int firstRound_ = 1;
     TimedCalls::Id signInPoll_ = 0;
     bool watching_ = false;
 };

@@ -1,8 +1,8 @@
 #include "gameplay/gameplayscreen.h"
 #include "core/scenetext.h"
 
-#include <QRandomGenerator>
 
+#include "engine/base/random.h"
 #include "engine/time/gameloop.h"
 #include "engine/base/log.h"
 #include "engine/base/richtext.h"
@@ -84,7 +84,7 @@ QList<QObject*> GamePlayScreen::objects(const QList<ScreenItem*>& items)
 
 QString GamePlayScreen::randomOf(const QStringList& list) const
 {
-    return list.isEmpty() ? QString() : list.at(QRandomGenerator::global()->bounded(int(list.size())));
+    return list.isEmpty() ? QString() : list.at(random::generator().bounded(int(list.size())));
 }
 
 void GamePlayScreen::resetAnswer(ScreenItem* a)
@@ -166,12 +166,12 @@ void GamePlayScreen::RemoveTwoWrongAnswers(int right, int toDisable)
         log::error(QStringLiteral("The number of answers to disable is out of range: %1").arg(toDisable));
         return; // nothing sensible to grey out, and the draw below would never end for k <= 0
     }
-    auto* rng = QRandomGenerator::global();
+    QRandomGenerator& rng = random::generator();
     int previous = -1;
     for (int i = 0; i < toDisable; ++i) {
         int index;
         do
-            index = rng->bounded(int(answers_.size()));
+            index = rng.bounded(int(answers_.size()));
         while (index == right - 1 || index == previous);
         previous = index;
         ScreenItem* a = answers_[index];
@@ -252,7 +252,7 @@ void GamePlayScreen::ClearProgressBar()
 
 int GamePlayScreen::PlaceRandomLifeInProgressBar()
 {
-    const int cell = QRandomGenerator::global()->bounded(5, 9);
+    const int cell = random::generator().bounded(5, 9);
     cells_[cell]->setHasHeart(true);
     return cell;
 }

@@ -1,9 +1,9 @@
 #include "ui/uicontroller.h"
 #include "core/scenetext.h"
 
-#include <QRandomGenerator>
 
 #include "core/eventmanager.h"
+#include "engine/base/random.h"
 #include "engine/scene/scene.h"
 #include "core/soundcontroller.h"
 #include "gameplay/gamecontroller.h"
@@ -148,6 +148,8 @@ void UIController::slideOutSubMenu(int index)
 {
     SubMenuList& sub = currentActiveSubMenuUI[index];
     sub.closing = true;
+    sub.arriving = false; // its slide in was cut short
+    updateTopBarResponse();
     Panel* p = sub.SubMenuPanel;
     tweens::move(p, p->pos() + QPointF(canvasWidth(), 0), settings_.SlideMenuSpeed).onComplete([this, p] {
         p->setActive(false);
@@ -160,14 +162,30 @@ void UIController::slideOutSubMenu(int index)
     });
 }
 
+// The top bar takes no taps while a sub-menu is still sliding in over it.
+void UIController::updateTopBarResponse()
+{
+    bool arriving = false;
+    for (const SubMenuList& sub : currentActiveSubMenuUI)
+        arriving = arriving || sub.arriving;
+    if (topBar_ && topBar_->interactable() == arriving)
+        topBar_->EnableDisableInteractableTopMenu(!arriving);
+}
+
 void UIController::SubMenuSlide(Panel* to, const QStringList& mainMenuStickedNames)
 {
     if (!to || to->active() || GetCurrentActiveSubName() == to->name())
         return;
     to->setPos(outSideLeftScreen());
     to->setActive(true);
-    currentActiveSubMenuUI.append({to, mainMenuStickedNames, false});
-    tweens::move(to, to->pos() + QPointF(canvasWidth(), 0), settings_.SlideMenuSpeed);
+    currentActiveSubMenuUI.append({to, mainMenuStickedNames, false, true});
+    updateTopBarResponse();
+    tweens::move(to, to->pos() + QPointF(canvasWidth(), 0), settings_.SlideMenuSpeed).onComplete([this, to] {
+        for (SubMenuList& sub : currentActiveSubMenuUI)
+            if (sub.SubMenuPanel == to)
+                sub.arriving = false;
+        updateTopBarResponse();
+    });
     emit subMenusChanged();
 }
 
@@ -299,7 +317,7 @@ void UIController::ShowHideLoadingPanel(bool value)
         tip_->setOpacity(0.0);
         const QStringList& tips = settings_.LoadingsTips;
         tipText_ = tips.isEmpty() ? QString()
-                                  : tr("TIP: %1").arg(sceneText(tips.at(QRandomGenerator::global()->bounded(int(tips.size())))));
+                                  : tr("TIP: %1").arg(sceneText(tips.at(random::generator().bounded(int(tips.size())))));
         tweens::fade(tip_, 1.0, 0.25).delay(0.5);
     }
     loadingVisible_ = value;

@@ -206,8 +206,10 @@ private:
         Panel* SubMenuPanel;
         QStringList StickedMainMenuNames;
         bool closing = false;
+        bool arriving = false;
     };
     void slideOutSubMenu(int index);
+    void updateTopBarResponse();
     Panel* addPanel(const QString& name);
 
     UIControllerSettings settings_;

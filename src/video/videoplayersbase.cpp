@@ -200,6 +200,7 @@ void VideoPlayersBase::CleanCurrentVideo(int slot)
         if (MediaPlayer* p = mediaOf(slot)) {
             p->closeMedia();
             detach(p);
+            release(p);
         }
         return;
     }
@@ -209,7 +210,17 @@ void VideoPlayersBase::CleanCurrentVideo(int slot)
         p->setAudioOutputEnabled(false);
         detach(p);
         p->setEnabled(false);
+        release(p);
     }
+}
+
+// A cleaned clip never plays again: its player (a decoder with threads of its own) goes now, not with the round.
+void VideoPlayersBase::release(FrameSource* player)
+{
+    for (VideoSurface* surface : {MediaDisplayArea, VideoTexture})
+        if (surface->source() == player)
+            surface->release();
+    player->deleteLater();
 }
 
 void VideoPlayersBase::CleanPrepeardVideosOnEndGamePlay()
@@ -224,6 +235,7 @@ void VideoPlayersBase::CleanPrepeardVideosOnEndGamePlay()
             log::info(QStringLiteral("Stopping ") + p->objectName());
             p->closeMedia();
             detach(p);
+            release(p);
         }
     }
 }

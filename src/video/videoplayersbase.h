@@ -51,6 +51,7 @@ protected:
 
 private:
     void detach(QObject* player);
+    void release(FrameSource* player);
 };
 
 } // namespace orb

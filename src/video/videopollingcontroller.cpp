@@ -8,6 +8,7 @@
 #include "engine/net/http.h"
 #include "engine/base/ids.h"
 #include "engine/base/log.h"
+#include "engine/base/memory.h"
 #include "engine/base/settings.h"
 #include "services/apierrorcontroller.h"
 #include "video/internal/scenelookup.h"
@@ -294,7 +295,11 @@ void VideoPollingController::ResetVideoPooling()
     MediaDisplayArea->release();
     ResetVideoStat();
     ++m_generation;
+    const bool hadSlots = !VideoPoolingSlots.isEmpty();
     DestoryAndCleanVideosSlots();
+    // The players go at the next pass of the event loop; what they held goes back to the system after that.
+    if (hadSlots)
+        calls().after(0.5, [] { memory::releaseFreed(); }, Clock::Real);
 }
 
 void VideoPollingController::DestoryAndCleanVideosSlots()

@@ -8,6 +8,7 @@ Item {
     property var vm
     width: 1080; height: 200
     opacity: vm.interactable ? 1.0 : 0.7
+    enabled: vm.interactable
 
     Item {
         id: ring

@@ -8,6 +8,7 @@
 #include "core/startupmanager.h"
 #include "coretest.h"
 #include "engine/base/log.h"
+#include "engine/time/gameloop.h"
 #include "video/errordata.h"
 
 namespace {
@@ -313,6 +314,46 @@ TEST_F(StartupSingleInstanceTest, LoadingTheMainSceneAgainKeepsTheFirstManagers)
     EXPECT_EQ(EventManager::Instance(), bus);
     EventManager::TriggerEvent(QStringLiteral("StartGame"));
     EXPECT_EQ(l.a, 2);
+}
+
+// A component removed from its node but not yet deleted: whatever reaches it before its memory goes (a signal,
+// another component) starts nothing, and the loop's notices pass it by.
+class Busy : public orb::Component {
+    Q_OBJECT
+public:
+    void onFocusChanged(bool) override { ++focusNotices; }
+    orb::Routine count()
+    {
+        while (true) {
+            ++ticks;
+            co_await orb::nextFrame();
+        }
+    }
+    int ticks = 0, callsRun = 0, focusNotices = 0;
+};
+
+TEST_F(CoreTest, ARemovedComponentStartsNoRoutineOrTimedCallBeforeItIsDeleted)
+{
+    orb::Scene scene(QStringLiteral("Game"));
+    auto* busy = scene.addNode(QStringLiteral("A"))->add<Busy>();
+    scene.startAll();
+    busy->routines().start(busy->count());
+    busy->calls().every(0.05, [busy] { ++busy->callsRun; });
+    orb::GameLoop::instance().advance(0.2);
+    ASSERT_GT(busy->ticks, 0);
+    ASSERT_GT(busy->callsRun, 0);
+
+    busy->removeSelf();
+    const int ticks = busy->ticks, calls = busy->callsRun;
+    EXPECT_EQ(busy->routines().start(busy->count()), 0u);
+    EXPECT_EQ(busy->calls().after(0.0, [busy] { ++busy->callsRun; }), 0u);
+    orb::GameLoop::instance().notifyFocus(false);
+    orb::GameLoop::instance().advance(0.2);
+    EXPECT_EQ(busy->ticks, ticks);
+    EXPECT_EQ(busy->callsRun, calls);
+    EXPECT_EQ(busy->focusNotices, 0);
+    orb::GameLoop::instance().notifyFocus(true);
+    flushDeletes();
 }
 
 } // namespace

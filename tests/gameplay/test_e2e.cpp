@@ -53,7 +53,8 @@ QString field(const QString& line, const QString& key)
     return re.match(line).captured(1);
 }
 
-// The program's autoplayer on the local service with a short clock; what it printed, one line each.
+// The program's autoplayer on the local service with a short clock (and, when given, fewer questions a round
+// and a player back-end); what it printed, one line each.
 struct AutoplayRun {
     QStringList lines;
     std::string printed;
@@ -62,17 +63,22 @@ struct AutoplayRun {
     int exitCode = -1;
 };
 
-AutoplayRun runAutoplay(const QStringList& args, int timeoutMs)
+AutoplayRun runAutoplay(const QStringList& args, int timeoutMs, int questions = 0, const QString& backend = {})
 {
     AutoplayRun run;
     QTemporaryDir dir;
     // A shorter clock keeps the round quick; the autoplayer thinks for part of it.
-    QJsonObject overlay{{"VideoPollingController", localPlayerSettings()}};
+    QJsonObject pool = localPlayerSettings();
+    if (!backend.isEmpty())
+        pool.insert("EnumSelectedVideoPlayer", backend);
+    QJsonObject overlay{{"VideoPollingController", pool}};
     QJsonArray table = sceneFile().value("GameTypeManager").toObject().value("GameTypeList").toArray();
     if (table.isEmpty())
         return run;
     QJsonObject survival = table.at(0).toObject();
     survival.insert("TimeLimit", 4);
+    if (questions > 0)
+        survival.insert("TotalQuestions", questions);
     table.replace(0, survival);
     overlay.insert("GameTypeManager", QJsonObject{{"GameTypeList", table}});
     QFile overlayFile(dir.filePath("overlay.json"));
@@ -208,6 +214,52 @@ TEST(GameplayEndToEnd, AutoplayContinuesThroughTheResultScreens)
     EXPECT_EQ(field(summary, "xp").toInt(), total) << "a fresh player's lifetime experience is the game's total";
     EXPECT_EQ(field(summary, "level").toInt(), level);
 }
+
+// The awkward player: focus lost and regained, back pressed, power-ups spent and answers tapped at random
+// moments, on both player back-ends; every rule must hold after every frame. The game may end early in a game
+// over; otherwise it plays its three rounds.
+struct ChaosCase {
+    const char* backend;
+    quint32 seed;
+};
+
+void PrintTo(const ChaosCase& c, std::ostream* os) { *os << c.backend << "_seed" << c.seed; }
+
+class GameplayChaos : public ::testing::TestWithParam<ChaosCase> {};
+
+TEST_P(GameplayChaos, ThreeRoundsKeepEveryRule)
+{
+    ASSERT_TRUE(WebService::instance().ok()) << "the web service did not start";
+    const ChaosCase c = GetParam();
+    const AutoplayRun run = runAutoplay({"--chaos", "--rounds", "3", "--seed", QString::number(c.seed), "--accuracy", "1"},
+                                        170000, 4, c.backend);
+    ASSERT_TRUE(run.finished) << run.printed;
+    ASSERT_FALSE(run.crashed) << "the game crashed; it printed:\n" << run.printed;
+    EXPECT_EQ(run.exitCode, 0) << run.printed;
+    int events = 0;
+    QStringList ends;
+    const QRegularExpression eventLine("^C event=\\w+ round=\\d+ n=\\d+ time_left=\\d+\\.\\d\\d$");
+    for (const QString& line : run.lines) {
+        if (line.startsWith("C ")) {
+            ++events;
+            EXPECT_TRUE(eventLine.match(line).hasMatch()) << line.toStdString();
+        }
+        if (line.startsWith("round "))
+            ends << line;
+        EXPECT_FALSE(line.startsWith("invariant broken")) << line.toStdString();
+    }
+    EXPECT_GT(events, 0) << "no event was injected";
+    ASSERT_FALSE(ends.isEmpty()) << run.printed;
+    EXPECT_TRUE(ends.size() == 3 || ends.last().contains("game over")) << run.printed;
+    ASSERT_FALSE(run.lines.isEmpty());
+    EXPECT_TRUE(run.lines.last().startsWith("summary ")) << run.printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(, GameplayChaos,
+                         ::testing::Values(ChaosCase{"MediaComponent", 11}, ChaosCase{"BuiltIn", 23}),
+                         [](const auto& info) {
+                             return std::string(info.param.backend) + "_seed" + std::to_string(info.param.seed);
+                         });
 
 void run(double seconds)
 {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "gameflow.h"
+#include "gameplay/gameinvariants.h"
+#include "engine/scene/scene.h"
+#include "progression/uiusertopinfo.h"
 #include "engine/time/gameloop.h"
 #include "rewards/fortunewheelmanager.h"
 #include "gameplay/gameplayscreen.h"
@@ -44,34 +47,50 @@ int greyedOut(GamePlayScreen* screen)
 
 void setFocus(bool on) { GameLoop::instance().notifyFocus(on); }
 
-// What must hold in every frame, whatever the player does.
+// What must hold in every frame, whatever the player does (the autoplayer's chaos checks the same rules).
 struct FrameRules {
-    explicit FrameRules(GameFlow& flow) : flow(flow)
+    explicit FrameRules(GameFlow& flow) : flow(flow), rules(flow.game(), flow.pool, flow.screen())
     {
-        flow.everyFrame = [this] { check(); };
+        flow.everyFrame = [this] {
+            if (const QString what = rules.check(); !what.isEmpty() && !broken.contains(what))
+                broken << what;
+        };
     }
     ~FrameRules() { flow.everyFrame = nullptr; }
-    void check()
-    {
-        GameController* game = flow.game();
-        if (flow.playingClips() > 1)
-            broken << QStringLiteral("two clips playing");
-        if (game->isTimerActive() && game->questionState() != State::Open)
-            broken << QStringLiteral("the clock runs with no question open");
-        if (flow.screen()->answersClickable() && game->questionState() != State::Open)
-            broken << QStringLiteral("answers clickable before the question is open");
-        if (game->currentGameStat().LifesLeft < 0)
-            broken << QStringLiteral("lives below zero");
-        int badges = 0;
-        for (const ScreenItem* b : flow.screen()->licences())
-            badges += b->visible() ? 1 : 0;
-        if (badges > 1)
-            broken << QStringLiteral("badges of earlier clips still show");
-        broken.removeDuplicates();
-    }
     GameFlow& flow;
+    GameInvariants rules;
     QStringList broken;
 };
+
+// The rules themselves catch what they are for (the game no longer breaks them, so they are broken here by hand).
+TEST(GameplayRules, ReportADoubleJudgementNegativeLivesAndASecondPlayingClip)
+{
+    REQUIRE_SERVICE();
+    GameFlow flow;
+    GameInvariants rules(flow.game(), flow.pool, flow.screen());
+    flow.pressPlay();
+    ASSERT_TRUE(flow.waitQuestion());
+    EXPECT_EQ(rules.check(), "");
+    emit flow.game()->questionAnswered(1, true, 0);
+    emit flow.game()->questionAnswered(1, true, 0);
+    EXPECT_EQ(rules.check(), "a question was judged twice, or with none shown");
+
+    CurrentGameStat& g = flow.game()->currentGameStat();
+    const int lives = g.LifesLeft;
+    g.LifesLeft = -1;
+    EXPECT_EQ(rules.check(), "lives below zero");
+    g.LifesLeft = lives;
+
+    // The clip prepared next starts beside the one playing.
+    int other = -1;
+    for (int i = 0; i < flow.pool->VideoPoolingSlots.size() && other < 0; ++i)
+        if (i != flow.game()->handedSlot() && flow.pool->VideoPoolingSlots[i].IsPrepared)
+            other = i;
+    ASSERT_GE(other, 0);
+    flow.pool->Play(other);
+    flow.advance(0.2);
+    EXPECT_EQ(rules.check(), "more than one clip playing");
+}
 
 // ---- Focus ---------------------------------------------------------------------------------------------
 
@@ -302,6 +321,19 @@ TEST(GameplayScreen, ABadgeReplacesTheOneOfTheClipBefore)
     flow.pressPlay();
     ASSERT_TRUE(flow.playRound([](int n) { return n % 2 == 0; }));
     EXPECT_TRUE(rules.broken.isEmpty()) << rules.broken.join(", ").toStdString();
+}
+
+TEST(GameplayScreen, ClosingATryAgainPopUpTakesTheTopBarsScoreAndNameBackUnderTheOverlays)
+{
+    REQUIRE_SERVICE();
+    GameFlow flow;
+    UIUserTopInfoAndProgBars* topBar = SceneManager::instance().findObjectOfType<UIUserTopInfoAndProgBars>();
+    ASSERT_NE(topBar, nullptr);
+    flow.ui()->SubMenuSlide(flow.ui()->panel("ResultTriviaGamePopUp"));
+    flow.advance(1.0);
+    topBar->IsShowScoreAndNameAtTopOfCanvas(true);
+    flow.ui()->OnClick_CloseSurvivalCompleteTryAgainPoPupups();
+    EXPECT_FALSE(topBar->aboveOverlays()) << "the closing was announced and nobody heard it";
 }
 
 } // namespace

@@ -191,8 +191,22 @@ INSTANTIATE_TEST_SUITE_P(Json, JsonMemberRead, ::testing::Values(
     MemberCase{"\"green\"", "colour", "1"},
     MemberCase{"\"Purple\"", "colour", "0"},
     MemberCase{"\"Loud\"", "mode", "5"},
-    MemberCase{"[1,\"2\",\"x\",4]", "numbers", "1,2,0,4"},
+    MemberCase{"7", "colour", "0"},                   // a number outside the enumeration: default kept
+    MemberCase{"-1", "colour", "0"},
+    MemberCase{"3", "mode", "0"},
+    MemberCase{"5", "mode", "5"},
+    MemberCase{"[1,\"2\",\"x\",4]", "numbers", "1,2,4"},   // unreadable elements are left out
+    MemberCase{"[1,\"x\",null,3]", "numbers", "1,3"},
     MemberCase{"{\"a\":1}", "numbers", ""}));
+
+TEST(JsonMapper, LeavesOutListElementsThatAreNotRecords)
+{
+    const auto list = orb::parseJson<QList<Inner>>(R"([{"weight":3},5,null,"x",[],{"label":"b"}])");
+    ASSERT_TRUE(list.has_value());
+    ASSERT_EQ(list->size(), 2);
+    EXPECT_EQ(list->at(0).weight, 3);
+    EXPECT_EQ(list->at(1).label, QStringLiteral("b"));
+}
 
 TEST(JsonMapper, ReadsTopLevelListsAndScalars)
 {

@@ -144,7 +144,15 @@ INSTANTIATE_TEST_SUITE_P(Log, LogRedact, ::testing::Values(
     RedactCase{"{\"Password\": \"pw\"}", "{\"Password\": \"***\"}"},
     RedactCase{"open https://user:secret@host:8080/p", "open https://***@host:8080/p"},
     RedactCase{"Loaded 25 questions for Rock 1990-1999 (Basic mode)", "Loaded 25 questions for Rock 1990-1999 (Basic mode)"},
-    RedactCase{"tokenizer=on mail me@host.org http://host/a@b", "tokenizer=on mail me@host.org http://host/a@b"}));
+    RedactCase{"tokenizer=on mail me@host.org http://host/a@b", "tokenizer=on mail me@host.org http://host/a@b"},
+    // Names that merely end in "token" or "password", quoted JSON inside a string, and API keys in a query.
+    RedactCase{"register pushToken=abc123 fcm_token=xyz", "register pushToken=*** fcm_token=***"},
+    RedactCase{"{\"newPassword\":\"s3cret\",\"deviceToken\":\"d\"}", "{\"newPassword\":\"***\",\"deviceToken\":\"***\"}"},
+    RedactCase{"reply {\"error\":\"{\\\"idToken\\\":\\\"a.b\\\",\\\"email\\\":\\\"q@r\\\"}\"}",
+               "reply {\"error\":\"{\\\"idToken\\\":\\\"***\\\",\\\"email\\\":\\\"q@r\\\"}\"}"},
+    RedactCase{"POST https://h/v1/accounts:signUp?key=AIzaSyA-1_b&x=1", "POST https://h/v1/accounts:signUp?key=***&x=1"},
+    RedactCase{"GET /x?api_key=k1 apiKey=k2", "GET /x?api_key=*** apiKey=***"},
+    RedactCase{"genreKey=rock monkey=1", "genreKey=rock monkey=1"}));
 
 TEST(Log, EveryLineIsRedactedAndCaptured)
 {

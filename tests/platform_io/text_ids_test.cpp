@@ -46,8 +46,10 @@ TEST(RichText, EscapedOutsideTextStaysLiteralInsideMarkup)
     EXPECT_EQ(orb::escapeText(name), QStringLiteral("&lt;b&gt;Eve&lt;/b&gt; &amp; &quot;co&quot;"));
     const QString styled = orb::toStyledText(QStringLiteral("Welcome <color=black>") + orb::escapeText(name)
                                              + QStringLiteral("!</color>"));
-    EXPECT_EQ(styled, QStringLiteral("Welcome <font color=\"black\">&amp;lt;b&amp;gt;Eve&amp;lt;/b&amp;gt; &amp;amp; "
-                                     "&amp;quot;co&amp;quot;!</font>"));
+    // Escaped once by the caller, not again here: the name shows exactly as it came.
+    EXPECT_EQ(styled, QStringLiteral("Welcome <font color=\"black\">&lt;b&gt;Eve&lt;/b&gt; &amp; &quot;co&quot;!</font>"));
+    // A name that itself reads "&amp;" shows as that text.
+    EXPECT_EQ(orb::toStyledText(orb::escapeText(QStringLiteral("R&amp;B"))), QStringLiteral("R&amp;amp;B"));
 }
 
 // ---- ids -----------------------------------------------------------------------------------------------

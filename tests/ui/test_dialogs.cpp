@@ -4,6 +4,7 @@
 #include "engine/scene/scene.h"
 #include "engine/time/gameloop.h"
 #include "engine/base/log.h"
+#include "engine/base/richtext.h"
 #include "engine/time/tween.h"
 #include "ui/uicontroller.h"
 
@@ -84,6 +85,15 @@ TEST_F(Dialogs, ColourTagsBecomeStyledText)
     DialogPopup* d = ui->InstantiateDialogPopUp("Hi <color=#ff0000>there</color>", EnumDialogMessageType::Alert);
     EXPECT_FALSE(d->text().contains("<color")) << d->text().toStdString();
     EXPECT_TRUE(d->text().contains("there"));
+}
+
+TEST_F(Dialogs, AServerTextEscapedByItsCallerShowsAsItCame)
+{
+    const QString why = "Tom & Jerry <x>";
+    DialogPopup* d = ui->InstantiateDialogPopUp("<color=#000000>Failed sending message</color>\r\n" + escapeText(why),
+                                                EnumDialogMessageType::Alert);
+    EXPECT_TRUE(d->text().endsWith("<br>Tom &amp; Jerry &lt;x&gt;")) << d->text().toStdString();
+    EXPECT_FALSE(d->text().contains("&amp;amp;")) << "escaped twice";
 }
 
 } // namespace

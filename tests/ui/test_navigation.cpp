@@ -4,8 +4,10 @@
 #include "engine/scene/scene.h"
 #include "engine/time/gameloop.h"
 #include "engine/base/log.h"
+#include "engine/base/random.h"
 #include "engine/device/device.h"
 #include "engine/time/tween.h"
+#include "progression/uiusertopinfo.h"
 #include "ui/uicontroller.h"
 
 using namespace orb;
@@ -30,6 +32,32 @@ protected:
 
     Scene scene{"Game"};
     UIController* ui = nullptr;
+};
+
+// The screen controller finds the top bar through the scene manager: this scene is loaded by name.
+class NavigationTopBar : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SceneManager::instance().registerScene("NavigationTopBar", [this](Scene& scene) {
+            topBar = scene.addNode("TopBar")->add<UIUserTopInfoAndProgBars>();
+            UIControllerSettings s;
+            s.SubMenus = {"QuitGamePanel", "SettingsPanel", "ResultTriviaGamePopUp", "LoginPanel"};
+            ui = scene.addNode("Canvas")->add<UIController>();
+            ui->configure(s);
+        });
+        SceneManager::instance().load("NavigationTopBar");
+    }
+    void TearDown() override
+    {
+        tweens::killAll();
+        SceneManager::instance().unloadAll();
+    }
+    void settle() { GameLoop::instance().advance(1.0); }
+    Panel* p(const char* name) { return ui->panel(name); }
+
+    UIController* ui = nullptr;
+    UIUserTopInfoAndProgBars* topBar = nullptr;
 };
 
 TEST_F(Navigation, StartsOnTheMainMenuWithNothingOpen)
@@ -103,6 +131,27 @@ TEST_F(Navigation, ClosingSubMenuKeepsItsNameWhileSlidingOut)
     EXPECT_FALSE(p("SettingsPanel")->active());
 }
 
+TEST_F(NavigationTopBar, TakesNoTapsUntilEverySubMenuSlidingOverItHasArrived)
+{
+    ASSERT_TRUE(topBar->interactable());
+    ui->SubMenuSlide(p("SettingsPanel"));
+    EXPECT_FALSE(topBar->interactable());
+    GameLoop::instance().advance(0.5);
+    ui->SubMenuSlide(p("LoginPanel"));
+    GameLoop::instance().advance(0.4); // the first has arrived, the second not yet
+    EXPECT_FALSE(topBar->interactable());
+    settle();
+    EXPECT_TRUE(topBar->interactable());
+
+    // A sub-menu closed while it still slides in does not leave the bar switched off.
+    ui->SubMenuSlide(p("QuitGamePanel"));
+    GameLoop::instance().advance(0.2);
+    ui->OnClick_CloseCurrentActiveSub();
+    EXPECT_TRUE(topBar->interactable());
+    settle();
+    EXPECT_TRUE(topBar->interactable());
+}
+
 TEST_F(Navigation, OpeningTheTopSubMenuAgainDoesNothing)
 {
     ui->SubMenuSlide(p("SettingsPanel"));
@@ -168,6 +217,25 @@ TEST_F(Navigation, LoadingPanelShowsATipThatFadesIn)
     EXPECT_DOUBLE_EQ(ui->tip()->opacity(), 1.0);
     ui->ShowHideLoadingPanel(false);
     EXPECT_FALSE(ui->loadingVisible());
+}
+
+TEST_F(Navigation, TipsFollowTheGamesSeedSoThatARunCanRepeat)
+{
+    const auto tips = [this] {
+        QStringList out;
+        for (int i = 0; i < 12; ++i) {
+            ui->ShowHideLoadingPanel(true);
+            out << ui->tipText();
+            ui->ShowHideLoadingPanel(false);
+        }
+        return out;
+    };
+    random::seed(42);
+    const QStringList first = tips();
+    random::seed(42);
+    EXPECT_EQ(tips(), first);
+    QStringList kinds = first;
+    EXPECT_EQ(kinds.removeDuplicates(), 10) << "both tips come up";
 }
 
 TEST_F(Navigation, TopDecorationFollowsAQuarterSecondLaterEvenWhenGameTimeStops)

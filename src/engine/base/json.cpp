@@ -185,12 +185,14 @@ std::optional<QMetaEnum> metaEnumOf(QMetaType type)
 
 bool readEnum(const QJsonValue& json, QMetaType type, void* p)
 {
-    if (auto v = integerFrom(json))
-        return storeInteger(type, *v, p);
-    if (!json.isString())
-        return false;
     const auto meta = metaEnumOf(type);
-    if (!meta)
+    if (auto v = integerFrom(json)) {
+        // A number must be one of the enumeration's values (any combination of them for flags).
+        if (meta && !meta->isFlag() && !meta->valueToKey(int(*v)))
+            return false;
+        return storeInteger(type, *v, p);
+    }
+    if (!json.isString() || !meta)
         return false;
     const QString name = json.toString().trimmed();
     if (auto v = enumValue(*meta, name))
@@ -408,11 +410,20 @@ bool readList(const QJsonArray& array, const QMetaSequence& seq, void* p)
 {
     seq.clear(p);
     const QMetaType element = seq.valueMetaType();
+    int skipped = 0;
     for (const QJsonValue& e : array) {
+        // An element that cannot be read is left out, not turned into a default one.
         QVariant value(element);
-        read(e, element, value.data());
+        if (!read(e, element, value.data())) {
+            ++skipped;
+            continue;
+        }
         seq.addValueAtEnd(p, value.constData());
     }
+    if (skipped > 0)
+        log::warning(QStringLiteral("Left out %1 unreadable element(s) of a list of %2")
+                         .arg(skipped)
+                         .arg(QString::fromLatin1(element.name())));
     return true;
 }
 

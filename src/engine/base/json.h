@@ -25,7 +25,8 @@
 //
 // Reading rules: members are matched by name ignoring letter case; missing and null members keep their
 // defaults (a nested record that is null stays a default record); unknown members are ignored; a member
-// whose value has the wrong kind keeps its default. fromJson(value, out) returns false only when the value
+// whose value has the wrong kind keeps its default; a list element that cannot be read is left out of the
+// list; an enumeration number that is none of its values keeps the default. fromJson(value, out) returns false only when the value
 // as a whole has the wrong shape (a record from a non-object, null included; a list from a non-array).
 // Numbers are accepted from numeric strings and strings from numbers, as the game's services mix both.
 // Writing rules: members in declaration order (base record first), nested too; floats as the shortest

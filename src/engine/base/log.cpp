@@ -74,8 +74,10 @@ QString replaceAll(const QString& text, const QRegularExpression& re,
     return out;
 }
 
+// Names whose values are secrets: any name ending in "token", "password" or "secret" (pushToken, newPassword,
+// client_secret…), "auth", and the API key names ("key" itself is how the hosted services take theirs).
 const QString kSecretKeys = QStringLiteral(
-    "auth|idToken|id_token|refreshToken|refresh_token|access_token|accessToken|token|password");
+    "[A-Za-z0-9_.-]*(?:token|password|passwd|secret)|auth|key|api[_-]?key");
 
 } // namespace
 
@@ -91,6 +93,10 @@ QString redact(const QString& text)
     static const QRegularExpression jsonMember(
         QStringLiteral(R"re(("(?:%1)"\s*:\s*)"(?:[^"\\]|\\.)*")re").arg(kSecretKeys),
         QRegularExpression::CaseInsensitiveOption);
+    // The same inside a JSON string (a reply body quoted in a message): the quotes come escaped.
+    static const QRegularExpression quotedJsonMember(
+        QStringLiteral(R"re((\\"(?:%1)\\"\s*:\s*)\\"(?:[^"\\]|\\[^"])*\\")re").arg(kSecretKeys),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression userInfo(
         QStringLiteral(R"re(\b([a-z][a-z0-9+.-]*://)[^\s/@:]+:[^\s/@]*@)re"), QRegularExpression::CaseInsensitiveOption);
 
@@ -101,6 +107,7 @@ QString redact(const QString& text)
     out.replace(schemeCredentials, QStringLiteral("\\1 ***"));
     out.replace(keyValue, QStringLiteral("\\1=***"));
     out.replace(jsonMember, QStringLiteral("\\1\"***\""));
+    out.replace(quotedJsonMember, QStringLiteral("\\1\\\"***\\\""));
     out.replace(userInfo, QStringLiteral("\\1***@"));
     return out;
 }

@@ -122,9 +122,27 @@ void pairTags(QList<Token>& tokens)
     }
 }
 
+// Escapes literal text, except the character references already in it: outside strings are escaped once by
+// escapeText before they join the game's text, and must not show their "&amp;" here.
+QString escapeLiteral(const QString& text)
+{
+    static const QRegularExpression reference(QStringLiteral("&(?:amp|lt|gt|quot|apos|nbsp|#[0-9]{1,7}|#[xX][0-9A-Fa-f]{1,6});"));
+    QString out;
+    qsizetype last = 0;
+    auto it = reference.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += escapeText(text.mid(last, m.capturedStart() - last));
+        out += m.captured(0);
+        last = m.capturedEnd();
+    }
+    out += escapeText(text.mid(last));
+    return out;
+}
+
 QString escapeWithBreaks(const QString& text)
 {
-    QString out = escapeText(text);
+    QString out = escapeLiteral(text);
     out.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
     out.replace(QLatin1Char('\n'), QLatin1String("<br>"));
     out.replace(QLatin1Char('\r'), QLatin1String("<br>"));

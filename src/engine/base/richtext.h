@@ -7,7 +7,8 @@
 namespace orb {
 
 // Known, well-formed tags become styled-text tags; anything else (unknown or unbalanced tags, stray '<',
-// '&') is shown literally. Line breaks become <br>. <size=N> maps to the nearest of the seven HTML sizes.
+// '&') is shown literally; character references (as escapeText writes them) are kept, so that an escaped
+// outside string shows as it came. Line breaks become <br>. <size=N> maps to the nearest of the seven HTML sizes.
 QString toStyledText(const QString& gameText);
 
 // For strings from a server, the database or the player, before they are joined into marked-up text.

@@ -23,8 +23,9 @@ void Component::removeSelf()
     if (destroyed_)
         return;
     destroyed_ = true;
-    routines_.stopAll();
-    calls_.cancelAll();
+    // Until its memory goes (deleteLater), nothing may start anything on a removed component.
+    routines_.close();
+    calls_.close();
     deleteLater();
 }
 

@@ -85,9 +85,18 @@ void Scene::startAll()
             if (!c->isDestroyed())
                 c->update(dt);
         });
-        QObject::connect(&loop, &GameLoop::focusChanged, c, [c](bool f) { c->onFocusChanged(f); });
-        QObject::connect(&loop, &GameLoop::pauseChanged, c, [c](bool p) { c->onPauseChanged(p); });
-        QObject::connect(&loop, &GameLoop::quitting, c, [c] { c->onQuit(); });
+        QObject::connect(&loop, &GameLoop::focusChanged, c, [c](bool f) {
+            if (!c->isDestroyed())
+                c->onFocusChanged(f);
+        });
+        QObject::connect(&loop, &GameLoop::pauseChanged, c, [c](bool p) {
+            if (!c->isDestroyed())
+                c->onPauseChanged(p);
+        });
+        QObject::connect(&loop, &GameLoop::quitting, c, [c] {
+            if (!c->isDestroyed())
+                c->onQuit();
+        });
         c->start();
     }
 }

@@ -63,6 +63,7 @@ internal::FrameWait waitUntil(std::function<bool()> c) { return {WaitKind::Condi
 RoutineHost::~RoutineHost() { stopAll(); }
 
 RoutineHost::Id RoutineHost::start(Routine routine) {
+  if (closed_) return 0;  // the routine's frame goes with `routine`
   auto s = std::make_shared<RoutineState>();
   s->routine = std::exchange(routine.handle_, {});
   s->resumeHandle = s->routine;
@@ -90,6 +91,11 @@ void RoutineHost::stopAll() {
     s->host = nullptr;
     s->stop();
   }
+}
+
+void RoutineHost::close() {
+  closed_ = true;
+  stopAll();
 }
 
 bool RoutineHost::isRunning(Id id) const {

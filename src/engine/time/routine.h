@@ -87,12 +87,17 @@ public:
   Id start(Routine routine);  // runs it at once up to its first await; ids are never reused
   void stop(Id id);
   void stopAll();
+  // Stops all and refuses new ones for good (their owner is going): start() then discards the routine
+  // unrun and returns 0.
+  void close();
+  bool isClosed() const { return closed_; }
   bool isRunning(Id id) const;
   int runningCount() const;
 
 private:
   friend class internal::RoutineScheduler;
   std::vector<std::shared_ptr<internal::RoutineState>> routines_;
+  bool closed_ = false;
 };
 
 }  // namespace orb

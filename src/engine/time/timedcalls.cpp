@@ -11,6 +11,7 @@ using internal::TimedCallScheduler;
 TimedCalls::~TimedCalls() { cancelAll(); }
 
 TimedCalls::Id TimedCalls::schedule(double seconds, bool repeat, std::function<void()> fn, Clock clock) {
+  if (closed_) return 0;
   const Id id = TimedCallScheduler::instance().add(this, seconds, seconds, repeat, std::move(fn), clock);
   ids_.push_back(id);
   return id;
@@ -34,6 +35,11 @@ void TimedCalls::cancel(Id id) {
 void TimedCalls::cancelAll() {
   for (Id id : ids_) TimedCallScheduler::instance().remove(id);
   ids_.clear();
+}
+
+void TimedCalls::close() {
+  closed_ = true;
+  cancelAll();
 }
 
 bool TimedCalls::isPending(Id id) const { return std::find(ids_.begin(), ids_.end(), id) != ids_.end(); }

@@ -28,6 +28,8 @@ public:
   Id every(double seconds, std::function<void()> fn, Clock clock = Clock::Game);  // first call after one interval
   void cancel(Id id);
   void cancelAll();
+  // Cancels all and refuses new calls for good (their owner is going): after() and every() then return 0.
+  void close();
   int pendingCount() const { return int(ids_.size()); }
   bool isPending(Id id) const;
 
@@ -35,6 +37,7 @@ private:
   friend class internal::TimedCallScheduler;
   Id schedule(double seconds, bool repeat, std::function<void()> fn, Clock clock);
   std::vector<Id> ids_;
+  bool closed_ = false;
 };
 
 }  // namespace orb
