@@ -334,7 +334,7 @@ Json Accounts::signInWithIdp(const Json& body)
         token = formField(postBody, "access_token");
     if (providerId.empty() || token.empty())
         fail("INVALID_IDP_RESPONSE : the request carries no provider token");
-    auto profile = m_verifier.verify(providerId, token);
+    auto profile = m_verifier.verify(providerId, token, formField(postBody, "nonce"));
     if (!profile)
         fail("INVALID_IDP_RESPONSE : the provider token is not valid");
     profile->email = normalizedEmail(profile->email);

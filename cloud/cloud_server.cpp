@@ -123,7 +123,8 @@ CloudServer::CloudServer(const std::string& dataDir, ServerOptions options)
       m_hub(m_rules, options.streams),
       m_signer(m_folder.secretKey("token-signing.key"), options.tokenLifetime),
       m_verifier(m_folder.secretKey("provider-signing.key")),
-      m_accounts(m_store, m_folder, m_signer, m_verifier, &m_hub, options.accounts),
+      m_standins(m_store, m_folder, m_verifier),
+      m_accounts(m_store, m_folder, m_signer, m_standins.verifier, &m_hub, options.accounts),
       m_inbox(m_store),
       m_inboxPosts(options.inboxPerClient, std::chrono::hours(1))
 {
@@ -162,7 +163,10 @@ CloudServer::~CloudServer()
 int CloudServer::bind(const std::string& host, int port)
 {
     try {
-        return m_http->bind(host, port);
+        const int bound = m_http->bind(host, port);
+        // The social stand-in hands out picture addresses on this server.
+        m_standins.social.setPublicBase("http://" + host + ":" + std::to_string(bound));
+        return bound;
     } catch (const std::exception& e) {
         std::cerr << "orbitune-cloud: " << e.what() << std::endl;
         return -1;
@@ -236,6 +240,11 @@ void CloudServer::routes()
     on("POST", "/v1/analytics/events", m_options.maxAccountBody, false, &CloudServer::analytics, inboxHead);
     on("POST", "/v1/crash/reports", m_options.maxAccountBody, false, &CloudServer::crashReport, inboxHead);
     on("POST", "/v1/messaging/tokens", m_options.maxAccountBody, false, &CloudServer::pushToken, inboxHead);
+    // The stand-ins of the social network and of Sign in with Apple, and invitation redemption.
+    registerStandinRoutes(*m_http, m_standins, m_options.maxAccountBody, [this](const Request& req) {
+        const Caller caller = callerOf(req);
+        return caller.viewer.isPlayer() ? caller.viewer.uid : std::string();
+    });
     // The file storage's artist pictures.
     registerArtistCards(*m_http, m_options.artistNames);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The HTTP face of the stand-in: the realtime database ("<path>.json" with GET/PUT/PATCH/POST/DELETE,
 // queries and event streams), the identity endpoints under /v1/accounts:* and /v1/token, and the analytics,
-// crash-report and push-registration endpoints, served by the shared asynchronous HTTP core. Every route is
+// crash-report and push-registration endpoints, and the stand-ins of the social network and of Sign in with
+// Apple (standin_routes.h), served by the shared asynchronous HTTP core. Every route is
 // registered in routes(). A request's path and token are checked from its head, before its body is read;
 // bodies over the route's limit get 413. Event streams hold no thread: the commit publisher writes their
 // events, and one keeper thread sends keep-alives, checks tokens and refreshes queried streams.
@@ -14,6 +15,7 @@
 #include "identity_providers.h"
 #include "inbox.h"
 #include "rate_limiter.h"
+#include "standin_routes.h"
 #include "tree_store.h"
 
 #include <chrono>
@@ -58,6 +60,7 @@ public:
 
     TreeStore& store() { return m_store; }
     Accounts& accounts() { return m_accounts; }
+    Standins& standins() { return m_standins; }
     const DataFolder& folder() const { return m_folder; }
 
 private:
@@ -101,6 +104,7 @@ private:
     EventHub m_hub;
     TokenSigner m_signer;
     LocalProviderVerifier m_verifier;
+    Standins m_standins;   // the social network and Sign in with Apple, and invitation redemption
     Accounts m_accounts;
     Inbox m_inbox;
     RateLimiter m_inboxPosts;

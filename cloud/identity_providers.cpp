@@ -6,7 +6,8 @@
 
 namespace cloud {
 
-std::optional<ProviderProfile> LocalProviderVerifier::verify(const std::string& providerId, const std::string& token)
+std::optional<ProviderProfile> LocalProviderVerifier::verify(const std::string& providerId, const std::string& token,
+                                                             const std::string&)
 {
     auto payload = TokenSigner::open(m_key, token);
     if (!payload)

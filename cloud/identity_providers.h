@@ -20,8 +20,10 @@ struct ProviderProfile {
 class IdentityVerifier {
 public:
     virtual ~IdentityVerifier() = default;
-    // The profile the token proves, or nothing when the token is not valid for that provider.
-    virtual std::optional<ProviderProfile> verify(const std::string& providerId, const std::string& token) = 0;
+    // The profile the token proves, or nothing when the token is not valid for that provider. `nonce` is
+    // the raw nonce the client sent along (Apple id tokens carry its hash).
+    virtual std::optional<ProviderProfile> verify(const std::string& providerId, const std::string& token,
+                                                  const std::string& nonce) = 0;
 };
 
 // Tokens are base64url(JSON) "." base64url(HMAC-SHA256), the JSON holding "provider", "sub", "email",
@@ -29,7 +31,8 @@ public:
 class LocalProviderVerifier : public IdentityVerifier {
 public:
     explicit LocalProviderVerifier(std::vector<unsigned char> key) : m_key(std::move(key)) {}
-    std::optional<ProviderProfile> verify(const std::string& providerId, const std::string& token) override;
+    std::optional<ProviderProfile> verify(const std::string& providerId, const std::string& token,
+                                          const std::string& nonce) override;
 
     static std::string issue(const std::vector<unsigned char>& key, const ProviderProfile& profile,
                              long long expiresAt);

@@ -10,11 +10,15 @@
 //   orbitune-cloud users --data DIR
 //   orbitune-cloud events --data DIR
 //   orbitune-cloud revoke UID --data DIR
+//   orbitune-cloud social-seed JSON --data DIR
+//   orbitune-cloud apple-seed JSON --data DIR
 #include "accounts.h"
+#include "apple_standin.h"
 #include "artist_cards.h"
 #include "cloud_server.h"
 #include "data_folder.h"
 #include "inbox.h"
+#include "social_standin.h"
 #include "tree_store.h"
 
 #include <csignal>
@@ -40,7 +44,9 @@ int usage()
                  "       orbitune-cloud get PATH --data DIR\n"
                  "       orbitune-cloud users --data DIR\n"
                  "       orbitune-cloud events --data DIR\n"
-                 "       orbitune-cloud revoke UID --data DIR\n";
+                 "       orbitune-cloud revoke UID --data DIR\n"
+                 "       orbitune-cloud social-seed JSON --data DIR   # social test users and friendships\n"
+                 "       orbitune-cloud apple-seed JSON --data DIR    # Sign in with Apple test accounts\n";
     return 2;
 }
 
@@ -158,6 +164,17 @@ int operatorCommand(const std::vector<std::string>& args, const std::string& dat
         cloud::Inbox inbox(store);
         for (const auto& e : inbox.list())
             std::cout << e.dump() << "\n";
+        return 0;
+    }
+    if ((cmd == "social-seed" || cmd == "apple-seed") && args.size() == 2) {
+        const cloud::Json seed = cloud::Json::parse(args[1], nullptr, false);
+        if (seed.is_discarded())
+            throw std::invalid_argument("not JSON: " + args[1]);
+        if (cmd == "social-seed")
+            cloud::SocialStandin::seed(store, seed);
+        else
+            cloud::AppleStandin::seed(store, seed);
+        std::cout << "seeded" << std::endl;
         return 0;
     }
     if (cmd == "revoke" && args.size() == 2) {

@@ -1,23 +1,43 @@
 #include "accounts/authmodel.h"
 
 #include <QMetaObject>
-#include <QPointer>
 
 #include "accounts/databasemodel.h"
+#include "accounts/facebookmanager.h"
+#include "accounts/uiloginmanager.h"
 #include "core/datacontroller.h"
 #include "engine/scene/scene.h"
+#include "gameplay/gamecontroller.h"
 #include "engine/cloud/cloudapp.h"
-#include "engine/base/json.h"
 #include "engine/base/log.h"
 #include "engine/base/paths.h"
+#include "engine/base/richtext.h"
 #include "engine/base/settings.h"
+#include "progression/uiusertopinfo.h"
 #include "ui/uicontroller.h"
 
 namespace orb {
 
 namespace {
 const QString kAppName = QString::fromLatin1(CloudApp::kDefaultName);
+
+bool isBlank(const QString& s)
+{
+    return s.trimmed().isEmpty();
 }
+
+void setLoginProvider(const QString& provider)
+{
+    if (DataController* data = DataController::Instance())
+        data->setLoginProvider(provider);
+}
+
+QString loginProvider()
+{
+    const DataController* data = DataController::Instance();
+    return data ? data->LoginProvider() : QString();
+}
+} // namespace
 
 AuthModel::~AuthModel()
 {
@@ -42,7 +62,17 @@ void AuthModel::awake()
 
 void AuthModel::start()
 {
-    uiController = SceneManager::instance().findObjectOfType<UIController>();
+    SceneManager& scenes = SceneManager::instance();
+    if (!uiController)
+        uiController = scenes.findObjectOfType<UIController>();
+    if (!topBar)
+        topBar = scenes.findObjectOfType<UIUserTopInfoAndProgBars>();
+    if (!gameController)
+        gameController = scenes.findObjectOfType<GameController>();
+    if (!facebookManager)
+        facebookManager = FacebookManager::Instance();
+    if (!loginManager)
+        loginManager = UILoginManager::Instance();
 }
 
 void AuthModel::InitializeAuth(bool enableAuth)
@@ -88,77 +118,242 @@ void AuthModel::AuthStateChanged()
     const std::optional<AuthUser> current = auth->currentUser();
     const QString previousId = previous ? previous->uid : QString();
     const QString currentId = current ? current->uid : QString();
-    if (previousId == currentId)
+    if (previousId == currentId) {
+        // Nobody new: a guest at start-up gets the start hint and the bonus timer.
+        const DataController* data = DataController::Instance();
+        emit guestAtStart(!current && data && data->UserLevel() == 1);
         return;
+    }
     userByAuth.insert(kAppName, current);
     if (!current) {
         if (previous)
             log::info(QStringLiteral("Signed out ") + previousId);
-        emit userSignedOut();
+        // The service ended the session (revoked, or the account is gone): the game follows, so that
+        // IsLoggedIn never claims a session that no longer exists.
+        if (UserLoginDetails.isLoggedIn)
+            resetToGuest();
         return;
     }
-    // What the database needs at once; the user data sync fills in the rest of the details.
-    UserLoginDetails.isLoggedIn = true;
-    UserLoginDetails.userId = current->uid;
-    UserLoginDetails.email = current->email;
-    if (!current->displayName.isEmpty())
-        UserLoginDetails.name = current->displayName;
-    else if (!signinDisplayName.isEmpty())
-        UserLoginDetails.name = signinDisplayName;
-    emit userSignedIn(current->uid);
+    if (loginManager)
+        loginManager->setPanelLoginBenefitsNotify(false);
+    orb::UserLoginDetails details;
+    details.isLoggedIn = true;
+    details.userId = current->uid;
+    details.email = current->email;
+    details.name = current->displayName;
+    UserLoginDetails = details;
+    emit sessionChanged();
+    merge_ = LoadUserDataFromDBOrUpdateDBFromLocalData(current->uid);
+
+    if (isBlank(loginProvider())) {
+        const QString id = GetUserProviderFromFirebaseUser(*current);
+        if (!id.isEmpty())
+            SetProviderByUserFireaseSavedProvider(id);
+    }
+    [](QPointer<AuthModel> self, AuthUser user) -> Task<void> {
+        co_await self->CheckAndSetUserProviderIncasePrefsDeleted(user.email);
+        if (!self || self->UserLoginDetails.userId != user.uid)
+            co_return;
+        const QString provider = loginProvider();
+        if (provider == QLatin1String("email"))
+            self->PopulateUserDataEmailLogin(user);
+        else if (provider == QLatin1String("facebook"))
+            self->PopulateFacebookLoginAsync(user, std::nullopt);
+        else if (provider == QLatin1String("apple"))
+            self->PopulateAppleLoginAsync(user);
+        if (self->uiController)
+            self->uiController->OnClick_CloseAllButSticky();
+    }(this, *current);
 }
 
-Task<void> AuthModel::CreateUserWithEmailAsync(orb::UserLoginDetails userLogin)
+QString AuthModel::GetUserProviderFromFirebaseUser(const AuthUser& user)
 {
-    log::info(QStringLiteral("Attempting to create user %1...").arg(userLogin.email));
+    return user.providerData.isEmpty() ? QString() : user.providerData.first().providerId;
+}
+
+void AuthModel::SetProviderByUserFireaseSavedProvider(const QString& providerId)
+{
+    if (providerId.contains(QLatin1String("password")))
+        setLoginProvider(QStringLiteral("email"));
+    else if (providerId.contains(QLatin1String("facebook")))
+        setLoginProvider(QStringLiteral("facebook"));
+    else if (providerId.contains(QLatin1String("apple")))
+        setLoginProvider(QStringLiteral("apple"));
+    log::info(QStringLiteral("Setting the sign-in provider [") + providerId + QStringLiteral("]"));
+}
+
+Task<void> AuthModel::CheckAndSetUserProviderIncasePrefsDeleted(QString email)
+{
+    if (!loginProvider().isEmpty()) {
+        log::info(QStringLiteral("The preferences hold a provider"));
+        co_return;
+    }
+    if (!email.isEmpty() && email.contains(u'@')) {
+        QPointer<AuthModel> self(this);
+        const std::optional<QString> provider = co_await DisplayProvidersForEmail(email);
+        if (!self)
+            co_return;
+        if (provider)
+            SetProviderByUserFireaseSavedProvider(*provider);
+        else
+            setLoginProvider(QStringLiteral("facebook"));
+        co_return;
+    }
+    // A Facebook account is the one kind that can come without an address.
+    setLoginProvider(QStringLiteral("facebook"));
+}
+
+Task<std::optional<QString>> AuthModel::DisplayProvidersForEmail(QString email)
+{
+    if (!auth)
+        co_return std::nullopt;
+    QPointer<AuthModel> self(this);
+    const AuthResult r = co_await auth->fetchProvidersForEmail(email);
+    if (!self || LogTaskCompletion(r, QStringLiteral("Fetch Providers")) != 0)
+        co_return std::nullopt;
+    log::info(QStringLiteral("Sign-in providers for '%1':").arg(email));
+    for (const QString& p : r.providers)
+        log::info(p);
+    if (r.providers.isEmpty())
+        co_return std::nullopt;
+    co_return r.providers.last();
+}
+
+Task<int> AuthModel::CreateUserWithEmailAsync(orb::UserLoginDetails userLogin)
+{
+    log::info(QStringLiteral("Creating user %1").arg(userLogin.email));
     signinDisplayName = userLogin.name;
     if (!auth) {
         log::warning(QStringLiteral("Auth service is disabled"));
-        emit signUpFailed();
-        co_return;
+        if (loginManager)
+            loginManager->InitEmailSignUpPanel();
+        co_return int(AuthErrorCode::Failure);
     }
     QPointer<AuthModel> self(this);
+    signingUp_ = true;
     const AuthResult created = co_await auth->createUserWithEmailAndPassword(userLogin.email, userLogin.password);
     if (!self)
-        co_return;
-    if (LogTaskCompletion(created, QStringLiteral("User Creation")) != 0) {
-        emit signUpFailed();
-        co_return;
+        co_return int(AuthErrorCode::Failure);
+    const int code = LogTaskCompletion(created, QStringLiteral("User Creation"));
+    if (code != 0) {
+        signingUp_ = false;
+        if (loginManager)
+            loginManager->InitEmailSignUpPanel();
+        co_return code;
     }
     co_await UpdateUserProfileAsync(userLogin.name);
     if (!self)
-        co_return;
-    if (DataController* data = DataController::Instance())
-        data->setLoginProvider(enumName(EnumProviders::email));
+        co_return 0;
+    setLoginProvider(enumName(EnumProviders::email));
+    co_await PopulateUserDataEmailSignUp(created.user.uid, userLogin);
+    if (self)
+        signingUp_ = false;
+    co_return 0;
 }
 
-Task<void> AuthModel::SigninWithEmailCredentialAsync(QString email, QString password)
+Task<int> AuthModel::SigninWithEmailCredentialAsync(QString email, QString password)
 {
-    log::info(QStringLiteral("Attempting to sign in as %1...").arg(email));
+    log::info(QStringLiteral("Signing in as %1").arg(email));
     if (!auth) {
         log::warning(QStringLiteral("Auth service is disabled"));
-        co_return;
+        co_return int(AuthErrorCode::Failure);
     }
     QPointer<AuthModel> self(this);
     const AuthResult result = co_await auth->signInWithCredential(AuthCredential::fromEmail(email, password));
-    if (self)
-        co_await HandleSignInWithSignInResultAsync(result, EnumProviders::email, {}, {});
+    if (!self)
+        co_return int(AuthErrorCode::Failure);
+    co_return co_await HandleSignInWithSignInResultAsync(result, EnumProviders::email, {}, {});
 }
 
-Task<void> AuthModel::HandleSignInWithSignInResultAsync(AuthResult result, EnumProviders providerEnum,
-                                                        orb::UserLoginDetails addtionalUserData, QString accessToken)
+Task<int> AuthModel::LoginFaceBook(QString accessToken, orb::UserLoginDetails personalInfoClass)
 {
-    Q_UNUSED(addtionalUserData);
-    Q_UNUSED(accessToken);
+    if (!auth)
+        co_return int(AuthErrorCode::Failure);
+    QPointer<AuthModel> self(this);
+    const AuthResult result = co_await auth->signInWithCredential(AuthCredential::facebook(accessToken));
+    if (!self)
+        co_return int(AuthErrorCode::Failure);
+    co_return co_await HandleSignInWithSignInResultAsync(result, EnumProviders::facebook, personalInfoClass, accessToken);
+}
+
+Task<int> AuthModel::LoginApple(QString appleIdToken, orb::UserLoginDetails personalInfoClass, QString rawNonce)
+{
+    if (!auth)
+        co_return int(AuthErrorCode::Failure);
+    QPointer<AuthModel> self(this);
+    const AuthResult result = co_await auth->signInWithCredential(AuthCredential::apple(appleIdToken, rawNonce));
+    if (!self)
+        co_return int(AuthErrorCode::Failure);
+    co_return co_await HandleSignInWithSignInResultAsync(result, EnumProviders::apple, personalInfoClass, appleIdToken);
+}
+
+Task<int> AuthModel::HandleSignInWithSignInResultAsync(AuthResult result, EnumProviders providerEnum,
+                                                       orb::UserLoginDetails addtionalUserData, QString accessToken)
+{
     const int code = LogTaskCompletion(result, QStringLiteral("Sign-in"));
-    if (code != 0)
-        co_return;   // the error dialog has been shown
-    QMetaObject::invokeMethod(this, [this, providerEnum] {
-        if (DataController* data = DataController::Instance())
-            data->setLoginProvider(enumName(providerEnum));
+    QPointer<AuthModel> self(this);
+    if (code == 0 && isAcountExists) {
+        const int linked = co_await LinkWithCredentialAsync(EnumProviders::facebook);
+        if (!self)
+            co_return linked;
+        // Whatever the outcome the waiting token is spent: a failed link must not bring the player back here.
+        isAcountExists = false;
+        fbToken.clear();
+        // Linked, the account now signs in with Facebook as well; a failed link leaves it an e-mail account,
+        // still signed in, with the error dialog shown.
+        setLoginProvider(enumName(linked == 0 ? EnumProviders::facebook : EnumProviders::email));
         if (uiController)
             uiController->OnClick_CloseAllButSticky();
-    }, Qt::QueuedConnection);
+        co_return linked;
+    }
+    if (code == 0) {
+        setLoginProvider(enumName(providerEnum));
+        if (uiController)
+            uiController->OnClick_CloseAllButSticky();
+        co_return 0;
+    }
+    if (code == int(AuthErrorCode::AccountExistsWithDifferentCredentials) && providerEnum == EnumProviders::facebook) {
+        // The address belongs to an e-mail account: sign in with its password, then the Facebook account is linked.
+        if (IsLoggedIn())
+            SignOut();
+        isAcountExists = true;
+        fbToken = accessToken;
+        if (loginManager) {
+            loginManager->PrefillEmailForEmailLogin(addtionalUserData.email.isEmpty() ? result.email : addtionalUserData.email);
+            loginManager->ShowEmailLoginPanel();
+        }
+    }
+    co_return code;
+}
+
+Task<int> AuthModel::LinkWithCredentialAsync(EnumProviders providerToLink)
+{
+    if (!auth || !auth->currentUser()) {
+        log::info(QStringLiteral("Not signed in: cannot link a credential"));
+        co_return int(AuthErrorCode::NoSignedInUser);
+    }
+    log::info(QStringLiteral("Linking a credential to the user"));
+    if (providerToLink != EnumProviders::facebook) {
+        log::warning(QStringLiteral("Only a Facebook credential can be linked"));
+        co_return int(AuthErrorCode::NoSuchProvider);
+    }
+    QPointer<AuthModel> self(this);
+    const AuthResult r = co_await auth->linkWithCredential(AuthCredential::facebook(fbToken));
+    if (!self)
+        co_return int(AuthErrorCode::Failure);
+    const int code = LogTaskCompletion(r, QStringLiteral("Link Credential"));
+    if (code != 0)
+        co_return code;
+    const QString name = r.profile.value(QStringLiteral("name")).toString();
+    const QString picture = FacebookManager::pictureAddress(r.profile.value(QStringLiteral("id")).toString());
+    if (!picture.isEmpty()) {
+        if (DataBaseModel* db = DataBaseModel::Instance())
+            db->UpdateSpecificPerosnalInfo(UserInfoChildrenNamesEnum::PhotoUrl, UserLoginDetails.userId, picture);
+        UserLoginDetails.photoUrl = picture;
+        UserLoginDetails.fbPhotoUrl = picture;
+    }
+    co_await UpdateUserProfileAsync(name, picture);
+    co_return 0;
 }
 
 Task<void> AuthModel::UpdateUserProfileAsync(QString newDisplayName, QString photoUrl)
@@ -176,11 +371,85 @@ Task<void> AuthModel::UpdateUserProfileAsync(QString newDisplayName, QString pho
     }
 }
 
+Task<int> AuthModel::SendPasswordResetEmail(QString email)
+{
+    if (!auth)
+        co_return int(AuthErrorCode::Failure);
+    QPointer<AuthModel> self(this);
+    const AuthResult r = co_await auth->sendPasswordResetEmail(email);
+    if (!self)
+        co_return int(AuthErrorCode::Failure);
+    const int code = LogTaskCompletion(r, QStringLiteral("Send Password Reset Email"));
+    if (code != 0)
+        co_return code;
+    log::info(QStringLiteral("Password reset e-mail sent to ") + email);
+    showDialogLater(QStringLiteral("Password Recovery Sent to <color=black>") + escapeText(email),
+                    EnumDialogMessageType::Notification);
+    QMetaObject::invokeMethod(this, [this] {
+        if (uiController)
+            uiController->OnClick_CloseAllActiveSubMenus();
+    }, Qt::QueuedConnection);
+    co_return 0;
+}
+
+void AuthModel::resetToGuest()
+{
+    const QString signedOut = UserLoginDetails.userId;
+    UserLoginDetails = orb::UserLoginDetails();
+    if (DataController* data = DataController::Instance())
+        data->ResetPrefs();
+    if (topBar)
+        topBar->ResetKPProfile(signedOut);
+    if (loginManager)
+        loginManager->ResetOnLogOut();
+    emit sessionChanged();
+    emit signedInOrOut();
+}
+
+void AuthModel::SignOut()
+{
+    fetchingToken = false;
+    resetToGuest();
+    if (facebookManager)
+        facebookManager->FaceBookLogout();
+    // Its state notice follows and finds the game already signed out.
+    if (auth)
+        auth->signOut();
+}
+
+Task<bool> AuthModel::OnClick_DeleteCurrentAuthUser()
+{
+    if (!auth || !auth->currentUser() || !IsLoggedIn()) {
+        log::info(QStringLiteral("Sign in before deleting the user"));
+        co_return false;
+    }
+    const QString uid = UserLoginDetails.userId;
+    QPointer<AuthModel> self(this);
+    // The records go first, while the player may still write them; then the auth user.
+    DataBaseModel* db = DataBaseModel::Instance();
+    bool removed = false;
+    if (db)
+        removed = co_await db->DeleteUserFromDataBaseAsync(uid);
+    if (!self)
+        co_return false;
+    if (!removed) {
+        showDialogLater(QStringLiteral("Your account could not be deleted. Please try again."));
+        co_return false;
+    }
+    log::info(QStringLiteral("Deleting user %1").arg(uid));
+    const AuthResult r = co_await auth->deleteUser();
+    if (!self || LogTaskCompletion(r, QStringLiteral("Delete user from auth")) != 0)
+        co_return false;
+    if (IsLoggedIn())
+        SignOut();
+    co_return true;
+}
+
 int AuthModel::LogTaskCompletion(const AuthResult& result, const QString& operation)
 {
     if (result.canceled) {
         log::info(operation + QStringLiteral(" canceled."));
-        return 0;
+        return kCanceled;
     }
     if (!result.errors.isEmpty()) {
         log::info(operation + QStringLiteral(" encountered an error."));
@@ -193,7 +462,8 @@ int AuthModel::LogTaskCompletion(const AuthResult& result, const QString& operat
             log::info(QStringLiteral("AuthError.%1: %2 %3").arg(authErrorName(AuthErrorCode(c))).arg(c).arg(e.message));
             code = c;
         }
-        return code;
+        // A failure is never success, whatever its code says.
+        return code == 0 ? int(AuthErrorCode::Failure) : code;
     }
     log::info(operation + QStringLiteral(" completed"));
     return 0;
@@ -207,6 +477,12 @@ int AuthModel::ErrorPopUpMessage(int code)
 
 int AuthModel::GetErrorByErrorCode(int code)
 {
+    if (code == int(AuthErrorCode::NetworkRequestFailed)) {
+        const QString text = QStringLiteral("Please connect to the internet");
+        showDialogLater(text, EnumDialogMessageType::NoInternet);
+        log::info(QStringLiteral("Message: ") + text);
+        return code;
+    }
     const DataController* data = DataController::Instance();
     const QString text = ErrorText(code, data ? data->SelectedLanguage() : QString());
     showDialogLater(text);
@@ -239,12 +515,20 @@ QString AuthModel::ErrorText(int code, const QString& language)
     return QString::fromUtf8(spanish ? t.spanish : t.english);
 }
 
-void AuthModel::showDialogLater(const QString& text)
+void AuthModel::showDialogLater(const QString& text, EnumDialogMessageType type)
 {
-    QMetaObject::invokeMethod(this, [this, text] {
+    QMetaObject::invokeMethod(this, [this, text, type] {
         if (uiController)
-            uiController->InstantiateDialogPopUp(text, EnumDialogMessageType::Alert);
+            uiController->InstantiateDialogPopUp(text, type);
     }, Qt::QueuedConnection);
+}
+
+void AuthModel::setUserSprite(const QString& source)
+{
+    UserSprite = source;
+    emit userSpriteChanged();
+    if (topBar)
+        topBar->SetUserTopProfileSprite(source);
 }
 
 } // namespace orb

@@ -158,66 +158,83 @@ std::optional<Task<void>> DataBaseModel::GetNotificationIfAny(std::function<void
     }(this, reference->child(QStringLiteral("UpdateNotification")), signedInUserId(), std::move(callback));
 }
 
-Task<void> DataBaseModel::GetUserPersonalData(std::function<void(std::optional<UserPersonalInfoClass>)> callback)
+Task<RecordRead<UserPersonalInfoClass>> DataBaseModel::GetUserPersonalDataAsync()
 {
     const QString uid = signedInUserId();
     const auto node = userNode(uid);
+    RecordRead<UserPersonalInfoClass> out;
     if (!node) {
         log::error(QStringLiteral("Error retrieving user data: ") + uid);
-        co_return;
+        co_return out;
     }
-    QPointer<DataBaseModel> self(this);
     const DatabaseResult r = co_await node->child(QStringLiteral("info")).get();
-    if (!self)
-        co_return;
     if (!r.ok) {
         log::error(QStringLiteral("Error retrieving user data: ") + uid);
+        co_return out;
+    }
+    out.ok = true;
+    if (r.snapshot.hasChildren())
+        out.record = UserPersonalInfoClass(userText(r.snapshot, QStringLiteral("Country")), userText(r.snapshot, QStringLiteral("Gender")),
+                                           userText(r.snapshot, QStringLiteral("Email")), userText(r.snapshot, QStringLiteral("Name")),
+                                           userText(r.snapshot, QStringLiteral("PhotoUrl")));
+    co_return out;
+}
+
+Task<void> DataBaseModel::GetUserPersonalData(std::function<void(std::optional<UserPersonalInfoClass>)> callback)
+{
+    QPointer<DataBaseModel> self(this);
+    const RecordRead<UserPersonalInfoClass> r = co_await GetUserPersonalDataAsync();
+    if (!self || !r.ok)
+        co_return;
+    // A blank picture counts as no record, like a missing node; the name and address are not taken.
+    if (!r.record || isBlank(r.record->PhotoUrl)) {
+        callback(std::nullopt);
         co_return;
     }
-    UserPersonalInfoClass info;
-    if (r.snapshot.hasChildren()) {
-        info.Gender = userText(r.snapshot, QStringLiteral("Gender"));
-        info.Country = userText(r.snapshot, QStringLiteral("Country"));
-        info.PhotoUrl = userText(r.snapshot, QStringLiteral("PhotoUrl"));
+    callback(UserPersonalInfoClass(r.record->Country, r.record->Gender, QString(), QString(), r.record->PhotoUrl));
+}
+
+Task<RecordRead<UserGameStatClass>> DataBaseModel::LoadUserStatDataAsync(QString userId)
+{
+    const auto node = userNode(userId);
+    RecordRead<UserGameStatClass> out;
+    if (!node) {
+        log::error(QStringLiteral("Error retrieving user data: ") + userId);
+        co_return out;
     }
-    // A blank picture counts as no record, like a missing node.
-    if (isBlank(info.PhotoUrl))
-        callback(std::nullopt);
-    else
-        callback(info);
+    const DatabaseResult r = co_await node->child(QStringLiteral("stat")).get();
+    if (!r.ok) {
+        log::error(QStringLiteral("Error retrieving user data: ") + userId);
+        co_return out;
+    }
+    out.ok = true;
+    if (r.snapshot.hasChildren())
+        out.record = UserGameStatClass(userInt(r.snapshot, QStringLiteral("Level")), userInt(r.snapshot, QStringLiteral("LevelKP")),
+                                       userInt(r.snapshot, QStringLiteral("TotalKP")));
+    co_return out;
 }
 
 void DataBaseModel::LoadUserStatData(const QString& userId, std::function<void(std::optional<UserGameStatClass>)> callback)
 {
-    const auto node = userNode(userId);
-    if (!node) {
-        log::error(QStringLiteral("Error retrieving user data: ") + userId);
-        return;
-    }
-    node->child(QStringLiteral("stat")).get().then(this, [userId, callback](const DatabaseResult& r) {
-        if (!r.ok) {
-            log::error(QStringLiteral("Error retrieving user data: ") + userId);
-            return;
-        }
-        if (!r.snapshot.hasChildren()) {
-            callback(std::nullopt);
-            return;
-        }
-        callback(UserGameStatClass(userInt(r.snapshot, QStringLiteral("Level")), userInt(r.snapshot, QStringLiteral("LevelKP")),
-                                   userInt(r.snapshot, QStringLiteral("TotalKP"))));
+    LoadUserStatDataAsync(userId).then(this, [callback](const RecordRead<UserGameStatClass>& r) {
+        if (r.ok)
+            callback(r.record);
     });
 }
 
-Task<void> DataBaseModel::SaveUserGameStatDataFromPrefsAsync()
+Task<bool> DataBaseModel::SaveUserGameStatDataFromPrefsAsync()
 {
     const DataController* data = DataController::Instance();
     const auto node = userNode(signedInUserId());
     if (!data || !node) {
         log::warning(QStringLiteral("No signed-in player or local store to save the experience from"));
-        co_return;
+        co_return false;
     }
     const UserGameStatClass stat(data->UserLevel(), data->UserLevelKP(), data->UserTotalKP());
-    co_await node->child(QStringLiteral("stat")).setRawJson(toJsonText(stat));
+    const DatabaseResult r = co_await node->child(QStringLiteral("stat")).setRawJson(toJsonText(stat));
+    if (!r.ok)
+        log::error(QStringLiteral("Error saving the experience: ") + r.error);
+    co_return r.ok;
 }
 
 void DataBaseModel::SaveUserPersonalInfoData(const QString& country, const QString& gender, const QString& email,
@@ -250,37 +267,66 @@ void DataBaseModel::SaveRewardToUser(const QString& userid, const UserRequestRew
                       .setRawJson(toJsonText(UserDBRewardClass(reward.ToName, reward.RewardType)));
 }
 
-void DataBaseModel::RetriveInviteRewards(std::function<void(QList<UserRequestRewardClass>)> callback)
+Task<RecordRead<QList<UserRequestRewardClass>>> DataBaseModel::RetriveInviteRewardsAsync()
 {
     const QString uid = signedInUserId();
     const auto node = userNode(uid);
+    RecordRead<QList<UserRequestRewardClass>> out;
     if (!node) {
         log::error(QStringLiteral("Error retrieving user data: ") + uid);
-        return;
+        co_return out;
     }
-    node->child(QStringLiteral("rewards")).get().then(this, [uid, callback](const DatabaseResult& r) {
-        if (!r.ok) {
-            log::error(QStringLiteral("Error retrieving user data: ") + uid);
-            return;
-        }
-        QList<UserRequestRewardClass> rewards;
-        for (const DataSnapshot& child : r.snapshot.children()) {
-            UserRequestRewardClass reward;
-            reward.RewardType = userText(child, QStringLiteral("RewardType"));
-            reward.ToName = userText(child, QStringLiteral("ToName"));
-            reward.FromFireBaseUserId = child.key();
-            rewards.append(reward);
-        }
-        callback(rewards);
+    const DatabaseResult r = co_await node->child(QStringLiteral("rewards")).get();
+    if (!r.ok) {
+        log::error(QStringLiteral("Error retrieving user data: ") + uid);
+        co_return out;
+    }
+    QList<UserRequestRewardClass> rewards;
+    for (const DataSnapshot& child : r.snapshot.children()) {
+        UserRequestRewardClass reward;
+        reward.RewardType = userText(child, QStringLiteral("RewardType"));
+        reward.ToName = userText(child, QStringLiteral("ToName"));
+        reward.FromFireBaseUserId = child.key();
+        rewards.append(reward);
+    }
+    out.ok = true;
+    out.record = rewards;
+    co_return out;
+}
+
+void DataBaseModel::RetriveInviteRewards(std::function<void(QList<UserRequestRewardClass>)> callback)
+{
+    RetriveInviteRewardsAsync().then(this, [callback](const RecordRead<QList<UserRequestRewardClass>>& r) {
+        if (r.ok)
+            callback(*r.record);
     });
+}
+
+Task<bool> DataBaseModel::RedeemInviteRequest(QString requestId)
+{
+    if (!reference || isBlank(signedInUserId()) || !segment(IdKind::UserId, requestId))
+        co_return false;
+    QJsonObject body;
+    body.insert(QStringLiteral("requestId"), requestId);
+    const DatabaseResult r = co_await DatabaseClient::callFunction(QStringLiteral("redeemInvite"), body);
+    if (!r.ok)
+        log::warning(QStringLiteral("The invitation %1 was not redeemed: %2").arg(requestId, r.error));
+    co_return r.ok;
 }
 
 void DataBaseModel::DeleteRewardToUser(const QString& userid, const QString& fromUserid)
 {
+    DeleteRewardToUserAsync(userid, fromUserid);
+}
+
+Task<bool> DataBaseModel::DeleteRewardToUserAsync(QString userid, QString fromUserid)
+{
     const auto node = userNode(userid);
     const auto from = segment(IdKind::UserId, fromUserid);
-    if (node && from)
-        node->child(QStringLiteral("rewards/") + *from).remove();
+    if (!node || !from)
+        co_return false;
+    const DatabaseResult r = co_await node->child(QStringLiteral("rewards/") + *from).remove();
+    co_return r.ok;
 }
 
 void DataBaseModel::SaveChallengesToUser(const QString& userid, const QString& artistMbid,
@@ -319,27 +365,37 @@ Task<QList<UserArtistChallengesClass>> DataBaseModel::RetriveChallengesFromUserA
 
 void DataBaseModel::DeleteUserFromDataBase(const QString& userid)
 {
+    DeleteUserFromDataBaseAsync(userid);
+}
+
+Task<bool> DataBaseModel::DeleteUserFromDataBaseAsync(QString userid)
+{
     const auto node = userNode(userid);
     const auto uid = segment(IdKind::UserId, userid);
     if (!node || !uid)
-        return;
-    node->remove().then(this, [userid](const DatabaseResult& r) {
-        if (r.ok)
-            log::info(QStringLiteral("Deleted user %1 from database").arg(userid));
-        else
-            log::error(QStringLiteral("Error deleting user data: ") + userid);
-    });
-    // Started one after another without waiting for each other.
+        co_return false;
+    // All removals start together; the board entries do not wait for each other.
+    Task<DatabaseResult> nodeRemoval = node->remove();
+    QList<QPair<QString, Task<DatabaseResult>>> boards;
     for (GameGenreEnum genre : AllGenres()) {
         const QString key = GenreKey(genre);
         log::info(QStringLiteral("Deleting from genre ") + key);
-        reference->child(QStringLiteral("Leaders/%1/%2").arg(key, *uid)).remove().then(this, [userid, key](const DatabaseResult& r) {
-            if (r.ok)
-                log::info(QStringLiteral("Deleted user %1 from database from genre %2").arg(userid, key));
-            else
-                log::error(QStringLiteral("Error deleting user %1 from genre %2: ").arg(userid, key) + r.error);
-        });
+        boards.append({key, reference->child(QStringLiteral("Leaders/%1/%2").arg(key, *uid)).remove()});
     }
+    QPointer<DataBaseModel> self(this);
+    const DatabaseResult r = co_await nodeRemoval;
+    if (r.ok)
+        log::info(QStringLiteral("Deleted user %1 from database").arg(userid));
+    else
+        log::error(QStringLiteral("Error deleting user data: ") + userid);
+    for (const auto& [key, removal] : boards) {
+        const DatabaseResult br = co_await removal;
+        if (br.ok)
+            log::info(QStringLiteral("Deleted user %1 from database from genre %2").arg(userid, key));
+        else
+            log::error(QStringLiteral("Error deleting user %1 from genre %2: ").arg(userid, key) + br.error);
+    }
+    co_return r.ok;
 }
 
 void DataBaseModel::SaveQuestionsForMultiplayer(const QString& userid, const QString& json)

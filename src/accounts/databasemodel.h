@@ -37,6 +37,13 @@ public:
     int XPMaxScoreRows = 100;          // the experience panel's MaxScoreRows: the list a position is counted on
 };
 
+// A read of one record: `ok` false when the read failed, else the record or nothing when there is none.
+template <class T>
+struct RecordRead {
+    bool ok = false;
+    std::optional<T> record;
+};
+
 class DataBaseModel : public Component {
     Q_OBJECT
 public:
@@ -58,18 +65,30 @@ public:
     std::optional<Task<void>> GetNotificationIfAny(std::function<void(std::optional<NotificationDataRecived>)> callback);
     Task<void> GetUserPersonalData(std::function<void(std::optional<UserPersonalInfoClass>)> callback);
     void LoadUserStatData(const QString& userId, std::function<void(std::optional<UserGameStatClass>)> callback);
-    Task<void> SaveUserGameStatDataFromPrefsAsync();
+    // Task forms of the reads above, for callers that must tell a failed read from a missing record. The
+    // "info" read gives the whole stored record (a blank picture included) whenever the node exists.
+    Task<RecordRead<UserPersonalInfoClass>> GetUserPersonalDataAsync();
+    Task<RecordRead<UserGameStatClass>> LoadUserStatDataAsync(QString userId);
+    Task<RecordRead<QList<UserRequestRewardClass>>> RetriveInviteRewardsAsync();
+    // True once the write is confirmed.
+    Task<bool> SaveUserGameStatDataFromPrefsAsync();
     void SaveUserPersonalInfoData(const QString& country, const QString& gender, const QString& email,
                                   const QString& name, const QString& photoUrl, const QString& userid);
     void UpdateSpecificPerosnalInfo(UserInfoChildrenNamesEnum childUserInfoEnum, const QString& userid, const QString& value);
     void SaveRewardToUser(const QString& userid, const UserRequestRewardClass& userRequestRewardClass);
     void RetriveInviteRewards(std::function<void(QList<UserRequestRewardClass>)> callback);
     void DeleteRewardToUser(const QString& userid, const QString& fromUserid);
+    // Has the backend redeem a received social invitation: it checks the request with the social network
+    // and writes the inviting player's reward once. True once the reward is written (or was already).
+    Task<bool> RedeemInviteRequest(QString requestId);
+    Task<bool> DeleteRewardToUserAsync(QString userid, QString fromUserid);
     void SaveChallengesToUser(const QString& userid, const QString& artistMbid,
                               const UserFireBaseArtistChallengesClass& userArtistChallengesClass);
     // Fails (DatabaseError) when the read fails.
     Task<QList<UserArtistChallengesClass>> RetriveChallengesFromUserAsync(QString userid);
     void DeleteUserFromDataBase(const QString& userid);
+    // The same removals, awaited: true when the player's node is gone (board entries are best effort).
+    Task<bool> DeleteUserFromDataBaseAsync(QString userid);
     void SaveQuestionsForMultiplayer(const QString& userid, const QString& json);
 
     // Leaderboards. The list reads fail (DatabaseError) when the read fails.

@@ -14,7 +14,7 @@ Item {
         }
     }
 
-    TopBar { vm: app.topBar; z: vm.aboveOverlays ? 8 : 5 }
+    TopBar { vm: app.topBar; z: vm.aboveOverlays ? 8 : 5; onProfileClicked: app.profile.OnClick_OpenProfile() }
 
     TopDecoration {
         anchors.top: parent.top
@@ -61,7 +61,15 @@ Item {
     }
     PanelHost { vm: root.ui.panel("AnswerReportSubPanel"); AnswerReport { anchors.fill: parent; report: app.results.report } }
     PanelHost { vm: root.ui.panel("ResultTriviaGamePopUp"); ResultScoreCard { anchors.fill: parent; results: app.results; ui: root.ui } }
-    PanelHost { vm: root.ui.panel("LoginPanel"); LoginNotices { anchors.fill: parent; results: app.results; ui: root.ui } }
+    PanelHost { vm: root.ui.panel("ProfileUpdateDataPanel"); ProfilePanel { anchors.fill: parent; profile: app.profile; login: app.login; ui: root.ui } }
+    PanelHost { vm: root.ui.panel("AvatarPanel"); AvatarPanel { anchors.fill: parent; avatars: app.avatars } }
+    PanelHost { vm: root.ui.panel("LoginPanel"); LoginPanel { anchors.fill: parent; login: app.login; ui: root.ui } }
+    PanelHost { vm: root.ui.panel("EmailLoginPanel"); EmailLoginPanel { anchors.fill: parent; login: app.login; ui: root.ui } }
+    PanelHost {
+        vm: root.ui.panel("EmailSignUpPanel")
+        EmailSignUpPanel { anchors.fill: parent; login: app.login; avatars: app.avatars; ui: root.ui }
+    }
+    PanelHost { vm: root.ui.panel("PasswordRecoveryPanel"); PasswordRecoveryPanel { anchors.fill: parent; login: app.login; ui: root.ui } }
     PanelHost { vm: root.ui.panel("FortuneWheelPanel"); FortuneWheel { anchors.fill: parent; wheel: app.wheel } }
     PanelHost {
         vm: root.ui.panel("LeaderBoardPanel")

@@ -7,6 +7,10 @@
 
 #include "challenges/challengesmanager.h"
 #include "challenges/uiartistchallengemanager.h"
+#include "accounts/authmodel.h"
+#include "accounts/uiavatarmanager.h"
+#include "accounts/uiloginmanager.h"
+#include "accounts/uiprofilepanelcontroller.h"
 #include "gameplay/gamecontroller.h"
 #include "leaderboards/leaderboardscreen.h"
 #include "leaderboards/uiuserprofile.h"
@@ -38,6 +42,10 @@ class AppModel : public QObject {
     Q_PROPERTY(orb::ButtonRotation* dial READ dial NOTIFY changed)
     Q_PROPERTY(orb::ChallengesManager* challenges READ challenges NOTIFY changed)
     Q_PROPERTY(orb::UIArtistChallengeManager* challengeScreens READ challengeScreens NOTIFY changed)
+    Q_PROPERTY(orb::AuthModel* auth READ auth NOTIFY changed)
+    Q_PROPERTY(orb::UILoginManager* login READ login NOTIFY changed)
+    Q_PROPERTY(orb::UIProfilePanelController* profile READ profile NOTIFY changed)
+    Q_PROPERTY(orb::UIAvatarManager* avatars READ avatars NOTIFY changed)
     Q_PROPERTY(orb::FortuneWheelManager* wheel READ wheel NOTIFY changed)
     Q_PROPERTY(orb::AdMobController* adverts READ adverts NOTIFY changed)
     Q_PROPERTY(orb::UIResultsFlow* results READ results NOTIFY changed)
@@ -65,6 +73,18 @@ public:
     {
         challenges_ = challenges;
         challengeScreens_ = screens;
+        emit changed();
+    }
+    AuthModel* auth() const { return auth_; }
+    UILoginManager* login() const { return login_; }
+    UIProfilePanelController* profile() const { return profile_; }
+    UIAvatarManager* avatars() const { return avatars_; }
+    void setAccountScreens(AuthModel* auth, UILoginManager* login, UIProfilePanelController* profile, UIAvatarManager* avatars)
+    {
+        auth_ = auth;
+        login_ = login;
+        profile_ = profile;
+        avatars_ = avatars;
         emit changed();
     }
     FortuneWheelManager* wheel() const { return wheel_; }
@@ -137,6 +157,10 @@ private:
     QPointer<ButtonRotation> dial_;
     QPointer<ChallengesManager> challenges_;
     QPointer<UIArtistChallengeManager> challengeScreens_;
+    QPointer<AuthModel> auth_;
+    QPointer<UILoginManager> login_;
+    QPointer<UIProfilePanelController> profile_;
+    QPointer<UIAvatarManager> avatars_;
     QPointer<FortuneWheelManager> wheel_;
     QPointer<AdMobController> adverts_;
     QPointer<UIResultsFlow> results_;

@@ -12,7 +12,12 @@
 #include "accounts/authmodel.h"
 #include "accounts/crashlyticsmanager.h"
 #include "accounts/databasemodel.h"
+#include "accounts/facebookmanager.h"
 #include "accounts/firebasemanager.h"
+#include "accounts/signinwithapple.h"
+#include "accounts/uiavatarmanager.h"
+#include "accounts/uiloginmanager.h"
+#include "accounts/uiprofilepanelcontroller.h"
 #include "accounts/pushmessagesmodel.h"
 #include "challenges/challengesmanager.h"
 #include "challenges/uiartistchallengemanager.h"
@@ -104,6 +109,9 @@ void buildGame(Scene& scene, AppModel* model)
     auto* auth = services->add<AuthModel>();
     auto* push = services->add<PushMessagesModel>();
     services->add<CrashlyticsManager>();
+    if (auto* facebook = services->add<FacebookManager>())
+        facebook->configure(settings.section<FacebookManagerSettings>(QStringLiteral("FacebookManager")));
+    services->add<SignInWithApple>()->configure(settings.section<SignInWithAppleSettings>(QStringLiteral("SignInWithApple")));
     if (database)
         database->configure(settings.section<DataBaseModelSettings>(QStringLiteral("DataBaseModel")));
     if (push)
@@ -169,6 +177,13 @@ void buildGame(Scene& scene, AppModel* model)
         });
     }
     ui->GamePlay()->configure(settings.section<GamePlayScreenSettings>(QStringLiteral("GamePlayScreen")));
+
+    // The account screens: the login panel, the profile screen and the avatar picker.
+    SceneNode* accountScreens = scene.addNode(QStringLiteral("AccountScreens"));
+    auto* login = accountScreens->add<UILoginManager>();
+    auto* profileEditor = accountScreens->add<UIProfilePanelController>();
+    auto* avatars = accountScreens->add<UIAvatarManager>();
+    model->setAccountScreens(auth, login, profileEditor, avatars);
 
     auto* results = ui->node()->add<UIResultsFlow>();
     ResultsSettings resultsSettings = settings.section<ResultsSettings>(QStringLiteral("UIResultsFlow"));
@@ -264,6 +279,13 @@ void buildGame(Scene& scene, AppModel* model)
             LocalNotificationManager::SendSimpleNotification(title, text, minutes, channel(id));
         };
         settingsPanel->hooks.cancel = [channel](const QString& id) { LocalNotificationManager::CancelNotification(channel(id)); };
+        // The panel's sign-out is the log-out button's; the panel closes after it.
+        settingsPanel->hooks.signOut = [login, ui] {
+            if (login)
+                login->Logout();
+            if (ui->GetCurrentActiveSubName() == QLatin1String("SettingsPanel"))
+                ui->OnClick_CloseCurrentActiveSub();
+        };
     }
     if (rankUs && wheel) {
         rankUs->prepareWheel = [wheel](int spins) { wheel->InitFortuneWheel(spins); };
@@ -273,8 +295,7 @@ void buildGame(Scene& scene, AppModel* model)
 
     // The free-spin state follows the sign-in state; a guest gets it once the scene has started.
     if (auth) {
-        QObject::connect(auth, &AuthModel::userSignedIn, ui, [ui] { ui->fortuneWheel()->CheckAndSetBonusTimer(); });
-        QObject::connect(auth, &AuthModel::userSignedOut, ui, [ui] { ui->fortuneWheel()->CheckAndSetBonusTimer(); });
+        QObject::connect(auth, &AuthModel::signedInOrOut, ui, [ui] { ui->fortuneWheel()->CheckAndSetBonusTimer(); });
     }
     QObject::connect(&SceneManager::instance(), &SceneManager::sceneLoaded, ui, [ui](const QString& name) {
         if (name == QLatin1String("Game"))

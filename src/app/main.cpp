@@ -75,9 +75,9 @@ int main(int argc, char* argv[])
     QCommandLineOption artistOpt(QStringLiteral("artist"), QStringLiteral("The artist challenge to autoplay (its id)."),
                                  QStringLiteral("ID"));
     QCommandLineOption signInOpt(QStringLiteral("sign-in"),
-                                 QStringLiteral("Sign in first with this e-mail address (with --autoplay); the password is "
-                                                "read from ORBITUNE_SIGN_IN_PASSWORD."),
-                                 QStringLiteral("EMAIL"));
+                                 QStringLiteral("With --autoplay: sign in first, as email:ADDRESS:PASSWORD (created when "
+                                                "missing) or social:TESTUSER."),
+                                 QStringLiteral("ACCOUNT"));
     QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("Rounds to autoplay (1)."), QStringLiteral("N"),
                                  QStringLiteral("1"));
     QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Seed of the autoplayer's choices."), QStringLiteral("S"),
@@ -101,8 +101,8 @@ int main(int argc, char* argv[])
                                QStringLiteral("DIR"));
     QCommandLineOption languageOpt(QStringLiteral("language"),
                                    QStringLiteral("Interface language for this run: en, es or ar."), QStringLiteral("CODE"));
-    cli.addOptions({settingsOpt, shotOpt, quitOpt, autoplayOpt, chaosOpt, modeOpt, artistOpt, signInOpt, roundsOpt, seedOpt,
-                    accuracyOpt, shotsOpt, checkOpt, backendOpt, resolverOpt, tourOpt, languageOpt});
+    cli.addOptions({settingsOpt, shotOpt, quitOpt, autoplayOpt, chaosOpt, modeOpt, artistOpt, signInOpt, roundsOpt, seedOpt, accuracyOpt, shotsOpt, checkOpt,
+                    backendOpt, resolverOpt, tourOpt, languageOpt});
     cli.process(app);
     const QString languageName = LanguageManager::nameOfCode(cli.value(languageOpt));
     if (cli.isSet(languageOpt) && languageName.isEmpty()) {
@@ -195,6 +195,7 @@ int main(int argc, char* argv[])
         options.seed = cli.value(seedOpt).toUInt();
         options.accuracy = std::clamp(cli.value(accuracyOpt).toDouble(), 0.0, 1.0);
         options.screenshots = cli.value(shotsOpt);
+        options.signIn = cli.value(signInOpt);
         const QString mode = cli.value(modeOpt);
         if (mode != QLatin1String("survival") && mode != QLatin1String("artist")) {
             log::error(QStringLiteral("--mode is survival or artist, not ") + mode);
@@ -202,8 +203,6 @@ int main(int argc, char* argv[])
         }
         options.artist = mode == QLatin1String("artist");
         options.artistId = cli.value(artistOpt);
-        options.signInEmail = cli.value(signInOpt);
-        options.signInPassword = qEnvironmentVariable("ORBITUNE_SIGN_IN_PASSWORD");
         options.chaos = cli.isSet(chaosOpt);
         random::seed(options.seed); // the game's own draws repeat with the autoplayer's
         if (!options.screenshots.isEmpty())

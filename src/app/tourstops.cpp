@@ -8,6 +8,7 @@ void addMenuTourStops(Tour& tour);
 void addGamePlayTourStops(Tour& tour);
 void addResultsTourStops(Tour& tour);
 void addDialogTourStops(Tour& tour);
+void addAccountsTourStops(Tour& tour);
 void addRewardsTourStops(Tour& tour);
 void addLeaderBoardTourStops(Tour& tour);
 void addChallengesTourStops(Tour& tour);
@@ -20,6 +21,7 @@ Tour buildTour()
     addMenuTourStops(tour);
     addGamePlayTourStops(tour);
     addResultsTourStops(tour);
+    addAccountsTourStops(tour);
     addLeaderBoardTourStops(tour);
     addChallengesTourStops(tour);
     addSettingsTourStops(tour);

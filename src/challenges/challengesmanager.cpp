@@ -76,8 +76,7 @@ void ChallengesManager::start()
         bonusRows_ << row;
     }
     if (AuthModel* auth = AuthModel::Instance()) {
-        connect(auth, &AuthModel::userSignedIn, this, [this] { RefreshChallaengesAndBonusChallengeInCaseOfLoginLogOut(); });
-        connect(auth, &AuthModel::userSignedOut, this, [this] { RefreshChallaengesAndBonusChallengeInCaseOfLoginLogOut(); });
+        connect(auth, &AuthModel::signedInOrOut, this, [this] { RefreshChallaengesAndBonusChallengeInCaseOfLoginLogOut(); });
     }
 }
 

@@ -1,5 +1,10 @@
 #include "gameplay/autoplay.h"
 
+#include <QPointer>
+
+#include "accounts/authmodel.h"
+#include "accounts/autoplaysignin.h"
+
 #include <QDir>
 
 #include "accounts/authmodel.h"
@@ -7,8 +12,6 @@
 #include "challenges/challengesmanager.h"
 #include "core/datacontroller.h"
 #include "engine/base/ids.h"
-#include "engine/base/log.h"
-#include "engine/cloud/cloudauth.h"
 #include "engine/scene/scene.h"
 #include "gameplay/chaos.h"
 #include "gameplay/gamecontroller.h"
@@ -69,15 +72,31 @@ void Autoplay::line(const QString& text)
 
 void Autoplay::begin()
 {
-    lastProgress_ = GameLoop::instance().realTime();
-    if (!watching_) { // begin() runs again once signed in
-        watching_ = true;
-        calls_.every(1.0, [this] { watchdog(); }, Clock::Real);
+    if (options_.signIn.isEmpty()) {
+        play();
+        return;
     }
-    if (!options_.signInEmail.isEmpty())
-        return signIn();
-    if (options_.artist)
+    signInForAutoplay(options_.signIn).then(this, [this](int code) {
+        if (code != 0) {
+            fail(QStringLiteral("the sign-in failed (code %1)").arg(code));
+            return;
+        }
+        // A new account's profile screen may be sliding in: back to the main menu, as a player would go.
+        calls_.after(1.0, [this] {
+            ui_->OnClick_CloseAllActiveSubMenus();
+            ui_->ShowMainMenu();
+            calls_.after(1.5, [this] { play(); }, Clock::Real);
+        }, Clock::Real);
+    });
+}
+
+void Autoplay::play()
+{
+    if (options_.artist) {
+        lastProgress_ = GameLoop::instance().realTime();
+        calls_.every(1.0, [this] { watchdog(); }, Clock::Real);
         return pickChallenge();
+    }
     // Pick a genre and a span of years on the genre menu, as a player would.
     const QList<ScreenItem*> toggles = ui_->genreToggles();
     ScreenItem* genre = toggles.at(int(rng_.bounded(quint32(toggles.size()))));
@@ -93,41 +112,11 @@ void Autoplay::begin()
              .arg(years[0])
              .arg(years[1])
              .arg(survival.ScorePercentage)
-             .arg(options_.seed));
+             .arg(options_.seed) +
+         autoplayPlayerTag());
+    lastProgress_ = GameLoop::instance().realTime();
+    calls_.every(1.0, [this] { watchdog(); }, Clock::Real);
     startGame();
-}
-
-void Autoplay::signIn()
-{
-    AuthModel* auth = AuthModel::Instance();
-    if (!auth || !auth->auth)
-        return fail(QStringLiteral("cannot sign in: the auth service is disabled"));
-    if (options_.signInPassword.isEmpty())
-        return fail(QStringLiteral("cannot sign in: no password (set ORBITUNE_SIGN_IN_PASSWORD)"));
-    const QString email = options_.signInEmail;
-    AuthClient* client = auth->auth;
-    client->signInWithCredential(AuthCredential::fromEmail(email, options_.signInPassword))
-        .then(this, [this, client, email](const AuthResult& r) {
-            if (r.errors.isEmpty())
-                return;
-            // The local stand-in starts empty: make the account on first use.
-            client->createUserWithEmailAndPassword(email, options_.signInPassword).then(this, [this](const AuthResult& created) {
-                if (!created.errors.isEmpty())
-                    fail(QStringLiteral("cannot sign in: ") + created.errors.first().message);
-            });
-        });
-    // Go on once the game holds the player (the sign-in notice, then the daily bonus has been filled).
-    signInPoll_ = calls_.every(0.1, [this, email] {
-        AuthModel* a = AuthModel::Instance();
-        ChallengesManager* c = ChallengesManager::Instance();
-        if (!a || !a->IsLoggedIn() || a->UserLoginDetails.email.compare(email, Qt::CaseInsensitive) != 0 || (c && c->isBonusFilling()))
-            return;
-        lastProgress_ = GameLoop::instance().realTime();
-        calls_.cancel(signInPoll_);
-        line(QStringLiteral("signed in as ") + email);
-        options_.signInEmail.clear();
-        calls_.after(0.5, [this] { begin(); }, Clock::Real);
-    }, Clock::Real);
 }
 
 void Autoplay::pickChallenge()

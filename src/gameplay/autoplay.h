@@ -1,13 +1,11 @@
 #pragma once
-// A player that plays by itself through the same handlers a player's taps reach. Survival: it picks a genre and
-// a span of years, presses play, answers each question after a random moment (right with a given
+// A player that plays survival rounds by itself through the same handlers a player's taps reach: it picks a
+// genre and a span of years, presses play, answers each question after a random moment (right with a given
 // probability), sometimes spends a power-up, and goes through each round's result screen into the next round
-// until the lives run out or enough rounds were played. Artist: it opens the challenge screen, picks the
-// challenge (a given artist, or the first it may play) and plays its levels through their result screens,
-// checking for a signed-in player the progress stored after each. It prints one line per answer and checks
-// that every score and every round end follows the rules; its summary adds the lifetime experience and level
-// after the game. With chaos it also plays the awkward player (gameplay/chaos.h) and exits 3 on a broken
-// rule. It is the game's smoke and soak test.
+// until the lives run out or enough rounds were played. It prints one line per answer and checks that every
+// score and every round end follows the rules; its summary adds the lifetime experience and level after the game.
+// With chaos it also plays the awkward player (gameplay/chaos.h) and exits 3 on a broken rule.
+// It is the game's smoke and soak test.
 #include <QImage>
 #include <QObject>
 #include <QRandomGenerator>
@@ -30,12 +28,10 @@ struct AutoplayOptions {
     quint32 seed = 1;
     double accuracy = 0.7;
     QString screenshots; // folder for a picture of each question, empty for none
+    bool chaos = false;
+    QString signIn;      // "email:ADDRESS:PASSWORD" or "social:TESTUSER": signs in before playing
     bool artist = false; // an artist challenge instead of survival rounds (levels are its rounds)
     QString artistId;    // the challenge to play; empty: the first one the player may play
-    // Signs in first (creating the account when the service has none); the password never reaches the log.
-    QString signInEmail;
-    QString signInPassword;
-    bool chaos = false;
 };
 
 class Autoplay : public QObject {
@@ -51,7 +47,7 @@ signals:
     void finished(int exitCode);
 
 private:
-    void signIn();
+    void play();
     void pickChallenge();
     void checkStoredProgress(int level);
     void startGame();
@@ -82,8 +78,6 @@ private:
     bool done_ = false;
     QString artistId_;
     int firstRound_ = 1;
-    TimedCalls::Id signInPoll_ = 0;
-    bool watching_ = false;
 };
 
 } // namespace orb

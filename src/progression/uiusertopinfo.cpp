@@ -87,6 +87,7 @@ void UIUserTopInfoAndProgBars::ResetKPProfile(const QString& signedOutUserId)
         DataController::Instance()->DeleteSpriteFromPersistenceStorage(file, EnumPersistentFolders::general);
     UpdateTextUserXPRank(0);
     userName_ = tr("Guest");
+    userPicture_.clear();
     InitTopProfileButton();
 }
 
@@ -237,6 +238,12 @@ void UIUserTopInfoAndProgBars::UpdateLoadingProccessBar(float value, const QStri
     loadingFill_ = value;
     loadingText_ = text;
     emit loadingChanged();
+}
+
+void UIUserTopInfoAndProgBars::SetUserTopProfileSprite(const QString& picture)
+{
+    userPicture_ = picture;
+    emit changed();
 }
 
 void UIUserTopInfoAndProgBars::ResetLoadingProccessBar() { UpdateLoadingProccessBar(0.0f, QString()); }

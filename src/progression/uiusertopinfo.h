@@ -29,6 +29,7 @@ class UIUserTopInfoAndProgBars : public Component {
     Q_PROPERTY(int totalKP READ totalKP NOTIFY changed)
     Q_PROPERTY(double fillAmount READ ringFill WRITE setRingFill NOTIFY ringChanged)
     Q_PROPERTY(QString userName READ userName NOTIFY changed)
+    Q_PROPERTY(QString userPicture READ userPicture NOTIFY changed)
     Q_PROPERTY(QString userXPRanking READ userXPRanking NOTIFY changed)
     Q_PROPERTY(QColor rankColor MEMBER rankColor_ NOTIFY rankColorChanged)
     Q_PROPERTY(QColor scoreBadgeColor MEMBER scoreBadgeColor_ NOTIFY scoreBadgeColorChanged)
@@ -72,6 +73,8 @@ public:
     void IsShowScoreAndNameAtTopOfCanvas(bool value);
     void EnableDisableInteractableTopMenu(bool value);
     void UpdateLoadingProccessBar(float value, const QString& text);
+    // The signed-in player's picture, as an image source ("" for none).
+    void SetUserTopProfileSprite(const QString& picture);
     void ResetLoadingProccessBar();
 
     // The file name of a signed-in player's cached social picture, one per user id.
@@ -83,6 +86,7 @@ public:
     double ringFill() const { return ringFill_; }
     void setRingFill(double f);
     QString userName() const { return userName_; }
+    QString userPicture() const { return userPicture_; }
     QString userXPRanking() const { return userXPRanking_; }
     int levelUpGlows() const { return levelUpGlows_; }
     bool totalVisible() const { return totalVisible_; }
@@ -109,6 +113,7 @@ private:
     int level_ = 1, levelKP_ = 0, totalKP_ = 0;
     double ringFill_ = 0;
     QString userName_ = tr("Guest");
+    QString userPicture_;
     QString userXPRanking_;
     QColor rankColor_ = Qt::white;
     QColor scoreBadgeColor_ = Qt::white;

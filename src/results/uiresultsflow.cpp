@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "accounts/uiloginmanager.h"
 #include "accounts/analyticsmodel.h"
 #include "accounts/authmodel.h"
 #include "accounts/databasemodel.h"
@@ -85,9 +86,11 @@ void UIResultsFlow::ShowSurvivalQuizResultMenuAsync(CurrentGameStat& stat, const
     lastGameStat_ = &stat;
     ResultGameOverPopUpInnerPanel = ResultContiunePopUpInnerPanel = false;
     StopScoreCounts();
-    IsNewGlobalHighScoreWithoutLogin = false;
+    if (UILoginManager* login = UILoginManager::Instance()) {
+        login->IsNewGlobalHighScoreWithoutLogin = false;
+        login->ShowNotice(UILoginManager::Notice::None);
+    }
     TextNewLeaderBoardRoundScore = false;
-    PanelGloalScoreNotify = PanelLoginBenefitsNotify = PanelLoginChallengeBenefitsNotify = false;
     showing_ = true;
 
     TextTitleRoundXCompletedCurvedPopup = tr("ROUND %1 COMPLETE").arg(stat.Round);
@@ -163,24 +166,24 @@ void UIResultsFlow::CheckAndSetDatabaseAndLeaderBoardStatusForSurvival(const Rou
         if (!self || !self->showing_)
             return;
         if (wouldEnter) {
-            self->IsNewGlobalHighScoreWithoutLogin = true;
+            if (UILoginManager* login = UILoginManager::Instance())
+                login->IsNewGlobalHighScoreWithoutLogin = true;
             self->topBar_->FlashImageTopMenuScore();
             self->popUpNewHighScore();
             if (self->settings_.IsShowLoginIfNewTotalScoreAndNotLoggedIn)
-                self->showLoginNotice(true, false, false);
+                self->showLoginNotice(UILoginManager::Notice::GlobalScore);
         } else if (self->rng_.bounded(10) <= 3 && self->doubleScoreClickable) {
-            self->showLoginNotice(false, true, false);
+            self->showLoginNotice(UILoginManager::Notice::Benefits);
         }
     });
 }
 
-void UIResultsFlow::showLoginNotice(bool global, bool benefits, bool challenge)
+void UIResultsFlow::showLoginNotice(UILoginManager::Notice notice)
 {
-    PanelGloalScoreNotify = global;
-    PanelLoginBenefitsNotify = benefits;
-    PanelLoginChallengeBenefitsNotify = challenge;
-    emit changed();
-    ui_->SubMenuSlide(ui_->panel(QStringLiteral("LoginPanel")));
+    if (UILoginManager* login = UILoginManager::Instance()) {
+        login->ShowNotice(notice);
+        login->ShowLoginPanel();
+    }
 }
 
 void UIResultsFlow::popUpNewHighScore()
@@ -213,7 +216,8 @@ void UIResultsFlow::ShowArtistQuizResultMenu(CurrentGameStat& stat, const UserAr
     StopScoreCounts();
     showing_ = true;
     doubleScoreVisible = doubleScoreClickable = false;
-    PanelGloalScoreNotify = PanelLoginBenefitsNotify = PanelLoginChallengeBenefitsNotify = false;
+    if (UILoginManager* login = UILoginManager::Instance())
+        login->ShowNotice(UILoginManager::Notice::None);
     topBar_->ShowTextTotalXPScore(true);
     artistName = challenge.name;
     artistLevelText = tr("LEVEL %1").arg(stat.Round);
@@ -263,7 +267,7 @@ void UIResultsFlow::ShowArtistQuizResultMenu(CurrentGameStat& stat, const UserAr
     }
     openResult(stat.Round < 5 ? kArtistContinue : kArtistCompleted, videoSlots);
     if (!signedIn() && settings_.IsShowLoginIfNextLevelOnChallenges)
-        showLoginNotice(false, false, true);
+        showLoginNotice(UILoginManager::Notice::ChallengeBenefits);
     topBar_->SaveUserDataAndUpdateTopXPRank();
     playSound("fireworks");
 }

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QString>
 
+#include "accounts/uiloginmanager.h"
 #include "engine/scene/component.h"
 #include "gameplay/gamemodel.h"
 #include "services/userartistchallenges.h"
@@ -52,9 +53,6 @@ class UIResultsFlow : public Component {
     Q_PROPERTY(bool doubleScoreClickable MEMBER doubleScoreClickable NOTIFY changed)
     Q_PROPERTY(bool TextNewLeaderBoardRoundScore MEMBER TextNewLeaderBoardRoundScore NOTIFY changed)
     Q_PROPERTY(QColor newHighScoreColor MEMBER newHighScoreColor NOTIFY newHighScoreColorChanged)
-    Q_PROPERTY(bool PanelGloalScoreNotify MEMBER PanelGloalScoreNotify NOTIFY changed)
-    Q_PROPERTY(bool PanelLoginBenefitsNotify MEMBER PanelLoginBenefitsNotify NOTIFY changed)
-    Q_PROPERTY(bool PanelLoginChallengeBenefitsNotify MEMBER PanelLoginChallengeBenefitsNotify NOTIFY changed)
     Q_PROPERTY(QString artistName MEMBER artistName NOTIFY changed)
     Q_PROPERTY(QString artistLevelText MEMBER artistLevelText NOTIFY changed)
     Q_PROPERTY(orb::UIReportController* report READ report CONSTANT)
@@ -107,8 +105,6 @@ public:
     bool scoreResultArtistVisible = false;
     bool TextLifeBonus = false, ResultGameOverPopUpInnerPanel = false, ResultContiunePopUpInnerPanel = false;
     bool doubleScoreVisible = false, doubleScoreClickable = false, TextNewLeaderBoardRoundScore = false;
-    bool PanelGloalScoreNotify = false, PanelLoginBenefitsNotify = false, PanelLoginChallengeBenefitsNotify = false;
-    bool IsNewGlobalHighScoreWithoutLogin = false;
     QColor scoreColor = Qt::white, newHighScoreColor = QColor(0xffd23f);
 
     // "{0:D2}:{1:D2}" of a time span's minutes (0-59) and seconds parts.
@@ -136,7 +132,8 @@ private:
     void startCount(int to, TextMember text, int from, bool isAddToTotalRoundsScore, std::function<void()> finished);
     void popUpNewHighScore();
     void blink(const char* property, QColor rest, double step, int times, double delay);
-    void showLoginNotice(bool global, bool benefits, bool challenge);
+    // The login panel with one of its notices.
+    void showLoginNotice(UILoginManager::Notice notice);
     void openResult(const QString& panel, const QList<VideoPolling>& videoSlots);
     void leaveResult();
     void setText(TextMember text, const QString& value);

@@ -6,6 +6,8 @@ import QtQuick.Shapes
 Item {
     id: bar
     property var vm
+    // The player's picture or name was tapped: the way to the profile screen.
+    signal profileClicked()
     width: 1080; height: 200
     opacity: vm.interactable ? 1.0 : 0.7
     enabled: vm.interactable
@@ -53,8 +55,19 @@ Item {
         }
         Text { anchors.centerIn: parent; text: bar.vm.level; color: "white"; font.pixelSize: 56; font.bold: true }
     }
+    Image {
+        id: picture
+        anchors.left: ring.right; anchors.leftMargin: 24; anchors.verticalCenter: ring.verticalCenter
+        width: bar.vm.userPicture !== "" ? 110 : 0; height: 110
+        source: bar.vm.userPicture; sourceSize: Qt.size(110, 110); fillMode: Image.PreserveAspectFit
+    }
+    MouseArea {
+        anchors.left: picture.left; anchors.right: info.right; anchors.top: ring.top; anchors.bottom: ring.bottom
+        onClicked: bar.profileClicked()
+    }
     Column {
-        anchors.left: ring.right; anchors.leftMargin: 30; anchors.verticalCenter: ring.verticalCenter
+        id: info
+        anchors.left: picture.right; anchors.leftMargin: 30; anchors.verticalCenter: ring.verticalCenter
         Text { visible: bar.vm.nameVisible; text: bar.vm.userName; textFormat: Text.PlainText; color: "white"; font.pixelSize: 44; font.bold: true }
         Row {
             visible: bar.vm.totalVisible

@@ -17,10 +17,16 @@ void AccountsTest::SetUp()
     orb::Settings::instance().loadFromJson(QJsonObject{
         {QStringLiteral("Services"), QJsonObject{{QStringLiteral("CloudUrl"), server->url()}, {QStringLiteral("DataDir"), gameData.path()}}}});
     orb::PreferenceStore::instance().open(gameData.filePath(QStringLiteral("prefs.json")));
+    startGame();
+}
+
+void AccountsTest::startGame()
+{
     scene = std::make_unique<orb::Scene>(QStringLiteral("Game"));
     data = scene->addNode(QStringLiteral("DataController"))->add<orb::DataController>();
     auth = scene->addNode(QStringLiteral("AuthModel"))->add<orb::AuthModel>();
     db = scene->addNode(QStringLiteral("DataBaseModel"))->add<orb::DataBaseModel>();
+    addComponents(*scene);
     scene->startAll();
     orb::DataBaseModelSettings s;
     s.LeaderBoardMaxScoreRows = 3;
@@ -29,6 +35,15 @@ void AccountsTest::SetUp()
     db->InitializeDatabase(true);
     auth->InitializeAuth(true);
     stepFrames(3);   // the service's first state notice
+}
+
+void AccountsTest::restartGame()
+{
+    scene.reset();
+    orb::AuthClient::instance().release();
+    orb::DatabaseClient::release();
+    stepFrames(2);
+    startGame();
 }
 
 void AccountsTest::TearDown()
@@ -46,6 +61,8 @@ QString AccountsTest::signUp(const QString& email, const QString& password)
     const orb::AuthResult r = await(orb::AuthClient::instance().createUserWithEmailAndPassword(email, password));
     EXPECT_TRUE(r.ok()) << (r.errors.isEmpty() ? std::string() : r.errors.first().message.toStdString());
     stepFrames(2);
+    // The sign-in notice starts the experience merge; tests begin once it has written what it writes.
+    EXPECT_TRUE(stepUntil([&] { return auth->mergeDone().isReady(); }));
     return r.user.uid;
 }
 

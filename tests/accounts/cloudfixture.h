@@ -25,8 +25,14 @@ protected:
     void SetUp() override;
     void TearDown() override;
     virtual QStringList serverArgs() const { return {}; }
+    // More components for the scene, added before it starts.
+    virtual void addComponents(orb::Scene&) {}
 
-    // Creates an account through the auth client and leaves it signed in; its uid, or "" on failure.
+    // Builds and starts the scene and the clients, as a run of the game does; restartGame() is a new run.
+    void startGame();
+    void restartGame();
+    // Creates an account through the auth client and leaves it signed in once the sign-in's experience
+    // merge has run (it writes the new player's "stat" record); its uid, or "" on failure.
     QString signUp(const QString& email, const QString& password = QStringLiteral("s3cret-pass"));
     // The signed-in player as AuthModel would hold it after the sync.
     void setDetails(const QString& name, const QString& country, const QString& photoUrl);

@@ -205,7 +205,7 @@ TEST_F(Auth, EmailSignUpSignsInWithTheTypedName)
     form.email = QStringLiteral("new@example.com");
     form.password = QStringLiteral("s3cret-pass");
     form.name = QStringLiteral("Nova");
-    Task<void> t = auth->CreateUserWithEmailAsync(form);
+    Task<int> t = auth->CreateUserWithEmailAsync(form);
     ASSERT_TRUE(stepUntil([&] { return t.isReady(); }));
     EXPECT_TRUE(auth->IsLoggedIn());
     EXPECT_FALSE(auth->UserLoginDetails.userId.isEmpty());
@@ -222,7 +222,7 @@ TEST_F(Auth, EmailSignInSetsTheProvider)
     signUp(QStringLiteral("back@example.com"));
     AuthClient::instance().signOut();
     stepFrames(2);
-    Task<void> t = auth->SigninWithEmailCredentialAsync(QStringLiteral("back@example.com"), QStringLiteral("s3cret-pass"));
+    Task<int> t = auth->SigninWithEmailCredentialAsync(QStringLiteral("back@example.com"), QStringLiteral("s3cret-pass"));
     ASSERT_TRUE(stepUntil([&] { return t.isReady(); }));
     stepFrames(2);
     EXPECT_TRUE(auth->IsLoggedIn());

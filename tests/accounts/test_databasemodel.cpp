@@ -68,6 +68,8 @@ TEST_F(DataBaseRecords, StatWithOnlyTotalReadsZerosForTheRest)
         EXPECT_TRUE(stepUntil([&] { return got.has_value(); }));
         return got.value_or(std::nullopt);
     };
+    // The sign-in's merge stored the new player's values; without them there is no record.
+    ASSERT_TRUE(adminSend(*server, "DELETE", QStringLiteral("users/") + uid + QStringLiteral("/stat"), {}));
     EXPECT_FALSE(load().has_value());
     ASSERT_TRUE(await(DatabaseClient::root().child(QStringLiteral("users/") + uid + QStringLiteral("/stat")).setRawJson(R"({"TotalKP":4321})")).ok);
     const auto stat = load();

@@ -40,7 +40,6 @@ TEST(ChallengesEndToEnd, AutoplayPlaysLevelOneAndTheNextLevelIsStored)
     env.insert("ORBITUNE_WATCH_URL", WebService::instance().url + "/watch?v=");
     env.insert("ORBITUNE_CLOUD_URL", cloud.url());
     env.insert("ORBITUNE_DATA_DIR", dir.filePath("data"));
-    env.insert("ORBITUNE_SIGN_IN_PASSWORD", "autoplay-pass-1");
     game.setProcessEnvironment(env);
     game.setStandardErrorFile(dir.filePath("game.log"));
     const QString overlay = dir.filePath("overlay.json");
@@ -50,7 +49,7 @@ TEST(ChallengesEndToEnd, AutoplayPlaysLevelOneAndTheNextLevelIsStored)
                       WebService::instance().url.toUtf8() + R"(/vi/"}})");
     overlayFile.close();
     game.start(ORBITUNE_GAME_BIN, {"--autoplay", "--mode", "artist", "--accuracy", "1", "--sign-in",
-                                   "player@example.com", "--settings", overlay});
+                                   "email:player@example.com:autoplay-pass-1", "--settings", overlay});
     ASSERT_TRUE(game.waitForStarted(10000));
     const bool finished = game.waitForFinished(200000);
     if (!finished)

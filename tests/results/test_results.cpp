@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include "accounts/uiloginmanager.h"
 #include "../accounts/cloudserver.h"
 #include "../gameplay/gameflow.h"
 #include "accounts/authmodel.h"
@@ -321,9 +322,12 @@ TEST_P(GuestPrompt, FollowsTheBoardAndTheDraw)
     ASSERT_TRUE(accountstest::stepUntil([&] { return lines.contains("Lowest score for the genre"); }, 20000));
     flow->advance(1.0); // the invitation slides in
     EXPECT_EQ(loginOpen(), c.invited);
-    EXPECT_EQ(results->PanelGloalScoreNotify, c.globalNotice);
-    EXPECT_EQ(results->PanelLoginBenefitsNotify, c.invited && !c.globalNotice);
-    EXPECT_EQ(results->IsNewGlobalHighScoreWithoutLogin, c.globalNotice);
+    // The invitation's notices belong to the login panel.
+    const UILoginManager* login = UILoginManager::Instance();
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(login->PanelGloalScoreNotify, c.globalNotice);
+    EXPECT_EQ(login->PanelLoginBenefitsNotify, c.invited && !c.globalNotice);
+    EXPECT_EQ(login->IsNewGlobalHighScoreWithoutLogin, c.globalNotice);
     EXPECT_EQ(results->TextNewLeaderBoardRoundScore, c.globalNotice);
 }
 

@@ -5,6 +5,7 @@
 #include "engine/cloud/internal/cloud_session.h"
 #include "engine/cloud/internal/cloud_tree.h"
 #include "engine/base/log.h"
+#include "engine/time/routine.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -72,7 +73,8 @@ QString idpPostBody(const AuthCredential& c)
 {
     const QString token = c.accessToken.isEmpty() ? QStringLiteral("id_token=") + QString::fromLatin1(QUrl::toPercentEncoding(c.idToken))
                                                   : QStringLiteral("access_token=") + QString::fromLatin1(QUrl::toPercentEncoding(c.accessToken));
-    return token + QStringLiteral("&providerId=") + c.provider;
+    const QString nonce = c.nonce.isEmpty() ? QString() : QStringLiteral("&nonce=") + QString::fromLatin1(QUrl::toPercentEncoding(c.nonce));
+    return token + nonce + QStringLiteral("&providerId=") + c.provider;
 }
 } // namespace
 
@@ -157,11 +159,12 @@ AuthCredential AuthCredential::facebook(const QString& accessToken)
     return c;
 }
 
-AuthCredential AuthCredential::apple(const QString& appleIdToken)
+AuthCredential AuthCredential::apple(const QString& appleIdToken, const QString& rawNonce)
 {
     AuthCredential c;
     c.provider = QStringLiteral("apple.com");
     c.idToken = appleIdToken;
+    c.nonce = rawNonce;
     return c;
 }
 
@@ -222,9 +225,12 @@ Task<AuthResult> AuthClient::call(const QString& name, QJsonObject body, bool ad
     QJsonObject reply;
     if (!readReply(r, reply, result))
         co_return result;
-    if (reply.value(QStringLiteral("needConfirmation")).toBool())
-        co_return failure(AuthErrorCode::AccountExistsWithDifferentCredentials,
-                          QStringLiteral("An account already exists with the same email address but different sign-in credentials."));
+    if (reply.value(QStringLiteral("needConfirmation")).toBool()) {
+        result = failure(AuthErrorCode::AccountExistsWithDifferentCredentials,
+                         QStringLiteral("An account already exists with the same email address but different sign-in credentials."));
+        result.email = reply.value(QStringLiteral("email")).toString();
+        co_return result;
+    }
     result.profile = providerProfile(reply);
     const QJsonArray methods = reply.value(QStringLiteral("signinMethods")).toArray();
     for (const QJsonValue& m : methods)
@@ -343,31 +349,42 @@ Task<AuthResult> AuthClient::refreshToken()
 
 Task<AuthResult> AuthClient::refreshFlow()
 {
-    {
-        const QByteArray form = "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(m_refreshToken);
+    // Only the service's refusal of the refresh token (400/401) ends the session. No answer, a server error
+    // or a rate limit is passing trouble: the player stays signed in and the renewal is tried again later.
+    static constexpr double kBackOffSeconds[] = {1, 2, 4, 8};
+    const QString token = m_refreshToken;
+    for (int attempt = 0;; ++attempt) {
+        const QByteArray form = "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(token);
         const HttpResponse r = co_await HttpClient::instance().post(endpoint(QStringLiteral("token")), form,
                                                                     "application/x-www-form-urlencoded");
+        if (!m_user || m_refreshToken != token)
+            co_return failure(AuthErrorCode::NoSignedInUser, QStringLiteral("signed out meanwhile"));
         AuthResult result;
         QJsonObject reply;
-        if (!readReply(r, reply, result)) {
-            const AuthErrorCode code = result.errors.first().code;
-            if (code != AuthErrorCode::NetworkRequestFailed && code != AuthErrorCode::TooManyRequests) {
-                // The session is no longer valid on the service: the player is signed out.
-                log::warning(QStringLiteral("The stored session was refused; signing out"));
-                signOut();
-            }
+        if (readReply(r, reply, result)) {
+            m_idToken = reply.value(QStringLiteral("id_token")).toString();
+            m_refreshToken = reply.value(QStringLiteral("refresh_token")).toString(m_refreshToken);
+            m_expiresAtMs = nowMs() + reply.value(QStringLiteral("expires_in")).toVariant().toLongLong() * 1000;
+            saveSession();
+            emit idTokenChanged();
+            result.user = *m_user;
+            result.idToken = m_idToken;
             co_return result;
         }
-        if (!m_user)
+        if (!r.networkError && (r.status == 400 || r.status == 401)) {
+            log::warning(QStringLiteral("The stored session was refused; signing out"));
+            signOut();
+            co_return result;
+        }
+        const bool passing = r.networkError || r.status >= 500 || r.status == 429;
+        if (!passing || attempt >= int(std::size(kBackOffSeconds))) {
+            log::warning(QStringLiteral("The session could not be renewed for now (%1); still signed in")
+                             .arg(r.networkError ? QStringLiteral("no answer") : QString::number(r.status)));
+            co_return result;
+        }
+        co_await waitRealSeconds(kBackOffSeconds[attempt]);
+        if (!m_user || m_refreshToken != token)
             co_return failure(AuthErrorCode::NoSignedInUser, QStringLiteral("signed out meanwhile"));
-        m_idToken = reply.value(QStringLiteral("id_token")).toString();
-        m_refreshToken = reply.value(QStringLiteral("refresh_token")).toString(m_refreshToken);
-        m_expiresAtMs = nowMs() + reply.value(QStringLiteral("expires_in")).toVariant().toLongLong() * 1000;
-        saveSession();
-        emit idTokenChanged();
-        result.user = *m_user;
-        result.idToken = m_idToken;
-        co_return result;
     }
 }
 

@@ -71,9 +71,10 @@ struct AuthCredential {
     QString provider;   // "password", "facebook.com", "apple.com"
     QString email, password;
     QString accessToken, idToken;
+    QString nonce;   // Apple: the raw nonce whose hash the id token carries
     static AuthCredential fromEmail(const QString& email, const QString& password);
     static AuthCredential facebook(const QString& accessToken);
-    static AuthCredential apple(const QString& appleIdToken);
+    static AuthCredential apple(const QString& appleIdToken, const QString& rawNonce = {});
 };
 
 // The outcome of a request; on success `user` is the current user afterwards.
@@ -84,6 +85,7 @@ struct AuthResult {
     QVariantMap profile;       // a provider sign-in or link: the provider's profile ("name", "id", ...)
     QStringList providers;     // fetchProvidersForEmail
     QString idToken;           // idToken(): the token (never logged)
+    QString email;             // an account-exists failure: the address that already has an account
     bool ok() const { return !canceled && errors.isEmpty(); }
 };
 

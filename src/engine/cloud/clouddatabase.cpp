@@ -6,6 +6,7 @@
 #include "engine/cloud/internal/cloud_tree.h"
 #include "engine/base/log.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
 #include <algorithm>
@@ -393,6 +394,38 @@ bool DatabaseClient::isConfigured()
 QUrl DatabaseClient::baseUrl()
 {
     return g_base;
+}
+
+Task<DatabaseResult> DatabaseClient::callFunction(QString name, QJsonObject body)
+{
+    DatabaseResult result;
+    if (!g_configured) {
+        result.error = QStringLiteral("database is not configured");
+        co_return result;
+    }
+    const QString token = co_await AuthClient::instance().tokenForRequest();
+    if (token.isEmpty()) {
+        result.error = QStringLiteral("not signed in");
+        co_return result;
+    }
+    QUrl url = g_base;
+    QString base = url.path();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    url.setPath(base + QStringLiteral("/v1/functions/") + name);
+    const HttpHeaders headers{{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token.toUtf8()}};
+    const HttpResponse r = co_await HttpClient::instance().send("POST", url, QJsonDocument(body).toJson(QJsonDocument::Compact), headers);
+    result.status = r.status;
+    if (!r.isOk()) {
+        result.error = errorText(r);
+        co_return result;
+    }
+    QJsonValue value;
+    result.ok = parseAnyJson(r.body, value);
+    if (!result.ok)
+        result.error = QStringLiteral("malformed answer");
+    result.snapshot = DataSnapshot(name, value);
+    co_return result;
 }
 
 } // namespace orb

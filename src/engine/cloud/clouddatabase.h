@@ -7,6 +7,7 @@
 // Paths are '/'-separated; callers building a path from an outside id check it first (platform/ids.h).
 #include "engine/time/task.h"
 
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
@@ -136,6 +137,9 @@ public:
     static bool isConfigured();
     static QUrl baseUrl();
     static DatabaseReference root() { return DatabaseReference(); }
+    // A server-side operation of the backend ("<base>/v1/functions/<name>", JSON in and out) run for the
+    // signed-in player; `snapshot` holds its answer.
+    static Task<DatabaseResult> callFunction(QString name, QJsonObject body);
 };
 
 } // namespace orb

@@ -46,8 +46,9 @@ bool Device::openUrl(const QUrl& url)
                      + url.toString(QUrl::RemovePassword).left(200));
         return false;
     }
-    log::info(QStringLiteral("Opening ") + url.toString(QUrl::RemovePassword));
-    return QDesktopServices::openUrl(url);
+    // The query may carry one-time values of a sign-in; only the address itself is logged.
+    log::info(QStringLiteral("Opening ") + url.toString(QUrl::RemovePassword | QUrl::RemoveQuery));
+    return m_browser ? m_browser(url) : QDesktopServices::openUrl(url);
 }
 
 bool Device::openMailUrl(const QUrl& url)

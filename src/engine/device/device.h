@@ -2,6 +2,7 @@
 // The device around the game: the browser, the screen, vibration, network reachability, the back key
 // and quitting.
 #include <QUrl>
+#include <functional>
 
 class QWindow;
 
@@ -13,6 +14,9 @@ public:
 
     // Opens http/https addresses in the browser; anything else is refused with a log line.
     bool openUrl(const QUrl& url);
+    // Who opens addresses instead of the system browser (a sign-in without a person: the autoplayer,
+    // tests); an empty function restores the system browser.
+    void setBrowser(std::function<bool(const QUrl&)> browser) { m_browser = std::move(browser); }
     // Opens a mailto: address in the mail client (the support mail link); anything else is refused.
     bool openMailUrl(const QUrl& url);
     // The desktop's stand-in for a share sheet: opens a file the game wrote (or, failing that, its folder)
@@ -34,6 +38,7 @@ private:
     Device() = default;
     void followFrames();
 
+    std::function<bool(const QUrl&)> m_browser;
     bool m_keepAwake = false;
     qint64 m_backFrame = -1;     // the frame in which the back key counts as pressed
     bool m_inFrame = false;      // between the game loop's update and lateUpdate

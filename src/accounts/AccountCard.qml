@@ -1,0 +1,31 @@
+// The frame of an account sub-panel: a dimmed canvas, a card with a title, and a close button.
+import QtQuick
+
+Item {
+    id: card
+    property string title
+    property var ui
+    property int cardHeight: 1300
+    default property alias content: body.data
+    Rectangle { anchors.fill: parent; color: "#99000000" }
+    MouseArea { anchors.fill: parent }
+    Rectangle {
+        anchors.centerIn: parent
+        width: 920; height: card.cardHeight; radius: 48
+        color: "#3b1a78"; border.color: "#2f8cff"; border.width: 6
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 50; text: card.title; color: "#ffffff"; font.pixelSize: 64; font.bold: true
+        }
+        Rectangle {
+            x: parent.width - 110; y: 30; width: 80; height: 80; radius: 40; color: "#2a0f5c"
+            Text { anchors.centerIn: parent; text: "✕"; color: "#ffffff"; font.pixelSize: 44 }
+            MouseArea { anchors.fill: parent; onClicked: card.ui.OnClick_CloseCurrentActiveSub() }
+        }
+        Column {
+            id: body
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 170; spacing: 34
+        }
+    }
+}

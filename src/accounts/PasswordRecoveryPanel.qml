@@ -1,0 +1,21 @@
+// The password recovery form (PasswordRecoveryPanel): a reset mail goes to the address.
+import QtQuick
+
+AccountCard {
+    id: panel
+    property var login
+    title: qsTr("PASSWORD RECOVERY")
+    cardHeight: 900
+    Text {
+        width: 760; wrapMode: Text.Wrap; color: "#e6dcff"; font.pixelSize: 40
+        text: qsTr("Type the address of your account. We send it a link to choose a new password.")
+    }
+    AccountField {
+        label: qsTr("E-mail"); text: panel.login.recoveryEmail
+        onEdited: (value) => panel.login.recoveryEmail = value
+    }
+    GameButton {
+        label: qsTr("SEND"); width: 760
+        onClicked: panel.login.OnClick_PassowrdRecovery()
+    }
+}

@@ -1,0 +1,74 @@
+// The profile screen (ProfileUpdateDataPanel): the player's picture, name, gender and country, the save
+// button (bright while there are changes), the invitation and account buttons.
+import QtQuick
+import QtQuick.Controls
+
+Item {
+    id: screen
+    property var profile
+    property var login
+    property var ui
+
+    Column {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 300; spacing: 40
+
+        Item {
+            width: 360; height: 360; anchors.horizontalCenter: parent.horizontalCenter
+            Image {
+                anchors.fill: parent; source: screen.profile.userImage
+                sourceSize: Qt.size(360, 360); fillMode: Image.PreserveAspectFit
+            }
+            MouseArea { anchors.fill: parent; onClicked: screen.profile.OnClick_OpenAvatarPicker() }
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTr("Tap the picture to change it"); color: "#9fd0ff"; font.pixelSize: 36
+        }
+        AccountField {
+            label: qsTr("Name"); maximumLength: 32; text: screen.profile.name
+            onEdited: (value) => screen.profile.name = value
+        }
+        Row {
+            spacing: 40; anchors.horizontalCenter: parent.horizontalCenter
+            Repeater {
+                model: [{ label: qsTr("MALE"), female: false }, { label: qsTr("FEMALE"), female: true }]
+                GameButton {
+                    width: 360; label: modelData.label
+                    accent: screen.profile.female === modelData.female ? "#2f8cff" : "#4a2a88"
+                    onClicked: screen.profile.female = modelData.female
+                }
+            }
+        }
+        ComboBox {
+            id: country
+            width: 760; height: 110; font.pixelSize: 40
+            model: screen.profile.countries
+            currentIndex: screen.profile.countryIndex
+            displayText: screen.profile.countryText
+            onActivated: (index) => screen.profile.countryIndex = index
+        }
+        GameButton {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 760; label: qsTr("SAVE")
+            accent: screen.profile.saveActive ? "#20b060" : "#4a2a88"
+            onClicked: screen.profile.OnClick_SaveUserUpdatedInfo()
+        }
+        GameButton {
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: screen.profile.inviteVisible && screen.login.loggedIn
+            width: 760; label: qsTr("INVITE FRIENDS"); accent: "#3b5998"
+            onClicked: screen.profile.OnClick_InviteFacebook()
+        }
+        GameButton {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 760; label: screen.login.loggedIn ? qsTr("ACCOUNT") : qsTr("SIGN IN"); accent: "#7b3cff"
+            onClicked: screen.login.ShowLoginPanel()
+        }
+        GameButton {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 760; label: qsTr("BACK"); accent: "#4a2a88"
+            onClicked: screen.ui.ShowMainMenu()
+        }
+    }
+}

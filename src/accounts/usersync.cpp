@@ -1,0 +1,324 @@
+// AuthModel's user data sync: what runs once the auth service reports a player — the experience merge, the
+// details from the auth user and the "info" record, the picture, the pending high score, invitation rewards
+// and the welcome dialog. Rewards and a pending high score wait for the merge, so it cannot overwrite them.
+#include "accounts/authmodel.h"
+
+#include <QFileInfo>
+#include <QUrl>
+#include <algorithm>
+
+#include "accounts/analyticsmodel.h"
+#include "accounts/databasemodel.h"
+#include "accounts/pictureaddress.h"
+#include "accounts/uiloginmanager.h"
+#include "accounts/uiprofilepanelcontroller.h"
+#include "core/datacontroller.h"
+#include "engine/scene/scene.h"
+#include "gameplay/gamecontroller.h"
+#include "engine/net/http.h"
+#include "engine/device/images.h"
+#include "engine/base/log.h"
+#include "engine/base/richtext.h"
+#include "progression/uiusertopinfo.h"
+#include "ui/uicontroller.h"
+
+namespace orb {
+
+namespace {
+
+bool isBlank(const QString& s)
+{
+    return s.trimmed().isEmpty();
+}
+
+QString welcome(const QString& colour, const QString& name)
+{
+    return QStringLiteral("Welcome <color=%1>").arg(colour) + escapeText(name) +
+           QStringLiteral("!</color>\r\nLogin successfully completed.");
+}
+
+void setLoginProperty(const QString& provider)
+{
+    if (AnalyticsModel* analytics = AnalyticsModel::Instance())
+        analytics->SetUserProperty(UserPropertyNamesEnum::login_provider, provider);
+}
+} // namespace
+
+Task<void> AuthModel::LoadUserDataFromDBOrUpdateDBFromLocalData(QString userId)
+{
+    DataBaseModel* db = DataBaseModel::Instance();
+    DataController* data = DataController::Instance();
+    if (!db || !data)
+        co_return;
+    QPointer<AuthModel> self(this);
+    const RecordRead<UserGameStatClass> read = co_await db->LoadUserStatDataAsync(userId);
+    if (!self || UserLoginDetails.userId != userId)
+        co_return;
+    if (!read.ok) {
+        log::warning(QStringLiteral("The experience could not be read; nothing is merged"));
+        co_return;
+    }
+    if (read.record) {
+        log::info(QStringLiteral("Loading the experience from the database"));
+        UserGameStatClass stat = *read.record;
+        // A record holding only some of the values reads the rest as 0; a level starts at 1.
+        stat.Level = std::max(1, stat.Level);
+        stat.LevelKP = std::max(0, stat.LevelKP);
+        stat.TotalKP = std::max(0, stat.TotalKP);
+        data->SaveUserToPrefs(stat);
+        if (topBar)
+            topBar->InitTopProfileButton();
+    } else {
+        log::info(QStringLiteral("Saving the local experience to the database"));
+        co_await db->SaveUserGameStatDataFromPrefsAsync();
+        if (!self || UserLoginDetails.userId != userId)
+            co_return;
+    }
+    const int position = co_await db->RetriveYourXPPosition(userId);
+    if (self && topBar && UserLoginDetails.userId == userId)
+        topBar->UpdateTextUserXPRank(position);
+}
+
+Task<void> AuthModel::PopulateUserDataEmailSignUp(QString userId, orb::UserLoginDetails addtionalData)
+{
+    log::info(QStringLiteral("[PopulateUserDataEmailSignUp] start, display name: ") + addtionalData.name);
+    UserLoginDetails.userId = userId;
+    UserLoginDetails.name = addtionalData.name;
+    UserLoginDetails.email = addtionalData.email;
+    UserLoginDetails.country = addtionalData.country;
+    UserLoginDetails.gender = addtionalData.gender;
+    UserLoginDetails.photoUrl = addtionalData.photoUrl;
+    if (DataBaseModel* db = DataBaseModel::Instance())
+        db->SaveUserPersonalInfoData(addtionalData.country, addtionalData.gender, addtionalData.email, addtionalData.name,
+                                     addtionalData.photoUrl, userId);
+    UpdateTopUserImage(addtionalData.photoUrl);
+    if (topBar) {
+        topBar->InitTopUserName(addtionalData.name);
+        topBar->InitTopProfileButton();
+    }
+    UpdateNewGlobalHighScoreForNewUser();
+    // The new player picks an avatar, gender and country there.
+    if (UIProfilePanelController* profile = UIProfilePanelController::Instance())
+        profile->OnClick_OpenProfile();
+    log::info(QStringLiteral("[PopulateUserDataEmailSignUp] end"));
+    co_return;
+}
+
+Task<void> AuthModel::PopulateUserDataEmailLogin(AuthUser user)
+{
+    return populateEmailOrApple(std::move(user), EnumProviders::email);
+}
+
+Task<void> AuthModel::PopulateAppleLoginAsync(AuthUser user)
+{
+    return populateEmailOrApple(std::move(user), EnumProviders::apple);
+}
+
+Task<void> AuthModel::populateEmailOrApple(AuthUser user, EnumProviders provider)
+{
+    const bool apple = provider == EnumProviders::apple;
+    const QString tag = apple ? QStringLiteral("[PopulateUserDataAppleLogin]") : QStringLiteral("[PopulateUserDataEmailLogin]");
+    log::info(tag + QStringLiteral(" start, display name: ") + user.displayName);
+    UserLoginDetails.userId = user.uid;
+    if (!isBlank(user.displayName)) {
+        UserLoginDetails.name = user.displayName;
+    } else {
+        UserLoginDetails.name = signinDisplayName;
+        signinDisplayName.clear();
+    }
+    UserLoginDetails.email = user.email;
+    DataBaseModel* db = DataBaseModel::Instance();
+    Task<RecordRead<UserPersonalInfoClass>> read =
+        db ? db->GetUserPersonalDataAsync() : taskFromResult(RecordRead<UserPersonalInfoClass>{});
+    emit signedInOrOut();
+    if (loginManager)
+        loginManager->EnableDisableMainMenuLoginButtons(false);
+    log::info(tag + QStringLiteral(" end"));
+    setLoginProperty(enumName(provider));
+
+    QPointer<AuthModel> self(this);
+    const RecordRead<UserPersonalInfoClass> info = co_await read;
+    if (!self || UserLoginDetails.userId != user.uid)
+        co_return;
+    if (info.record && !isBlank(info.record->PhotoUrl)) {
+        UserLoginDetails.country = info.record->Country;
+        UserLoginDetails.gender = info.record->Gender;
+        UserLoginDetails.photoUrl = info.record->PhotoUrl;
+    } else if (info.ok && !info.record && !signingUp_ && db) {
+        // A player without a record (an Apple player's first sign-in, say) gets one, so that the boards
+        // and the experience list know the name.
+        db->SaveUserPersonalInfoData(UserLoginDetails.country, UserLoginDetails.gender, UserLoginDetails.email,
+                                     UserLoginDetails.name, UserLoginDetails.photoUrl, user.uid);
+    }
+    UpdateTopUserImage(UserLoginDetails.photoUrl);
+    if (db)
+        db->UpdateLeaderBoardInfoOnUpdate(UserLoginDetails);
+    UpdateNewGlobalHighScoreForNewUser();
+    if (topBar)
+        topBar->InitTopUserName(UserLoginDetails.name);
+    showDialogLater(welcome(QStringLiteral("#DCDCDD"), UserLoginDetails.name),
+                    apple ? EnumDialogMessageType::AppleLogin : EnumDialogMessageType::EmailLogin);
+}
+
+Task<void> AuthModel::PopulateFacebookLoginAsync(AuthUser user, std::optional<orb::UserLoginDetails> addtionalData)
+{
+    const orb::UserLoginDetails extra = addtionalData.value_or(orb::UserLoginDetails());
+    UserLoginDetails.userId = user.uid;
+    UserLoginDetails.name = user.displayName;
+    UserLoginDetails.email = user.email;
+    UserLoginDetails.country = extra.country;
+    UserLoginDetails.gender = extra.gender;
+    if (const DataController* data = DataController::Instance())
+        UserLoginDetails.fbUserId = data->FacebookUserId();
+    log::info(QStringLiteral("Picture address of the auth user: ") + user.photoUrl);
+    if (!user.photoUrl.isEmpty()) {
+        UserLoginDetails.fbPhotoUrl = user.photoUrl;
+        UserLoginDetails.photoUrl = user.photoUrl;
+    }
+    DataBaseModel* db = DataBaseModel::Instance();
+    QPointer<AuthModel> self(this);
+    RecordRead<UserPersonalInfoClass> info;
+    if (db)
+        info = co_await db->GetUserPersonalDataAsync();
+    if (!self || UserLoginDetails.userId != user.uid)
+        co_return;
+    if (info.record) {
+        // A stored country and gender stay even when the stored picture is blank.
+        UserLoginDetails.country = info.record->Country;
+        UserLoginDetails.gender = info.record->Gender;
+        if (!isBlank(info.record->PhotoUrl))
+            UserLoginDetails.photoUrl = info.record->PhotoUrl;
+        else if (db && !isBlank(UserLoginDetails.photoUrl))
+            db->UpdateSpecificPerosnalInfo(UserInfoChildrenNamesEnum::PhotoUrl, user.uid, UserLoginDetails.photoUrl);
+    } else if (info.ok && db) {
+        // A Facebook player's first sign-in.
+        db->SaveUserPersonalInfoData(UserLoginDetails.country, UserLoginDetails.gender, user.email, user.displayName,
+                                     UserLoginDetails.photoUrl, user.uid);
+    }
+    UpdateTopUserImage(UserLoginDetails.photoUrl);
+    if (db)
+        db->UpdateLeaderBoardInfoOnUpdate(UserLoginDetails);
+    if (topBar)
+        topBar->InitTopUserName(UserLoginDetails.name);
+    UpdateNewGlobalHighScoreForNewUser();
+    showDialogLater(welcome(QStringLiteral("black"), UserLoginDetails.name), EnumDialogMessageType::FacebookLogin);
+    emit signedInOrOut();
+    if (loginManager)
+        loginManager->EnableDisableMainMenuLoginButtons(false);
+    setLoginProperty(QStringLiteral("facebook"));
+    if (!db)
+        co_return;
+    const RecordRead<QList<UserRequestRewardClass>> rewards = co_await db->RetriveInviteRewardsAsync();
+    if (self && rewards.ok && UserLoginDetails.userId == user.uid)
+        co_await rewardUserForInvites(*rewards.record);
+}
+
+Task<void> AuthModel::rewardUserForInvites(QList<UserRequestRewardClass> list)
+{
+    if (list.isEmpty())
+        co_return;
+    QPointer<AuthModel> self(this);
+    const QString uid = UserLoginDetails.userId;
+    // The merge writes the experience values; the bonus goes on top of what it leaves.
+    co_await mergeDone();
+    if (!self || UserLoginDetails.userId != uid)
+        co_return;
+    for (const UserRequestRewardClass& reward : list)
+        showDialogLater(QStringLiteral("You were ranked up by inviting <color=black>") + escapeText(reward.ToName) +
+                            QStringLiteral("!</color>"),
+                        EnumDialogMessageType::Reward);
+    DataController* data = DataController::Instance();
+    DataBaseModel* db = DataBaseModel::Instance();
+    if (!data || !db || !topBar)
+        co_return;
+    // One bonus whatever the number of invitations: the experience of the player's current level.
+    const int bonus = topBar->GetKPProgressBarMax();
+    data->AddScoreToTotalKP(bonus);
+    topBar->UpdateTopProfileKPButton(bonus);
+    const bool saved = co_await db->SaveUserGameStatDataFromPrefsAsync();
+    if (!self || !saved || UserLoginDetails.userId != uid) {
+        log::warning(QStringLiteral("The invitation bonus was not saved; the rewards stay for the next sign-in"));
+        co_return;
+    }
+    for (const UserRequestRewardClass& reward : list)
+        co_await db->DeleteRewardToUserAsync(uid, reward.FromFireBaseUserId);
+}
+
+Task<void> AuthModel::UpdateTopUserImage(QString photoUrl)
+{
+    log::info(QStringLiteral("Picture address of the player: ") + photoUrl);
+    QPointer<AuthModel> self(this);
+    QString source;
+    switch (pictureKind(photoUrl)) {
+    case PictureKind::None:
+        source = emptyProfileImageSource();
+        break;
+    case PictureKind::Avatar:
+        source = avatarImageSource(photoUrl.trimmed());
+        break;
+    case PictureKind::Web: {
+        source = CachedSocialPicture();
+        if (source.isEmpty())
+            source = co_await DownloadFBImageToPresistanceStorage(photoUrl.trimmed());
+        break;
+    }
+    }
+    if (!self)
+        co_return;
+    setUserSprite(source);
+    if (uiController && uiController->currentActiveUI() &&
+        uiController->currentActiveUI()->name() == QLatin1String("ProfileUpdateDataPanel"))
+        if (UIProfilePanelController* profile = UIProfilePanelController::Instance())
+            profile->FillProfileUpdateFields();
+}
+
+QString AuthModel::CachedSocialPicture() const
+{
+    const DataController* data = DataController::Instance();
+    const QString file = UIUserTopInfoAndProgBars::socialPictureFileName(UserLoginDetails.userId);
+    if (!data || file.isEmpty() || !data->IsImageExistsInPersistenceStorage(file, EnumPersistentFolders::general))
+        return {};
+    return QUrl::fromLocalFile(data->GetPersistanceFolderAndFileName(file, EnumPersistentFolders::general)).toString();
+}
+
+Task<QString> AuthModel::DownloadFBImageToPresistanceStorage(QString photoUrl)
+{
+    if (pictureKind(photoUrl) != PictureKind::Web)
+        co_return emptyProfileImageSource();
+    const HttpResponse r = co_await HttpClient::instance().getImage(QUrl(photoUrl + QStringLiteral("/?height=300&width=300")));
+    DataController* data = DataController::Instance();
+    if (!r.isOk() || r.image.isNull() || !data)
+        co_return emptyProfileImageSource();
+    const QString file = UIUserTopInfoAndProgBars::socialPictureFileName(UserLoginDetails.userId);
+    const QString path = file.isEmpty() ? QString() : data->SaveSpriteToPersistenceStorage(r.image, file, EnumPersistentFolders::general);
+    co_return path.isEmpty() ? emptyProfileImageSource() : QUrl::fromLocalFile(path).toString();
+}
+
+Task<void> AuthModel::UpdateNewGlobalHighScoreForNewUser()
+{
+    if (!loginManager || !loginManager->IsNewGlobalHighScoreWithoutLogin)
+        co_return;
+    QPointer<AuthModel> self(this);
+    // The submission carries the level, which the merge settles first.
+    co_await mergeDone();
+    GameController* game = gameController;
+    DataBaseModel* db = DataBaseModel::Instance();
+    const DataController* data = DataController::Instance();
+    if (!self || !game || !db || !data || !IsLoggedIn())
+        co_return;
+    const CurrentGameStat& stat = game->currentGameStat();
+    co_await db->AddLeaderBoardNewScoreAsync(stat.TotalGameScore, stat.Round, data->UserLevel(), stat.GameGenre,
+                                             [self](bool saved) {
+        if (!self)
+            return;
+        if (saved) {
+            log::info(QStringLiteral("Saved New LeaderBoard Score"));
+            self->showDialogLater(QStringLiteral("Congratulations! You are now in the global top high score board"),
+                                  EnumDialogMessageType::Reward);
+        } else {
+            log::info(QStringLiteral("Did not save LeaderBoard Score"));
+        }
+    });
+}
+
+} // namespace orb
