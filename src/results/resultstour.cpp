@@ -6,7 +6,6 @@
 #include "core/tour.h"
 #include "engine/net/http.h"
 #include "engine/scene/scene.h"
-#include "engine/time/gameloop.h"
 #include "engine/time/routine.h"
 #include "progression/highscoremanager.h"
 #include "progression/uiusertopinfo.h"
@@ -91,18 +90,32 @@ UserArtistChallengesClass sampleChallenge(int level)
     return c;
 }
 
-// A result stop: back to the main menu first (the last result's sub-panels slide out), then, once the sample
-// round is there, the result. `invite` leaves the guest's invitation to sign in on.
+// The main menu is in and the last result's sub-panels have slid out. Game time can run slower than real time
+// on a busy machine (a long frame moves it by a third of a second at most), so this is watched, not timed.
+bool backAtMainMenu()
+{
+    UIController* ui = find<UIController>();
+    if (!ui->currentActiveUI() || ui->currentActiveUI()->name() != QLatin1String("MainMenuPanel")) {
+        ui->ShowMainMenu(); // does nothing while a slide runs, so a slide that was refused is asked for again
+        return false;
+    }
+    const QStringList open = ui->openSubMenuNames();
+    for (const char* sub : {"ResultTriviaGamePopUp", "AnswerReportSubPanel", "LoginPanel"})
+        if (open.contains(QLatin1String(sub)))
+            return false;
+    return true;
+}
+
+// A result stop: back to the main menu first, then, once the sample round is there, the result. `invite`
+// leaves the guest's invitation to sign in on.
 void addResultStop(Tour& tour, const QString& name, std::function<void()> open, bool invite = false,
                    std::function<bool()> alsoReady = {})
 {
     auto opened = std::make_shared<bool>(false);
-    auto since = std::make_shared<double>(0);
     tour.add(
         name,
-        [opened, since, invite] {
+        [opened, invite] {
             *opened = false;
-            *since = GameLoop::instance().realTime();
             find<UIController>()->ShowMainMenu();
             ResultsSettings s;
             s.IsShowLoginIfNewTotalScoreAndNotLoggedIn = s.IsShowLoginIfNextLevelOnChallenges = invite;
@@ -113,9 +126,9 @@ void addResultStop(Tour& tour, const QString& name, std::function<void()> open, 
                 round.routines.start(loadSample(round));
             }
         },
-        [opened, since, open, alsoReady] {
+        [opened, open, alsoReady] {
             if (!*opened) {
-                if (!sample().loaded || GameLoop::instance().realTime() - *since < 1.0)
+                if (!sample().loaded || !backAtMainMenu())
                     return false;
                 open();
                 *opened = true;
@@ -146,12 +159,24 @@ void addResultsTourStops(Tour& tour)
     addResultStop(tour, QStringLiteral("QuizArtistGameOverMenuPanel"), artist(GameStatusEnum::Finished, 2));
     addResultStop(tour, QStringLiteral("QuizArtistContinueMenuPanel"), artist(GameStatusEnum::Proceeding, 2));
     addResultStop(tour, QStringLiteral("QuizArtistCompletedPanel"), artist(GameStatusEnum::Proceeding, 5));
-    // The report alone, once the score card over it is closed.
-    addResultStop(tour, QStringLiteral("AnswerReportSubPanel"), [] {
-        find<UIResultsFlow>()->ShowSurvivalQuizResultMenuAsync(
-            sampleGame(GameTypeEnum::Survival, GameStatusEnum::Proceeding, 1, 96, 96), sample().videoSlots);
-        find<UIController>()->calls().after(2.0, [] { find<UIController>()->OnClick_CloseSurvivalCompleteTryAgainPoPupups(); });
-    });
+    // The report alone, once the score card over it is closed. The card is closed from the stop's own check
+    // once the result screen is in: a timed close could land in the next stop when game time runs slow.
+    addResultStop(
+        tour, QStringLiteral("AnswerReportSubPanel"),
+        [] {
+            find<UIResultsFlow>()->ShowSurvivalQuizResultMenuAsync(
+                sampleGame(GameTypeEnum::Survival, GameStatusEnum::Proceeding, 1, 96, 96), sample().videoSlots);
+        },
+        false, [] {
+            UIController* ui = find<UIController>();
+            if (ui->openSubMenuNames().contains(QLatin1String("ResultTriviaGamePopUp"))) {
+                // A close already under way is left alone: the card's entry goes once it has slid out.
+                if (ui->currentActiveUI() && ui->currentActiveUI()->name() == QLatin1String("QuizSurvivalContinueMenuPanel"))
+                    ui->OnClick_CloseSurvivalCompleteTryAgainPoPupups();
+                return false;
+            }
+            return ui->GetCurrentActiveSubName() == QLatin1String("AnswerReportSubPanel");
+        });
     // A guest's total that would enter its genre's leaderboard (one nobody has played on the local backend).
     addResultStop(
         tour, QStringLiteral("LoginPanel"),
@@ -172,9 +197,13 @@ void addResultsTourStops(Tour& tour)
         find<UIResultsFlow>()->OnClick_HighScores();
     });
     // Level 2 with 10 points to go: one right answer levels up, and a better experience rank is announced.
+    // The picture waits for the level-up: on a busy machine a second of game time can take longer than the
+    // settle, and the level-up's rank notice must not land in the next stop.
+    auto levelledUp = std::make_shared<bool>(false);
     tour.add(
         QStringLiteral("UIUserTopInfoAndProgBars"),
-        [] {
+        [levelledUp] {
+            *levelledUp = false;
             find<UIController>()->ShowMainMenu();
             DataController* data = DataController::Instance();
             data->setUserLevel(2);
@@ -183,14 +212,15 @@ void addResultsTourStops(Tour& tour)
             UIUserTopInfoAndProgBars* top = find<UIUserTopInfoAndProgBars>();
             top->InitTopProfileButton();
             top->UpdateTextUserXPRank(120);
-            find<UIController>()->calls().after(1.0, [top] {
+            find<UIController>()->calls().after(1.0, [top, levelledUp] {
                 DataController::Instance()->AddScoreToTotalKP(25);
                 top->ShowTextTotalXPScore(true);
                 top->UpdateTopProfileKPButton(25);
                 top->UpdateTextUserXPRank(57);
+                *levelledUp = true;
             });
         },
-        {}, 1.5);
+        [levelledUp] { return *levelledUp; }, 1.5);
 }
 
 } // namespace orb

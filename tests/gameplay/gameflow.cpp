@@ -1,6 +1,7 @@
 #include "gameflow.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +11,7 @@
 #include "engine/scene/scene.h"
 #include "engine/time/gameloop.h"
 #include "engine/base/settings.h"
+#include "engine/net/http.h"
 #include "engine/time/tween.h"
 #include "rewards/fortunewheelmanager.h"
 #include "ui/dialogpopup.h"
@@ -169,6 +171,21 @@ bool GameFlow::stepUntil(const std::function<bool()>& done, int maxFrames)
     return done();
 }
 
+bool GameFlow::stepUntilAnswered(const std::function<bool()>& done, int maxFrames)
+{
+    QElapsedTimer wall;
+    wall.start();
+    int counted = 0;
+    while (counted < maxFrames && wall.elapsed() < 60000) {
+        const bool waitingForReply = HttpClient::inFlight() > 0;
+        if (stepUntil(done, 1))
+            return true;
+        if (!waitingForReply)
+            ++counted;
+    }
+    return done();
+}
+
 void GameFlow::advance(double seconds)
 {
     const int frames = int(seconds / GameLoop::kFixedStep + 0.999);
@@ -180,7 +197,7 @@ void GameFlow::pressPlay(int gameKind) { ui()->OnClick_ShowGamePlayPanel(gameKin
 bool GameFlow::waitQuestion(int maxFrames)
 {
     const qsizetype before = shown.size();
-    return stepUntil([&] { return shown.size() > before; }, maxFrames);
+    return stepUntilAnswered([&] { return shown.size() > before; }, maxFrames);
 }
 
 bool GameFlow::waitRoundEnd(int maxFrames)
@@ -209,7 +226,7 @@ bool GameFlow::playRound(const std::function<bool(int)>& right)
 {
     const int before = roundsEnded;
     for (int n = 1; roundsEnded == before; ++n) {
-        if (!stepUntil([&] { return roundsEnded > before || shown.size() > answers.size(); }, 60 * 30))
+        if (!stepUntilAnswered([&] { return roundsEnded > before || shown.size() > answers.size(); }, 60 * 30))
             return false;
         if (roundsEnded > before)
             break;

@@ -50,7 +50,8 @@ public:
 
     // Presses play on the gameplay panel for a game kind, as the play buttons do.
     void pressPlay(int gameKind = 0);
-    // Steps until the next question's answers show; false when none came within the frame budget.
+    // Steps until the next question's answers show; false when none came within the frame budget (frames
+    // spent waiting for a service reply not counted).
     bool waitQuestion(int maxFrames = 60 * 30);
     bool waitRoundEnd(int maxFrames = 60 * 10);
     void answer(bool right);
@@ -59,6 +60,10 @@ public:
     // Steps frames (and lets network replies in) for a span of game time.
     void advance(double seconds);
     bool stepUntil(const std::function<bool()>& done, int maxFrames);
+    // As stepUntil, but frames stepped while a request of the game is unanswered do not use up the budget:
+    // service replies come on the real clock, which a busy machine can hold up for seconds. A minute of real
+    // time is the safety limit.
+    bool stepUntilAnswered(const std::function<bool()>& done, int maxFrames);
 
     int rightAnswer() const;
     int playingClips() const;

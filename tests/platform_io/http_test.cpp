@@ -177,6 +177,28 @@ TEST_F(HttpServer, SlowAnswerTimesOutAsANetworkError)
     EXPECT_EQ(task.result().errorText, QStringLiteral("Request timed out"));
 }
 
+// A stepped test loop waits on the real clock while a request is unanswered; an open stream is no request.
+TEST_F(HttpServer, ARequestCountsInFlightUntilItsAnswerAndAStreamDoesNot)
+{
+    const int before = orb::HttpClient::inFlight();
+    const auto slow = orb::HttpClient::instance().get(url(QStringLiteral("/slow")));
+    const auto refused = orb::HttpClient::instance().get(QUrl(QStringLiteral("http://127.0.0.1:9/")));
+    EXPECT_EQ(orb::HttpClient::inFlight(), before + 2);
+    ASSERT_TRUE(waitFor(refused));
+    EXPECT_TRUE(refused.result().networkError);
+    if (!slow.isReady()) {
+        EXPECT_EQ(orb::HttpClient::inFlight(), before + 1) << "a failure is an answer too";
+    }
+    ASSERT_TRUE(waitFor(slow));
+    EXPECT_EQ(orb::HttpClient::inFlight(), before);
+
+    std::optional<orb::HttpResponse> end;
+    QPointer<QObject> stream = orb::HttpClient::instance().openStream(
+        url(QStringLiteral("/events?endless=1")), {}, [](const QByteArray&) {}, [&](const orb::HttpResponse& r) { end = r; });
+    EXPECT_EQ(orb::HttpClient::inFlight(), before);
+    delete stream.data();
+}
+
 TEST_F(HttpServer, StreamDeliversPiecesThenEnds)
 {
     QByteArray received;

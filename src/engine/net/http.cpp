@@ -9,6 +9,9 @@
 #include <QNetworkRequest>
 #include <QThread>
 
+#include <memory>
+#include <utility>
+
 namespace orb {
 namespace {
 
@@ -117,6 +120,12 @@ Task<HttpResponse> HttpClient::getImage(const QUrl& url, const HttpHeaders& head
     return request("GET", url, {}, headers, true);
 }
 
+namespace {
+int s_inFlight = 0;
+} // namespace
+
+int HttpClient::inFlight() { return s_inFlight; }
+
 Task<HttpResponse> HttpClient::request(const QByteArray& verb, const QUrl& url, const QByteArray& body,
                                        const HttpHeaders& headers, bool decode)
 {
@@ -124,7 +133,16 @@ Task<HttpResponse> HttpClient::request(const QByteArray& verb, const QUrl& url, 
     const QNetworkRequest request = makeRequest(url, headers, m_timeoutMs);
     QNetworkReply* reply = verb == "GET" && body.isEmpty() ? manager().get(request)
                                                            : manager().sendCustomRequest(request, verb, body);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [source, reply, verb, url, decode] {
+    // Counted off once, at the answer or when the reply goes without one (its manager destroyed).
+    ++s_inFlight;
+    auto counted = std::make_shared<bool>(true);
+    const auto answered = [counted] {
+        if (std::exchange(*counted, false))
+            --s_inFlight;
+    };
+    QObject::connect(reply, &QObject::destroyed, answered);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [source, reply, verb, url, decode, answered] {
+        answered();
         HttpResponse r = responseOf(reply);
         r.body = reply->readAll();
         if (decode && !r.body.isEmpty())

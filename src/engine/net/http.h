@@ -47,6 +47,9 @@ public:
     void setTimeout(int ms);
     int timeout() const { return m_timeoutMs; }
 
+    // Requests sent and not answered yet (streams not counted): a stepped loop waits on the real clock for them.
+    static int inFlight();
+
     // A long GET whose body arrives piece by piece (server-sent events). onData gets each piece as it
     // comes; onEnd gets the final response (no body) once, when the server ends the stream or it fails.
     // Deleting the returned object closes the stream without calling onEnd; after onEnd it deletes itself,
