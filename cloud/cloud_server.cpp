@@ -245,6 +245,8 @@ void CloudServer::routes()
         const Caller caller = callerOf(req);
         return caller.viewer.isPlayer() ? caller.viewer.uid : std::string();
     });
+    // The file storage's artist pictures.
+    registerArtistCards(*m_http, m_options.artistNames);
 }
 
 std::optional<CloudServer::Response> CloudServer::admitDatabase(const Request& req)

@@ -8,6 +8,7 @@
 // events, and one keeper thread sends keep-alives, checks tokens and refreshes queried streams.
 #include "access_rules.h"
 #include "accounts.h"
+#include "artist_cards.h"
 #include "data_folder.h"
 #include "event_hub.h"
 #include "id_tokens.h"
@@ -45,6 +46,7 @@ struct ServerOptions {
     unsigned threads = 64;                    // event loops (handlers wait for the database on them)
     EventHub::Limits streams;
     Accounts::Limits accounts;
+    std::shared_ptr<const ArtistNames> artistNames;   // names on the generated artist pictures
 };
 
 class CloudServer {

@@ -4,7 +4,7 @@
 //                  [--keep-alive SECONDS] [--threads N] [--node-limit BYTES] [--max-body BYTES]
 //                  [--streams-per-address N] [--streams-per-account N] [--stream-backlog BYTES]
 //                  [--reset-mails-per-address N] [--reset-mails-per-client N] [--max-read LEAVES]
-//                  [--inbox-per-client N]
+//                  [--inbox-per-client N] [--artists BANK.json]
 //   orbitune-cloud set PATH JSON --data DIR
 //   orbitune-cloud get PATH --data DIR
 //   orbitune-cloud users --data DIR
@@ -14,6 +14,7 @@
 //   orbitune-cloud apple-seed JSON --data DIR
 #include "accounts.h"
 #include "apple_standin.h"
+#include "artist_cards.h"
 #include "cloud_server.h"
 #include "data_folder.h"
 #include "inbox.h"
@@ -38,7 +39,7 @@ int usage()
                  "                      [--keep-alive SECONDS] [--threads N] [--node-limit BYTES] [--max-body BYTES]\n"
                  "                      [--streams-per-address N] [--streams-per-account N] [--stream-backlog BYTES]\n"
                  "                      [--reset-mails-per-address N] [--reset-mails-per-client N] [--max-read LEAVES]\n"
-                 "                      [--inbox-per-client N]\n"
+                 "                      [--inbox-per-client N] [--artists BANK.json]\n"
                  "       orbitune-cloud set PATH JSON --data DIR\n"
                  "       orbitune-cloud get PATH --data DIR\n"
                  "       orbitune-cloud users --data DIR\n"
@@ -91,6 +92,8 @@ int serve(const std::map<std::string, std::string>& opts)
         options.tokenLifetime = std::chrono::seconds(number(opts.at("--token-lifetime"), "--token-lifetime"));
     if (opts.count("--keep-alive"))
         options.keepAlive = std::chrono::seconds(std::max(1L, number(opts.at("--keep-alive"), "--keep-alive")));
+    if (opts.count("--artists"))
+        options.artistNames = std::make_shared<const cloud::ArtistNames>(cloud::loadArtistNames(opts.at("--artists")));
     // Every listener holds a socket: take the whole allowance the system grants.
     rlimit files{};
     if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {

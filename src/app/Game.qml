@@ -30,6 +30,14 @@ Item {
         vm: root.ui.panel("GamePlayPanel")
         GamePlay { anchors.fill: parent; ui: root.ui; game: app.game; video: app.videoSurface }
     }
+    PanelHost {
+        vm: root.ui.panel("ChallengesPanel")
+        ChallengesScreen { anchors.fill: parent; ui: root.ui; challenges: app.challenges; screens: app.challengeScreens }
+    }
+    PanelHost {
+        vm: root.ui.panel("ArtistChallengePreGamePanel")
+        ArtistPreGame { anchors.fill: parent; ui: root.ui; screens: app.challengeScreens }
+    }
     PanelHost { vm: root.ui.panel("HighScorePanel"); HighScorePanel { anchors.fill: parent; ui: root.ui; scores: app.highScores } }
     Repeater {
         model: [
@@ -44,6 +52,10 @@ Item {
             ResultPanel {
                 anchors.fill: parent; results: app.results; kind: modelData.kind
                 wheelAccess: root.ui.fortuneWheel; wheelBridge: root.ui.fortuneWheel.bridge(modelData.panel)
+                artistPanel: !app.challengeScreens ? null
+                             : modelData.kind === "artistGameOver" ? app.challengeScreens.gameOver
+                             : modelData.kind === "artistContinue" ? app.challengeScreens.continuePanel
+                             : modelData.kind === "artistCompleted" ? app.challengeScreens.master : null
             }
         }
     }

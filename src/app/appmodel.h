@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "challenges/challengesmanager.h"
+#include "challenges/uiartistchallengemanager.h"
 #include "accounts/authmodel.h"
 #include "accounts/uiavatarmanager.h"
 #include "accounts/uiloginmanager.h"
@@ -38,6 +40,8 @@ class AppModel : public QObject {
     Q_PROPERTY(orb::UIUserTopInfoAndProgBars* topBar READ topBar NOTIFY changed)
     Q_PROPERTY(orb::VideoSurface* videoSurface READ videoSurface NOTIFY changed)
     Q_PROPERTY(orb::ButtonRotation* dial READ dial NOTIFY changed)
+    Q_PROPERTY(orb::ChallengesManager* challenges READ challenges NOTIFY changed)
+    Q_PROPERTY(orb::UIArtistChallengeManager* challengeScreens READ challengeScreens NOTIFY changed)
     Q_PROPERTY(orb::AuthModel* auth READ auth NOTIFY changed)
     Q_PROPERTY(orb::UILoginManager* login READ login NOTIFY changed)
     Q_PROPERTY(orb::UIProfilePanelController* profile READ profile NOTIFY changed)
@@ -63,6 +67,14 @@ public:
     UIUserTopInfoAndProgBars* topBar() const { return topBar_; }
     VideoSurface* videoSurface() const { return video_; }
     ButtonRotation* dial() const { return dial_; }
+    ChallengesManager* challenges() const { return challenges_; }
+    UIArtistChallengeManager* challengeScreens() const { return challengeScreens_; }
+    void setChallenges(ChallengesManager* challenges, UIArtistChallengeManager* screens)
+    {
+        challenges_ = challenges;
+        challengeScreens_ = screens;
+        emit changed();
+    }
     AuthModel* auth() const { return auth_; }
     UILoginManager* login() const { return login_; }
     UIProfilePanelController* profile() const { return profile_; }
@@ -143,6 +155,8 @@ private:
     QPointer<UIUserTopInfoAndProgBars> topBar_;
     QPointer<VideoSurface> video_;
     QPointer<ButtonRotation> dial_;
+    QPointer<ChallengesManager> challenges_;
+    QPointer<UIArtistChallengeManager> challengeScreens_;
     QPointer<AuthModel> auth_;
     QPointer<UILoginManager> login_;
     QPointer<UIProfilePanelController> profile_;

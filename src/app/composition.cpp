@@ -20,6 +20,7 @@
 #include "accounts/uiprofilepanelcontroller.h"
 #include "accounts/pushmessagesmodel.h"
 #include "challenges/challengesmanager.h"
+#include "challenges/uiartistchallengemanager.h"
 #include "core/datacontroller.h"
 #include "gameplay/gamecontroller.h"
 #include "gameplay/gamemodel.h"
@@ -127,8 +128,14 @@ void buildGame(Scene& scene, AppModel* model)
         sound->configure(settings.section<SoundControllerSettings>(QStringLiteral("SoundController")));
     if (auto* powerUps = scene.addNode(QStringLiteral("PowerUpsController"))->add<PowerUpsController>())
         powerUps->configure(settings.section<PowerUpsSettings>(QStringLiteral("PowerUpsController")));
-    if (auto* challenges = scene.addNode(QStringLiteral("ChallengesManager"))->add<ChallengesManager>())
-        challenges->StorageUrl = settings.value(QStringLiteral("ChallengesManager.StorageUrl")).toString();
+    SceneNode* challengesNode = scene.addNode(QStringLiteral("ChallengesManager"));
+    auto* challenges = challengesNode->add<ChallengesManager>();
+    auto* challengeScreens = challengesNode->add<UIArtistChallengeManager>();
+    if (challenges)
+        challenges->configure(settings.section<ChallengesManagerSettings>(QStringLiteral("ChallengesManager")));
+    if (challengeScreens)
+        challengeScreens->configure(
+            settings.section<UIArtistChallengeManagerSettings>(QStringLiteral("UIArtistChallengeManager")));
 
     // The web service's clients share one node, as they share the authorization.
     SceneNode* api = scene.addNode(QStringLiteral("API"));
@@ -211,6 +218,33 @@ void buildGame(Scene& scene, AppModel* model)
     wire(boards->add<DailyTournamentManager>(), QStringLiteral("DailyTournamentManager"));
     model->setLeaderBoards(boardScreen, profile);
 
+    if (challenges) {
+        challenges->screen = challengeScreens;
+        if (challengeScreens)
+            challengeScreens->challenges = challenges;
+        challenges->isChallengeScreenActive = [ui] {
+            return ui->currentActiveUI() && ui->currentActiveUI()->name() == QLatin1String("ChallengesPanel");
+        };
+        QObject::connect(challenges, &ChallengesManager::challengeChosen, ui, &UIController::OnClick_ArtistChallenge);
+        QObject::connect(challenges, &ChallengesManager::bonusRowPressed, ui, &UIController::OnClick_ChallengesPanel);
+        // The daily bonus's notification: cancelled at sign-out and before each new one.
+        QObject::connect(challenges, &ChallengesManager::cancelDailyBonusNotification, challenges,
+                         [] { LocalNotificationManager::CancelNotification(EnumChannelId::DailyChallengeBonusReady); });
+        QObject::connect(challenges, &ChallengesManager::scheduleDailyBonusNotification, challenges,
+                         [](const QString& title, const QString& text, double minutes) {
+                             LocalNotificationManager::SendSimpleNotification(title, text, minutes,
+                                                                              EnumChannelId::DailyChallengeBonusReady);
+                         });
+        QObject::connect(challenges, &ChallengesManager::loginRequested, ui, [ui] {
+            // The sign-in panel, where the build has one; otherwise the main menu's profile leads there.
+            if (Panel* login = ui->panel(QStringLiteral("LoginPanel")))
+                ui->SubMenuSlide(login);
+            else
+                ui->InstantiateDialogPopUp(QStringLiteral("Sign in to keep your challenge progress."),
+                                           EnumDialogMessageType::Notification);
+        });
+    }
+
     auto* dial = scene.addNode(QStringLiteral("MainSpinButton"))->add<ButtonRotation>();
     dial->configure(settings.section<ButtonRotationSettings>(QStringLiteral("ButtonRotation")));
     dial->UIController_ = ui;
@@ -269,8 +303,10 @@ void buildGame(Scene& scene, AppModel* model)
     });
 
     model->setMainScene(ui, game, top, pool->displaySurface(), dial, results, highScores, wheel);
+    model->setChallenges(challenges, challengeScreens);
     QObject::connect(ui, &QObject::destroyed, model, [model] {
         model->setMainScene(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        model->setChallenges(nullptr, nullptr);
     });
 }
 

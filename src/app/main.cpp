@@ -69,7 +69,11 @@ int main(int argc, char* argv[])
                                QStringLiteral("Write a PNG of the main menu once it shows."), QStringLiteral("FILE"));
     QCommandLineOption quitOpt(QStringLiteral("quit-after"), QStringLiteral("Quit after this many seconds."),
                                QStringLiteral("SECONDS"));
-    QCommandLineOption autoplayOpt(QStringLiteral("autoplay"), QStringLiteral("Play survival rounds by itself."));
+    QCommandLineOption autoplayOpt(QStringLiteral("autoplay"), QStringLiteral("Play by itself (survival rounds unless --mode artist)."));
+    QCommandLineOption modeOpt(QStringLiteral("mode"), QStringLiteral("survival or artist (with --autoplay)."),
+                               QStringLiteral("MODE"), QStringLiteral("survival"));
+    QCommandLineOption artistOpt(QStringLiteral("artist"), QStringLiteral("The artist challenge to autoplay (its id)."),
+                                 QStringLiteral("ID"));
     QCommandLineOption signInOpt(QStringLiteral("sign-in"),
                                  QStringLiteral("With --autoplay: sign in first, as email:ADDRESS:PASSWORD (created when "
                                                 "missing) or social:TESTUSER."),
@@ -97,7 +101,7 @@ int main(int argc, char* argv[])
                                QStringLiteral("DIR"));
     QCommandLineOption languageOpt(QStringLiteral("language"),
                                    QStringLiteral("Interface language for this run: en, es or ar."), QStringLiteral("CODE"));
-    cli.addOptions({settingsOpt, shotOpt, quitOpt, autoplayOpt, chaosOpt, signInOpt, roundsOpt, seedOpt, accuracyOpt, shotsOpt, checkOpt,
+    cli.addOptions({settingsOpt, shotOpt, quitOpt, autoplayOpt, chaosOpt, modeOpt, artistOpt, signInOpt, roundsOpt, seedOpt, accuracyOpt, shotsOpt, checkOpt,
                     backendOpt, resolverOpt, tourOpt, languageOpt});
     cli.process(app);
     const QString languageName = LanguageManager::nameOfCode(cli.value(languageOpt));
@@ -192,6 +196,13 @@ int main(int argc, char* argv[])
         options.accuracy = std::clamp(cli.value(accuracyOpt).toDouble(), 0.0, 1.0);
         options.screenshots = cli.value(shotsOpt);
         options.signIn = cli.value(signInOpt);
+        const QString mode = cli.value(modeOpt);
+        if (mode != QLatin1String("survival") && mode != QLatin1String("artist")) {
+            log::error(QStringLiteral("--mode is survival or artist, not ") + mode);
+            return 2;
+        }
+        options.artist = mode == QLatin1String("artist");
+        options.artistId = cli.value(artistOpt);
         options.chaos = cli.isSet(chaosOpt);
         random::seed(options.seed); // the game's own draws repeat with the autoplayer's
         if (!options.screenshots.isEmpty())

@@ -7,7 +7,11 @@
 
 #include <QDir>
 
+#include "accounts/authmodel.h"
+#include "accounts/databasemodel.h"
+#include "challenges/challengesmanager.h"
 #include "core/datacontroller.h"
+#include "engine/base/ids.h"
 #include "engine/scene/scene.h"
 #include "gameplay/chaos.h"
 #include "gameplay/gamecontroller.h"
@@ -88,6 +92,11 @@ void Autoplay::begin()
 
 void Autoplay::play()
 {
+    if (options_.artist) {
+        lastProgress_ = GameLoop::instance().realTime();
+        calls_.every(1.0, [this] { watchdog(); }, Clock::Real);
+        return pickChallenge();
+    }
     // Pick a genre and a span of years on the genre menu, as a player would.
     const QList<ScreenItem*> toggles = ui_->genreToggles();
     ScreenItem* genre = toggles.at(int(rng_.bounded(quint32(toggles.size()))));
@@ -110,18 +119,94 @@ void Autoplay::play()
     startGame();
 }
 
+void Autoplay::pickChallenge()
+{
+    ChallengesManager* challenges = ChallengesManager::Instance();
+    if (!challenges)
+        return fail(QStringLiteral("no challenge catalogue"));
+    if (!options_.artistId.isEmpty() && !checkId(IdKind::ArtistId, options_.artistId))
+        return fail(QStringLiteral("not an artist id: ") + options_.artistId);
+    ui_->OnClick_ChallengesPanel(0);
+    calls_.after(0.2, [this, challenges] {
+        if (challenges->isFilling())
+            return pickChallenge(); // still loading: look again (the slide is refused meanwhile)
+        const int level = DataController::Instance() ? DataController::Instance()->UserLevel() : 1;
+        std::optional<UserArtistChallengesClass> chosen;
+        // A completed challenge is played again only when it is asked for by its id.
+        for (const auto& [list, type] : {std::pair{&challenges->UserProgressChallengeList, EnumChallengeType::Progress},
+                                         std::pair{&challenges->UserNewChallengesFromList, EnumChallengeType::New},
+                                         std::pair{&challenges->UserCompletedChallengeList, EnumChallengeType::Completed}}) {
+            if (type == EnumChallengeType::Completed && options_.artistId.isEmpty())
+                continue;
+            for (UserArtistChallengesClass r : *list) {
+                const bool wanted = options_.artistId.isEmpty() ? r.artist_rank <= level : r.mbid == options_.artistId;
+                if (chosen || !wanted)
+                    continue;
+                r.enumChallengeType = type;
+                if (type == EnumChallengeType::New)
+                    r.level = 1;
+                if (const auto bonus = challenges->challengeBonusDict.constFind(r.mbid); bonus != challenges->challengeBonusDict.constEnd())
+                    r.enumChallengeBonus = *bonus;
+                chosen = r;
+            }
+        }
+        if (!chosen)
+            return fail(options_.artistId.isEmpty() ? QStringLiteral("no challenge open to this player")
+                                                    : QStringLiteral("artist %1 is not offered to this player").arg(options_.artistId));
+        if (chosen->artist_rank > level)
+            return fail(QStringLiteral("artist %1 is locked until level %2").arg(chosen->mbid).arg(chosen->artist_rank));
+        artistId_ = chosen->mbid;
+        firstRound_ = chosen->level == 6 ? 5 : chosen->level; // a completed challenge replays its fifth level
+        line(QStringLiteral("autoplay mode=artist artist=%1 level=%2 name=\"%3\" player_level=%4 seed=%5")
+                 .arg(chosen->mbid)
+                 .arg(chosen->level)
+                 .arg(chosen->name)
+                 .arg(level)
+                 .arg(options_.seed));
+        challenges->OnClick_Challenge(*chosen); // the row press: the pre-game panel
+        calls_.after(1.0, [this] { startGame(); }, Clock::Real);
+    }, Clock::Real);
+}
+
+void Autoplay::checkStoredProgress(int level)
+{
+    AuthModel* auth = AuthModel::Instance();
+    DataBaseModel* db = DataBaseModel::Instance();
+    if (!auth || !auth->IsLoggedIn() || !db) {
+        line(QStringLiteral("stored progress: none (a guest)"));
+        return;
+    }
+    db->RetriveChallengesFromUserAsync(auth->UserLoginDetails.userId).then(this, [this, level](const QList<UserArtistChallengesClass>& stored) {
+        for (const UserArtistChallengesClass& r : stored) {
+            if (r.mbid != artistId_)
+                continue;
+            line(QStringLiteral("stored artist=%1 level=%2").arg(r.mbid).arg(r.level));
+            if (r.level != level)
+                fail(QStringLiteral("stored level %1, expected %2").arg(r.level).arg(level));
+            return;
+        }
+        fail(QStringLiteral("no progress stored for ") + artistId_);
+    });
+}
+
 void Autoplay::startGame()
 {
     if (chaos_)
         chaos_->roundStarting();
-    ui_->OnClick_ShowGamePlayPanel(int(GameTypeEnum::Survival));
+    if (options_.artist)
+        ui_->OnClick_PlayArtistChallenge();
+    else
+        ui_->OnClick_ShowGamePlayPanel(int(GameTypeEnum::Survival));
 }
 
 void Autoplay::continueGame()
 {
     if (chaos_)
         chaos_->roundStarting();
-    results_->OnClick_ContinueSurivialGame();
+    if (options_.artist)
+        results_->OnClick_ContinueArtistGame();
+    else
+        results_->OnClick_ContinueSurivialGame();
 }
 
 void Autoplay::watchdog()
@@ -200,7 +285,8 @@ void Autoplay::onAnswered(int answer, bool correct, int score)
              .arg(score)
              .arg(g.Score)
              .arg(g.LifesLeft));
-    const int expected = correct ? int(timeLeft * float(g.Round) * (float(g.ScorePercentage) / 100.0f)) : 0;
+    // An artist game scores its level, not its answers.
+    const int expected = correct && !options_.artist ? int(timeLeft * float(g.Round) * (float(g.ScorePercentage) / 100.0f)) : 0;
     if (score != expected)
         fail(QStringLiteral("question scored %1, the rule gives %2").arg(score).arg(expected));
 }
@@ -217,8 +303,9 @@ void Autoplay::onRoundEnded()
         return fail(QStringLiteral("round %1 ended with lives left and questions to play").arg(g.Round));
     if ((g.GameStatus == GameStatusEnum::Finished) != livesOut)
         return fail(QStringLiteral("round %1 ended with the wrong game status").arg(g.Round));
-    if (g.Round != roundsDone_ + 1)
-        return fail(QStringLiteral("round %1 ended where round %2 was due").arg(g.Round).arg(roundsDone_ + 1));
+    // An artist challenge's rounds are its levels, from the level it was started at.
+    if (g.Round != firstRound_ + roundsDone_)
+        return fail(QStringLiteral("round %1 ended where round %2 was due").arg(g.Round).arg(firstRound_ + roundsDone_));
     ++roundsDone_;
     totalScore_ += g.Score;
     line(QStringLiteral("round %1 ended: %2 played=%3 errors=%4 round_score=%5 total=%6 lives=%7")
@@ -230,19 +317,39 @@ void Autoplay::onRoundEnded()
              .arg(g.TotalGameScore)
              .arg(g.LifesLeft));
     // The result screen opens right after this notice; once it is up (and has counted the round into the
-    // lifetime experience), go on into the next round, or end after a game over or the last round asked for.
-    const bool last = livesOut || roundsDone_ >= options_.rounds;
-    calls_.every(0.1, [this, last] {
+    // lifetime experience, and saved an artist level's progress), go on into the next round or level, or end
+    // after a game over, the last artist level or the last round asked for.
+    const bool last = livesOut || roundsDone_ >= options_.rounds || (options_.artist && g.Round >= 5);
+    const QStringList resultPanels = options_.artist
+        ? QStringList{QStringLiteral("QuizArtistContinueMenuPanel"), QStringLiteral("QuizArtistCompletedPanel"),
+                      QStringLiteral("QuizArtistGameOverMenuPanel")}
+        : QStringList{QStringLiteral("QuizSurvivalContinueMenuPanel"), QStringLiteral("GameOverSurvivalResultMenuPanel")};
+    const int next = g.Round + 1;
+    calls_.every(0.1, [this, last, livesOut, next, resultPanels] {
         Panel* current = ui_->currentActiveUI();
-        if (!current || (current->name() != QLatin1String("QuizSurvivalContinueMenuPanel") &&
-                         current->name() != QLatin1String("GameOverSurvivalResultMenuPanel")))
+        if (!current || !resultPanels.contains(current->name()))
             return;
         calls_.cancelAll();
         calls_.every(1.0, [this] { watchdog(); }, Clock::Real);
         lastProgress_ = GameLoop::instance().realTime();
-        if (last)
-            return finish();
-        calls_.after(1.5, [this] { continueGame(); });
+        if (!options_.artist) {
+            if (last)
+                return finish();
+            calls_.after(1.5, [this] { continueGame(); });
+            return;
+        }
+        // The progress write is not awaited by the result: look a moment later.
+        calls_.after(2.0, [this, last, livesOut, next] {
+            if (!livesOut)
+                checkStoredProgress(next);
+            calls_.after(1.5, [this, last] {
+                if (done_)
+                    return;
+                if (last)
+                    return finish();
+                continueGame();
+            }, Clock::Real);
+        }, Clock::Real);
     }, Clock::Real);
 }
 

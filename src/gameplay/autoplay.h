@@ -30,6 +30,8 @@ struct AutoplayOptions {
     QString screenshots; // folder for a picture of each question, empty for none
     bool chaos = false;
     QString signIn;      // "email:ADDRESS:PASSWORD" or "social:TESTUSER": signs in before playing
+    bool artist = false; // an artist challenge instead of survival rounds (levels are its rounds)
+    QString artistId;    // the challenge to play; empty: the first one the player may play
 };
 
 class Autoplay : public QObject {
@@ -46,6 +48,8 @@ signals:
 
 private:
     void play();
+    void pickChallenge();
+    void checkStoredProgress(int level);
     void startGame();
     void continueGame();
     void onQuestionShown(int slot);
@@ -72,6 +76,8 @@ private:
     float timeLeftAtAnswer_ = 0;
     double lastProgress_ = 0;
     bool done_ = false;
+    QString artistId_;
+    int firstRound_ = 1;
 };
 
 } // namespace orb

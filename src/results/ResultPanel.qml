@@ -58,52 +58,36 @@ Item {
         }
     }
 
-    // Artist: the challenge and the level's points.
-    Column {
+    // Artist: the artist with the level marks and rank share, then the level's points.
+    property var artistPanel
+    ArtistInfo {
+        visible: !panel.survival
+        y: 400
+        scale: 0.7
+        transformOrigin: Item.Top
+        showTitle: false
+        vm: panel.artistPanel
+    }
+    Rectangle {
         visible: !panel.survival
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 410
-        spacing: 10
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: panel.results.artistName; textFormat: Text.PlainText
-            color: "#ffffff"; font.pixelSize: 56; font.bold: true
-        }
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: panel.results.artistLevelText
-            color: "#c9b8ff"; font.pixelSize: 40
-        }
-        Rectangle {
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 700; height: 220; radius: 40
-            color: "#3b1a78"; border.color: "#ff5fd2"; border.width: 5
-            Column {
-                anchors.centerIn: parent
-                Text {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: panel.kind === "artistGameOver" ? qsTr("NO POINTS THIS TIME") : qsTr("LEVEL POINTS")
-                    color: "#c9b8ff"; font.pixelSize: 36
-                }
-                Text {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    visible: panel.results.scoreResultArtistVisible
-                    text: panel.results.TextScoreResultArtist
-                    color: panel.results.scoreColor; font.pixelSize: 110; font.bold: true
-                }
+        y: 1180
+        width: 700; height: 220; radius: 40
+        color: "#3b1a78"; border.color: "#ff5fd2"; border.width: 5
+        Column {
+            anchors.centerIn: parent
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: panel.kind === "artistGameOver" ? qsTr("NO POINTS THIS TIME") : qsTr("LEVEL POINTS")
+                color: "#c9b8ff"; font.pixelSize: 36
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: panel.results.scoreResultArtistVisible
+                text: panel.results.TextScoreResultArtist
+                color: panel.results.scoreColor; font.pixelSize: 110; font.bold: true
             }
         }
-    }
-
-    // The fortune-wheel button of the result (none on the mastered panel).
-    WheelButton {
-        visible: panel.kind !== "artistCompleted"
-        x: 50
-        y: 1745
-        width: 160
-        height: 160
-        bridge: panel.wheelBridge
-        access: panel.wheelAccess
     }
 
     Row {

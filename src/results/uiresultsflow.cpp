@@ -7,6 +7,7 @@
 #include "accounts/authmodel.h"
 #include "accounts/databasemodel.h"
 #include "challenges/challengesmanager.h"
+#include "challenges/uiartistchallengemanager.h"
 #include "core/datacontroller.h"
 #include "core/eventmanager.h"
 #include "engine/scene/scene.h"
@@ -228,6 +229,8 @@ void UIResultsFlow::ShowArtistQuizResultMenu(CurrentGameStat& stat, const UserAr
                                              stat.Correct, stat.Wrong, challenge.level, data->UserLevel());
         scoreResultArtistVisible = false;
         emit changed();
+        if (UIArtistChallengeManager* screens = UIArtistChallengeManager::Instance())
+            screens->FillDataGameOverGamePanel(challenge, stat.Round);
         openResult(kArtistGameOver, videoSlots);
         return;
     }
@@ -256,6 +259,12 @@ void UIResultsFlow::ShowArtistQuizResultMenu(CurrentGameStat& stat, const UserAr
             challenges->SetIsRefreshChallengesRow(true);
     }
     emit changed();
+    if (UIArtistChallengeManager* screens = UIArtistChallengeManager::Instance()) {
+        if (stat.Round < 5)
+            screens->FillDataContinueGamePanel(challenge, stat.Round);
+        else
+            screens->FillDataArtistCompletedMasterPanel(challenge, stat.Round);
+    }
     openResult(stat.Round < 5 ? kArtistContinue : kArtistCompleted, videoSlots);
     if (!signedIn() && settings_.IsShowLoginIfNextLevelOnChallenges)
         showLoginNotice(UILoginManager::Notice::ChallengeBenefits);

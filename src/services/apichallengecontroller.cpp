@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QMetaEnum>
 #include <QPointer>
+#include <QUrl>
 #include <algorithm>
 #include <stdexcept>
 
@@ -23,6 +24,7 @@ void APIChallengeController::awake()
 
 void APIChallengeController::start()
 {
+    applyCredentials(); // the shared authorization, also when no other client of the service is in the scene
     if (UseLocalURL)
         BaseURLChallenge = LocalURLChallenge;
 }
@@ -115,7 +117,7 @@ QString APIChallengeController::IgnoreFragment(const QStringList& mbids)
     QString fragment;
     for (const QString& mbid : mbids)
         if (const auto id = checkId(IdKind::ArtistId, mbid))
-            fragment += QStringLiteral("&mbid=") + *id;
+            fragment += QStringLiteral("&mbid=") + QString::fromLatin1(QUrl::toPercentEncoding(*id));
     return fragment;
 }
 

@@ -49,47 +49,46 @@ Item {
         y: 620
         dial: parent.dial
     }
-    GameButton {
+    // The daily bonus artists, while the player has them.
+    BonusRows {
+        anchors.horizontalCenter: parent.horizontalCenter
+        compact: ui.fortuneWheel.textTimerBonus.visible
+        y: compact ? 1636 : 1500
+        challenges: app.challenges
+    }
+    // The settings and share buttons either side of the leaderboards and the way out.
+    Row {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 290
-        width: 480
-        height: 120
-        label: qsTr("LEADERS")
-        accent: "#ff5fd2"
-        onClicked: ui.OnClick_HighScoreBoardsPanel()
-    }
-    GameButton {
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 140
-        width: 360
-        height: 120
-        label: qsTr("QUIT")
-        accent: "#4a3a66"
-        onClicked: ui.OnClick_QuitGamePanel()
-    }
-    // The settings and share buttons either side of the way out.
-    GameButton {
-        anchors.left: parent.left
-        anchors.leftMargin: 90
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 140
-        width: 120
-        height: 120
-        label: "⚙"
-        accent: "#4a3a66"
-        onClicked: app.settings.OnClick_OpenSettings()
-    }
-    GameButton {
-        anchors.right: parent.right
-        anchors.rightMargin: 90
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 140
-        width: 120
-        height: 120
-        label: "⇪"
-        accent: "#4a3a66"
-        onClicked: app.share.OnClick_ShowNativeShareDialogeBox()
+        anchors.bottomMargin: 60
+        spacing: 24
+        GameButton {
+            width: 120
+            height: 120
+            label: "⚙"
+            accent: "#4a3a66"
+            onClicked: app.settings.OnClick_OpenSettings()
+        }
+        GameButton {
+            width: 380
+            height: 120
+            label: qsTr("LEADERS")
+            accent: "#ff5fd2"
+            onClicked: ui.OnClick_HighScoreBoardsPanel()
+        }
+        GameButton {
+            width: 260
+            height: 120
+            label: qsTr("QUIT")
+            accent: "#4a3a66"
+            onClicked: ui.OnClick_QuitGamePanel()
+        }
+        GameButton {
+            width: 120
+            height: 120
+            label: "⇪"
+            accent: "#4a3a66"
+            onClicked: app.share.OnClick_ShowNativeShareDialogeBox()
+        }
     }
 }

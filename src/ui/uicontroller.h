@@ -13,6 +13,7 @@
 #include "engine/scene/component.h"
 #include "gameplay/gamemodel.h"
 #include "rewards/fortunewheelaccess.h"
+#include "services/userartistchallenges.h"
 #include "ui/dialogpopup.h"
 #include "gameplay/gameplayscreen.h"
 #include "ui/panel.h"
@@ -140,6 +141,13 @@ public:
     static EnumGameMusicYears numberToYear(float number);
     void OnClick_MainMenuMainPlayButton(EnumMenuSelections selection);
     Q_INVOKABLE void OnClick_ShowGenreMenu();
+    // To the challenge screen: tag 0 keeps the genre tab chosen last, any other value is a genre to open
+    // (a daily bonus row passes its artist's genre).
+    Q_INVOKABLE void OnClick_ChallengesPanel(int tag);
+    // A challenge row was pressed: fills the pre-game panel and slides to it.
+    void OnClick_ArtistChallenge(const UserArtistChallengesClass& artistData);
+    // The pre-game panel's play button.
+    Q_INVOKABLE void OnClick_PlayArtistChallenge() { OnClick_ShowGamePlayPanel(int(GameTypeEnum::Artist)); }
     QList<ScreenItem*> genreToggles() const { return genreToggles_; }
     double sliderStart() const { return sliderStart_; }
     double sliderEnd() const { return sliderEnd_; }

@@ -3,7 +3,11 @@
 #include <QMetaEnum>
 #include <cmath>
 
+#include "challenges/challengesmanager.h"
+#include "challenges/uiartistchallengemanager.h"
 #include "core/soundcontroller.h"
+#include "gameplay/gamecontroller.h"
+#include "progression/uiusertopinfo.h"
 #include "core/scenetext.h"
 #include "engine/base/json.h"
 #include "engine/base/log.h"
@@ -174,8 +178,7 @@ void UIController::OnClick_MainMenuMainPlayButton(EnumMenuSelections selection)
         OnClick_ShowGenreMenu();
         break;
     case EnumMenuSelections::Challenge:
-        InstantiateDialogPopUp(tr("Artist challenges are not in this version yet."),
-                               EnumDialogMessageType::Notification);
+        OnClick_ChallengesPanel(0);
         break;
     case EnumMenuSelections::Bonus:
         fortuneWheel_->OnClick_ShowRewardAdForFortuneWheel(fortuneWheel_->bridge(QStringLiteral("MainSpinButton")));
@@ -191,6 +194,31 @@ void UIController::OnClick_ShowGenreMenu()
         lastToggle->setScale(1.0);
         tweens::scale(lastToggle, 1.12, 0.2).loops(2, Loop::PingPong);
     }
+}
+
+void UIController::OnClick_ChallengesPanel(int tag)
+{
+    if (!SlideMenus(panel(QStringLiteral("ChallengesPanel"))))
+        return;
+    if (gameController_)
+        gameController_->ClearGameIfInterruptedWhilePlaying();
+    IsTopTwirlDecoration(false);
+    if (topBar_)
+        topBar_->ShowTotalScoreAndName(false);
+    ChallengesManager* challenges = ChallengesManager::Instance();
+    if (!challenges)
+        return;
+    if (tag != 0 && !ChallengesManager::GenreText(tag).isEmpty())
+        challenges->PopulateChallengesPanelAsync(GameGenreEnum(tag), true);
+    else
+        challenges->PopulateChallengesPanelAsync(challenges->selectedGenreEnumFromTab, false);
+}
+
+void UIController::OnClick_ArtistChallenge(const UserArtistChallengesClass& artistData)
+{
+    if (UIArtistChallengeManager* screen = UIArtistChallengeManager::Instance())
+        screen->FillDataPreGamePanel(artistData);
+    SlideMenus(panel(QStringLiteral("ArtistChallengePreGamePanel")));
 }
 
 } // namespace orb

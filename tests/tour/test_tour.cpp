@@ -27,7 +27,8 @@ TEST_P(Tour, PicturesEveryPanelAndDialogWithoutAQmlWarning)
 {
     const QString language = QLatin1String(GetParam());
     ASSERT_TRUE(WebService::instance().ok()) << "the web service did not start";
-    accountstest::CloudServer cloud;
+    // The stand-in draws the artist pictures with the demo catalogue's names.
+    accountstest::CloudServer cloud({"--artists", QStringLiteral(ORBITUNE_DEMOCLIPS_DIR "/demo-bank.json")});
     ASSERT_TRUE(cloud.ok()) << cloud.failure().toStdString();
     ASSERT_TRUE(tourtest::seedLeaderBoards(cloud));
 
@@ -84,7 +85,8 @@ TEST_P(Tour, PicturesEveryPanelAndDialogWithoutAQmlWarning)
           "ProfileUpdateDataPanel", "AvatarPanel", "LeaderBoardPanel-XP", "LeaderBoardPanel-rock",
           "LeaderBoardPanel-country", "LeaderBoardPanel-daily", "UserProfilePopup", "FreeSpinCountdown",
           "FortuneWheelPanel", "FortuneWheelReward", "HouseAdvert", "SettingsPanel", "ContactPanel", "RankUsPanel",
-          "FingerHints", "FloatingScorePopUp", "UpdateNotification", "UpdateNotification-Critical"})
+          "FingerHints", "FloatingScorePopUp", "UpdateNotification", "UpdateNotification-Critical", "MainMenuPanel-DailyBonus",
+          "ChallengesPanel", "ChallengesPanel-Locked", "ChallengesPanel-Completed", "ArtistChallengePreGamePanel"})
         EXPECT_TRUE(names.contains(expected)) << expected << " missing from:\n" << printed;
 }
 

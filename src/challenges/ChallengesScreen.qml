@@ -1,0 +1,105 @@
+// The challenge screen: the two list tabs (in progress and new, completed), the strip of genre tabs and the
+// rows of the selected genre, with the loading and empty-list texts.
+import QtQuick
+
+Item {
+    id: screen
+    property var ui
+    property var challenges
+    property var screens
+
+    Text {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 170
+        text: "ARTIST CHALLENGES"
+        color: "#ffffff"
+        font.pixelSize: 72
+        font.bold: true
+    }
+    Row {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 290
+        spacing: 30
+        Repeater {
+            model: [
+                { label: "IN PROGRESS", on: screen.screens && screen.screens.tabProgressNewOn, completed: false },
+                { label: "COMPLETED", on: screen.screens && screen.screens.tabCompletedOn, completed: true }
+            ]
+            Rectangle {
+                width: 470; height: 110; radius: 55
+                color: modelData.on ? "#ff5fd2" : "#3b1a78"
+                border.color: "#ffffff"; border.width: modelData.on ? 6 : 2
+                Text { anchors.centerIn: parent; text: modelData.label; color: "#ffffff"; font.pixelSize: 40; font.bold: true }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: modelData.completed ? screen.screens.OnClick_TabButtonCompleted()
+                                                   : screen.screens.OnClick_TabButtonProgressNew()
+                }
+            }
+        }
+    }
+    ListView {
+        id: genreStrip
+        x: 30; y: 430
+        width: parent.width - 60; height: 110
+        orientation: ListView.Horizontal
+        spacing: 18
+        clip: true
+        model: screen.challenges ? screen.challenges.genreTabs : []
+        currentIndex: {
+            const tabs = screen.challenges ? screen.challenges.genreTabs : []
+            for (let i = 0; i < tabs.length; ++i)
+                if (tabs[i].genre === screen.challenges.selectedGenre)
+                    return i
+            return 0
+        }
+        onCurrentIndexChanged: positionViewAtIndex(currentIndex, ListView.Center)
+        delegate: Rectangle {
+            width: 240; height: 100; radius: 50
+            color: modelData.highlighted ? "#ffffff" : modelData.color
+            border.color: modelData.isBonusTab ? "#ffb300" : "#ffffff"
+            border.width: modelData.isBonusTab ? 6 : 2
+            Text {
+                anchors.centerIn: parent
+                text: modelData.text.toUpperCase()
+                color: modelData.highlighted ? "#3b1a78" : "#ffffff"
+                font.pixelSize: 36
+                font.bold: true
+            }
+            MouseArea { anchors.fill: parent; onClicked: modelData.OnClick_Tab() }
+        }
+    }
+    ListView {
+        x: 50; y: 580
+        width: 980; height: 1140
+        spacing: 24
+        clip: true
+        model: screen.challenges ? screen.challenges.rows : []
+        delegate: ChallengeRowView { vm: modelData }
+    }
+    Text {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 900
+        visible: screen.screens && screen.screens.loadingVisible
+        text: "Loading challenges..."
+        color: "#ffffff"
+        font.pixelSize: 50
+    }
+    Text {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 900
+        visible: screen.screens && screen.screens.emptyListVisible
+        text: "No completed challenges in this genre yet"
+        color: "#d9ccff"
+        font.pixelSize: 44
+    }
+    GameButton {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 50
+        width: 360; height: 120
+        label: "BACK"
+        accent: "#4a3a66"
+        onClicked: screen.ui.ShowMainMenu()
+    }
+}
