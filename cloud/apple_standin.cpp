@@ -132,31 +132,9 @@ StandinResponse AppleStandin::handle(const StandinRequest& req)
                                                {"token_type", "bearer"}, {"expires_in", m_options.tokenLifetimeSeconds},
                                                {"name", name}, {"email", email}}.dump());
     }
-    if (req.path == "/apple/auth/authorize") {
-        std::string refusal;
-        const auto request = m_codes.parse(req, m_options.serviceId, refusal);
-        if (!request) {
-            StandinResponse r = StandinResponse::html("<!doctype html><html><body><p>" + htmlEscape(refusal) + "</p></body></html>");
-            r.status = 400;
-            return r;
-        }
-        const auto& p = req.method == "POST" ? req.form : req.query;
-        if (!param(p, "decline").empty())
-            return AuthorizationCodes::decline(*request);
-        const std::string user = !param(p, "user").empty() ? param(p, "user") : param(p, "login_hint");
-        std::vector<std::pair<std::string, std::string>> accounts;
-        bool known = false;
-        m_store.read([&](TreeView& v) {
-            auto st = v.sql().prepare("SELECT sub, name FROM apple_user ORDER BY name LIMIT 50");
-            while (st.step()) {
-                accounts.emplace_back(st.text(0), st.text(1));
-                known = known || st.text(0) == user;
-            }
-        });
-        if (known)
-            return m_codes.approve(*request, user);
-        return AuthorizationCodes::chooser("Sign in with Apple", "/apple/auth/authorize", *request, accounts);
-    }
+    if (req.path == "/apple/auth/authorize")
+        return m_codes.authorize(req, m_options.serviceId, "SELECT sub, name FROM apple_user ORDER BY name LIMIT 50",
+                                 "Sign in with Apple", "/apple/auth/authorize");
     return StandinResponse::json(404, R"({"error":"not_found"})");
 }
 

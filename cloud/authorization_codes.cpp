@@ -122,6 +122,39 @@ StandinResponse AuthorizationCodes::approve(const AuthorizationRequest& request,
     return StandinResponse::redirect(request.redirectUri + "?code=" + urlEncode(code) + "&state=" + urlEncode(request.state));
 }
 
+StandinResponse AuthorizationCodes::refusal(const std::string& why)
+{
+    StandinResponse r = StandinResponse::html("<!doctype html><html><body><p>" + htmlEscape(why) + "</p></body></html>");
+    r.status = 400;
+    return r;
+}
+
+StandinResponse AuthorizationCodes::authorize(const StandinRequest& req, const std::string& clientId,
+                                              const char* accountsQuery, const std::string& title,
+                                              const std::string& action)
+{
+    std::string why;
+    const auto request = parse(req, clientId, why);
+    if (!request)
+        return refusal(why);
+    const auto& p = req.method == "POST" ? req.form : req.query;
+    if (!param(p, "decline").empty())
+        return decline(*request);
+    const std::string user = !param(p, "user").empty() ? param(p, "user") : param(p, "login_hint");
+    std::vector<std::pair<std::string, std::string>> accounts;
+    bool known = false;
+    m_store.read([&](TreeView& v) {
+        auto st = v.sql().prepare(accountsQuery);
+        while (st.step()) {
+            accounts.emplace_back(st.text(0), st.text(1));
+            known = known || st.text(0) == user;
+        }
+    });
+    if (known)
+        return approve(*request, user);
+    return chooser(title, action, *request, accounts);
+}
+
 StandinResponse AuthorizationCodes::decline(const AuthorizationRequest& request)
 {
     return StandinResponse::redirect(request.redirectUri + "?error=access_denied&state=" + urlEncode(request.state));

@@ -38,6 +38,14 @@ public:
     // The code's account when code, client, redirect and verifier all match; the code is used up either way.
     std::optional<IssuedCode> exchange(const StandinRequest& tokenRequest);
 
+    // The authorization page both stand-ins serve: checks the request (refused with its reason), then
+    // approves the test account that `user` or `login_hint` names, or asks which of those listed by
+    // `accountsQuery` (a constant SELECT of id, name) signs in.
+    StandinResponse authorize(const StandinRequest& req, const std::string& clientId, const char* accountsQuery,
+                              const std::string& title, const std::string& action);
+    // A page that tells the person why a request is refused (400).
+    static StandinResponse refusal(const std::string& why);
+
     // A page that asks which test account signs in; `accounts` are (id, name) pairs.
     static StandinResponse chooser(const std::string& title, const std::string& action, const AuthorizationRequest& request,
                                    const std::vector<std::pair<std::string, std::string>>& accounts,

@@ -40,12 +40,6 @@ StandinResponse graphError(int status, const std::string& message, const char* t
     return StandinResponse::json(status, Json{{"error", {{"message", message}, {"type", type}, {"code", code}}}}.dump());
 }
 
-StandinResponse refusalPage(const std::string& why)
-{
-    StandinResponse r = StandinResponse::html("<!doctype html><html><body><p>" + htmlEscape(why) + "</p></body></html>");
-    r.status = 400;
-    return r;
-}
 
 std::vector<std::string> splitList(const std::string& list)
 {
@@ -154,26 +148,8 @@ StandinResponse SocialStandin::handle(const StandinRequest& req)
 
 StandinResponse SocialStandin::authorize(const StandinRequest& req)
 {
-    std::string refusal;
-    const auto request = m_codes.parse(req, m_options.appId, refusal);
-    if (!request)
-        return refusalPage(refusal);
-    const auto& p = req.method == "POST" ? req.form : req.query;
-    if (!param(p, "decline").empty())
-        return AuthorizationCodes::decline(*request);
-    const std::string user = !param(p, "user").empty() ? param(p, "user") : param(p, "login_hint");
-    std::vector<std::pair<std::string, std::string>> accounts;
-    bool known = false;
-    m_store.read([&](TreeView& v) {
-        auto st = v.sql().prepare("SELECT id, name FROM social_user ORDER BY name LIMIT 50");
-        while (st.step()) {
-            accounts.emplace_back(st.text(0), st.text(1));
-            known = known || st.text(0) == user;
-        }
-    });
-    if (known)
-        return m_codes.approve(*request, user);
-    return AuthorizationCodes::chooser("Sign in to Orbitune", "/social/dialog/oauth", *request, accounts);
+    return m_codes.authorize(req, m_options.appId, "SELECT id, name FROM social_user ORDER BY name LIMIT 50",
+                             "Sign in to Orbitune", "/social/dialog/oauth");
 }
 
 StandinResponse SocialStandin::token(const StandinRequest& req)
@@ -339,7 +315,7 @@ StandinResponse SocialStandin::appRequestDialog(const StandinRequest& req)
     const std::string redirect = param(p, "redirect_uri");
     const std::string state = param(p, "state");
     if (param(p, "client_id") != m_options.appId || !isLoopbackRedirect(redirect) || state.empty() || state.size() > 256)
-        return refusalPage("This dialog needs a registered application and a loopback answer address.");
+        return AuthorizationCodes::refusal("This dialog needs a registered application and a loopback answer address.");
     const std::string message = param(p, "message").substr(0, 300);
     const std::string data = param(p, "data").substr(0, 128);
     const std::string back = redirect + "?state=" + urlEncode(state);

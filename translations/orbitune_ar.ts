@@ -2,6 +2,73 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ar">
 <context>
+    <name>ArtistPreGame</name>
+    <message>
+        <source>ARTIST CHALLENGE</source>
+        <translation>تحدي الفنان</translation>
+    </message>
+    <message>
+        <source>PLAY</source>
+        <translation>العب</translation>
+    </message>
+    <message>
+        <source>BACK</source>
+        <translation>رجوع</translation>
+    </message>
+</context>
+<context>
+    <name>AvatarPanel</name>
+    <message>
+        <source>CHOOSE YOUR AVATAR</source>
+        <translation>اختر صورتك الرمزية</translation>
+    </message>
+    <message>
+        <source>CONFIRM</source>
+        <translation>تأكيد</translation>
+    </message>
+</context>
+<context>
+    <name>BonusRows</name>
+    <message>
+        <source>DAILY BONUS · TRIPLE LIFE</source>
+        <translation>مكافأة يومية · ثلاث أرواح</translation>
+    </message>
+</context>
+<context>
+    <name>ChallengeRowView</name>
+    <message>
+        <source>Sign in to keep your progress and unlock more challenges</source>
+        <translation>سجّل الدخول لتحتفظ بتقدمك وتفتح مزيدًا من التحديات</translation>
+    </message>
+</context>
+<context>
+    <name>ChallengesScreen</name>
+    <message>
+        <source>ARTIST CHALLENGES</source>
+        <translation>تحديات الفنانين</translation>
+    </message>
+    <message>
+        <source>IN PROGRESS</source>
+        <translation>قيد التقدم</translation>
+    </message>
+    <message>
+        <source>COMPLETED</source>
+        <translation>المكتملة</translation>
+    </message>
+    <message>
+        <source>Loading challenges...</source>
+        <translation>جارٍ تحميل التحديات...</translation>
+    </message>
+    <message>
+        <source>No completed challenges in this genre yet</source>
+        <translation>لا توجد تحديات مكتملة في هذا النوع بعد</translation>
+    </message>
+    <message>
+        <source>BACK</source>
+        <translation>رجوع</translation>
+    </message>
+</context>
+<context>
     <name>ContactPanel</name>
     <message>
         <source>CONTACT US</source>
@@ -45,6 +112,68 @@
     <message>
         <source>CHALLENGE</source>
         <translation>تحدٍّ</translation>
+    </message>
+</context>
+<context>
+    <name>EmailLoginPanel</name>
+    <message>
+        <source>E-MAIL SIGN IN</source>
+        <translation>تسجيل الدخول بالبريد الإلكتروني</translation>
+    </message>
+    <message>
+        <source>E-mail</source>
+        <translation>البريد الإلكتروني</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>كلمة المرور</translation>
+    </message>
+    <message>
+        <source>SIGN IN</source>
+        <translation>تسجيل الدخول</translation>
+    </message>
+    <message>
+        <source>SIGNING IN…</source>
+        <translation>جارٍ تسجيل الدخول…</translation>
+    </message>
+    <message>
+        <source>Forgot your password?</source>
+        <translation>هل نسيت كلمة المرور؟</translation>
+    </message>
+    <message>
+        <source>New here? Create an account</source>
+        <translation>جديد هنا؟ أنشئ حسابًا</translation>
+    </message>
+</context>
+<context>
+    <name>EmailSignUpPanel</name>
+    <message>
+        <source>CREATE ACCOUNT</source>
+        <translation>إنشاء حساب</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>الاسم</translation>
+    </message>
+    <message>
+        <source>E-mail</source>
+        <translation>البريد الإلكتروني</translation>
+    </message>
+    <message>
+        <source>Password (at least 6 characters)</source>
+        <translation>كلمة المرور (6 أحرف على الأقل)</translation>
+    </message>
+    <message>
+        <source>CHOOSE AVATAR</source>
+        <translation>اختر صورة رمزية</translation>
+    </message>
+    <message>
+        <source>SIGN UP</source>
+        <translation>إنشاء الحساب</translation>
+    </message>
+    <message>
+        <source>CREATING…</source>
+        <translation>جارٍ الإنشاء…</translation>
     </message>
 </context>
 <context>
@@ -173,26 +302,66 @@
     </message>
 </context>
 <context>
-    <name>LoginNotices</name>
+    <name>LoginPanel</name>
+    <message>
+        <source>ACCOUNT</source>
+        <translation>الحساب</translation>
+    </message>
     <message>
         <source>SIGN IN</source>
         <translation>تسجيل الدخول</translation>
     </message>
     <message>
         <source>Your total would enter the leaderboard! Sign in to claim your place.</source>
-        <translation>مجموعك سيدخل لوحة الصدارة! سجّل الدخول لتحجز مكانك.</translation>
+        <translation>مجموعك يدخل لوحة المتصدرين! سجّل الدخول لتحجز مكانك.</translation>
     </message>
     <message>
         <source>Sign in to keep your challenge progress on every device.</source>
         <translation>سجّل الدخول لتحتفظ بتقدمك في التحديات على كل أجهزتك.</translation>
     </message>
     <message>
-        <source>Sign in to keep your experience and enter the leaderboards.</source>
-        <translation>سجّل الدخول لتحتفظ بخبرتك وتدخل لوحات الصدارة.</translation>
+        <source>Sign in to keep your experience, enter the leaderboards and invite your friends.</source>
+        <translation>سجّل الدخول لتحتفظ بخبرتك وتدخل لوحات المتصدرين وتدعو أصدقاءك.</translation>
     </message>
     <message>
-        <source>LATER</source>
-        <translation>لاحقًا</translation>
+        <source>E-MAIL</source>
+        <translation>البريد الإلكتروني</translation>
+    </message>
+    <message>
+        <source>FACEBOOK</source>
+        <translation>FACEBOOK</translation>
+    </message>
+    <message>
+        <source>WAITING FOR FACEBOOK…</source>
+        <translation>بانتظار FACEBOOK…</translation>
+    </message>
+    <message>
+        <source>SIGN IN WITH APPLE</source>
+        <translation>تسجيل الدخول عبر APPLE</translation>
+    </message>
+    <message>
+        <source>WAITING FOR APPLE…</source>
+        <translation>بانتظار APPLE…</translation>
+    </message>
+    <message>
+        <source>LOG OUT</source>
+        <translation>تسجيل الخروج</translation>
+    </message>
+    <message>
+        <source>DELETE ACCOUNT</source>
+        <translation>حذف الحساب</translation>
+    </message>
+    <message>
+        <source>Delete your account? Your experience, challenges and leaderboard entries are removed for good.</source>
+        <translation>هل تريد حذف حسابك؟ ستُحذف خبرتك وتحدياتك ومشاركاتك في لوحات المتصدرين نهائيًا.</translation>
+    </message>
+    <message>
+        <source>DELETE FOR GOOD</source>
+        <translation>احذف نهائيًا</translation>
+    </message>
+    <message>
+        <source>KEEP MY ACCOUNT</source>
+        <translation>أبقِ حسابي</translation>
     </message>
 </context>
 <context>
@@ -208,6 +377,64 @@
     <message>
         <source>QUIT</source>
         <translation>خروج</translation>
+    </message>
+</context>
+<context>
+    <name>PasswordRecoveryPanel</name>
+    <message>
+        <source>PASSWORD RECOVERY</source>
+        <translation>استعادة كلمة المرور</translation>
+    </message>
+    <message>
+        <source>Type the address of your account. We send it a link to choose a new password.</source>
+        <translation>اكتب عنوان بريد حسابك. سنرسل إليه رابطًا لاختيار كلمة مرور جديدة.</translation>
+    </message>
+    <message>
+        <source>E-mail</source>
+        <translation>البريد الإلكتروني</translation>
+    </message>
+    <message>
+        <source>SEND</source>
+        <translation>إرسال</translation>
+    </message>
+</context>
+<context>
+    <name>ProfilePanel</name>
+    <message>
+        <source>Tap the picture to change it</source>
+        <translation>المس الصورة لتغييرها</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>الاسم</translation>
+    </message>
+    <message>
+        <source>MALE</source>
+        <translation>ذكر</translation>
+    </message>
+    <message>
+        <source>FEMALE</source>
+        <translation>أنثى</translation>
+    </message>
+    <message>
+        <source>SAVE</source>
+        <translation>حفظ</translation>
+    </message>
+    <message>
+        <source>INVITE FRIENDS</source>
+        <translation>ادعُ أصدقاءك</translation>
+    </message>
+    <message>
+        <source>ACCOUNT</source>
+        <translation>الحساب</translation>
+    </message>
+    <message>
+        <source>SIGN IN</source>
+        <translation>تسجيل الدخول</translation>
+    </message>
+    <message>
+        <source>BACK</source>
+        <translation>رجوع</translation>
     </message>
 </context>
 <context>
@@ -241,7 +468,14 @@
     </message>
     <message numerus="yes">
         <source>Thank you for rating us! You won %n free spin(s).</source>
-        <translation><numerusform>شكرًا لتقييمك! ربحت %n دورات مجانية.</numerusform><numerusform>شكرًا لتقييمك! ربحت دورة مجانية واحدة.</numerusform><numerusform>شكرًا لتقييمك! ربحت دورتين مجانيتين.</numerusform><numerusform>شكرًا لتقييمك! ربحت %n دورات مجانية.</numerusform><numerusform>شكرًا لتقييمك! ربحت %n دورة مجانية.</numerusform><numerusform>شكرًا لتقييمك! ربحت %n دورة مجانية.</numerusform></translation>
+        <translation>
+            <numerusform>شكرًا لتقييمك! ربحت %n دورات مجانية.</numerusform>
+            <numerusform>شكرًا لتقييمك! ربحت دورة مجانية واحدة.</numerusform>
+            <numerusform>شكرًا لتقييمك! ربحت دورتين مجانيتين.</numerusform>
+            <numerusform>شكرًا لتقييمك! ربحت %n دورات مجانية.</numerusform>
+            <numerusform>شكرًا لتقييمك! ربحت %n دورة مجانية.</numerusform>
+            <numerusform>شكرًا لتقييمك! ربحت %n دورة مجانية.</numerusform>
+        </translation>
     </message>
     <message>
         <source>SPIN NOW</source>
@@ -389,7 +623,7 @@
         <translation>تعذّر تحميل لوحة الصدارة. تحقق من اتصالك بالإنترنت وافتحها مرة أخرى.</translation>
     </message>
     <message>
-        <source>The player's challenges could not be loaded. Check your internet connection.</source>
+        <source>The player&apos;s challenges could not be loaded. Check your internet connection.</source>
         <translation>تعذّر تحميل تحديات اللاعب. تحقق من اتصالك بالإنترنت.</translation>
     </message>
     <message>
@@ -571,6 +805,21 @@
     </message>
 </context>
 <context>
+    <name>orb::ChallengesManager</name>
+    <message>
+        <source>Level %1 to unlock</source>
+        <translation>المستوى %1 لفتح القفل</translation>
+    </message>
+    <message>
+        <source>Daily Challenge Bonus!</source>
+        <translation>مكافأة التحدي اليومي!</translation>
+    </message>
+    <message>
+        <source>Your challenge bonus is ready...</source>
+        <translation>مكافأة التحدي جاهزة...</translation>
+    </message>
+</context>
+<context>
     <name>orb::FortuneWheelAccess</name>
     <message>
         <source>SPIN NOW</source>
@@ -676,8 +925,31 @@
         <translation>الرسالة فارغة.</translation>
     </message>
     <message>
-        <source>We'd like to hear your game experience and suggestions.</source>
+        <source>We&apos;d like to hear your game experience and suggestions.</source>
         <translation>نود أن نسمع عن تجربتك في اللعبة واقتراحاتك.</translation>
+    </message>
+</context>
+<context>
+    <name>orb::UIArtistChallengeManager</name>
+    <message>
+        <source>+%1% RANK</source>
+        <translation>+%1% للرتبة</translation>
+    </message>
+    <message>
+        <source>Level %1 Completed</source>
+        <translation>اكتمل المستوى %1</translation>
+    </message>
+    <message>
+        <source>Level %1</source>
+        <translation>المستوى %1</translation>
+    </message>
+    <message>
+        <source>Challenge Completed</source>
+        <translation>اكتمل التحدي</translation>
+    </message>
+    <message>
+        <source>Level %1 Failed</source>
+        <translation>فشل المستوى %1</translation>
     </message>
 </context>
 <context>
@@ -689,10 +961,6 @@
     <message>
         <source>Today</source>
         <translation>اليوم</translation>
-    </message>
-    <message>
-        <source>Artist challenges are not in this version yet.</source>
-        <translation>تحديات الفنانين غير متوفرة في هذا الإصدار بعد.</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,73 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es">
 <context>
+    <name>ArtistPreGame</name>
+    <message>
+        <source>ARTIST CHALLENGE</source>
+        <translation>DESAFÍO DE ARTISTA</translation>
+    </message>
+    <message>
+        <source>PLAY</source>
+        <translation>JUGAR</translation>
+    </message>
+    <message>
+        <source>BACK</source>
+        <translation>VOLVER</translation>
+    </message>
+</context>
+<context>
+    <name>AvatarPanel</name>
+    <message>
+        <source>CHOOSE YOUR AVATAR</source>
+        <translation>ELIGE TU AVATAR</translation>
+    </message>
+    <message>
+        <source>CONFIRM</source>
+        <translation>CONFIRMAR</translation>
+    </message>
+</context>
+<context>
+    <name>BonusRows</name>
+    <message>
+        <source>DAILY BONUS · TRIPLE LIFE</source>
+        <translation>BONO DIARIO · TRIPLE VIDA</translation>
+    </message>
+</context>
+<context>
+    <name>ChallengeRowView</name>
+    <message>
+        <source>Sign in to keep your progress and unlock more challenges</source>
+        <translation>Inicia sesión para guardar tu progreso y desbloquear más desafíos</translation>
+    </message>
+</context>
+<context>
+    <name>ChallengesScreen</name>
+    <message>
+        <source>ARTIST CHALLENGES</source>
+        <translation>DESAFÍOS DE ARTISTAS</translation>
+    </message>
+    <message>
+        <source>IN PROGRESS</source>
+        <translation>EN CURSO</translation>
+    </message>
+    <message>
+        <source>COMPLETED</source>
+        <translation>COMPLETADOS</translation>
+    </message>
+    <message>
+        <source>Loading challenges...</source>
+        <translation>Cargando desafíos...</translation>
+    </message>
+    <message>
+        <source>No completed challenges in this genre yet</source>
+        <translation>Aún no hay desafíos completados en este género</translation>
+    </message>
+    <message>
+        <source>BACK</source>
+        <translation>VOLVER</translation>
+    </message>
+</context>
+<context>
     <name>ContactPanel</name>
     <message>
         <source>CONTACT US</source>
@@ -45,6 +112,68 @@
     <message>
         <source>CHALLENGE</source>
         <translation>DESAFÍO</translation>
+    </message>
+</context>
+<context>
+    <name>EmailLoginPanel</name>
+    <message>
+        <source>E-MAIL SIGN IN</source>
+        <translation>INICIAR SESIÓN CON CORREO</translation>
+    </message>
+    <message>
+        <source>E-mail</source>
+        <translation>Correo electrónico</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Contraseña</translation>
+    </message>
+    <message>
+        <source>SIGN IN</source>
+        <translation>INICIAR SESIÓN</translation>
+    </message>
+    <message>
+        <source>SIGNING IN…</source>
+        <translation>INICIANDO SESIÓN…</translation>
+    </message>
+    <message>
+        <source>Forgot your password?</source>
+        <translation>¿Olvidaste tu contraseña?</translation>
+    </message>
+    <message>
+        <source>New here? Create an account</source>
+        <translation>¿Eres nuevo? Crea una cuenta</translation>
+    </message>
+</context>
+<context>
+    <name>EmailSignUpPanel</name>
+    <message>
+        <source>CREATE ACCOUNT</source>
+        <translation>CREAR CUENTA</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nombre</translation>
+    </message>
+    <message>
+        <source>E-mail</source>
+        <translation>Correo electrónico</translation>
+    </message>
+    <message>
+        <source>Password (at least 6 characters)</source>
+        <translation>Contraseña (al menos 6 caracteres)</translation>
+    </message>
+    <message>
+        <source>CHOOSE AVATAR</source>
+        <translation>ELEGIR AVATAR</translation>
+    </message>
+    <message>
+        <source>SIGN UP</source>
+        <translation>REGISTRARSE</translation>
+    </message>
+    <message>
+        <source>CREATING…</source>
+        <translation>CREANDO…</translation>
     </message>
 </context>
 <context>
@@ -173,7 +302,11 @@
     </message>
 </context>
 <context>
-    <name>LoginNotices</name>
+    <name>LoginPanel</name>
+    <message>
+        <source>ACCOUNT</source>
+        <translation>CUENTA</translation>
+    </message>
     <message>
         <source>SIGN IN</source>
         <translation>INICIAR SESIÓN</translation>
@@ -187,12 +320,48 @@
         <translation>Inicia sesión para conservar tu progreso en los desafíos en todos tus dispositivos.</translation>
     </message>
     <message>
-        <source>Sign in to keep your experience and enter the leaderboards.</source>
-        <translation>Inicia sesión para guardar tu experiencia y entrar en las clasificaciones.</translation>
+        <source>Sign in to keep your experience, enter the leaderboards and invite your friends.</source>
+        <translation>Inicia sesión para conservar tu experiencia, entrar en las clasificaciones e invitar a tus amigos.</translation>
     </message>
     <message>
-        <source>LATER</source>
-        <translation>MÁS TARDE</translation>
+        <source>E-MAIL</source>
+        <translation>CORREO</translation>
+    </message>
+    <message>
+        <source>FACEBOOK</source>
+        <translation>FACEBOOK</translation>
+    </message>
+    <message>
+        <source>WAITING FOR FACEBOOK…</source>
+        <translation>ESPERANDO A FACEBOOK…</translation>
+    </message>
+    <message>
+        <source>SIGN IN WITH APPLE</source>
+        <translation>INICIAR SESIÓN CON APPLE</translation>
+    </message>
+    <message>
+        <source>WAITING FOR APPLE…</source>
+        <translation>ESPERANDO A APPLE…</translation>
+    </message>
+    <message>
+        <source>LOG OUT</source>
+        <translation>CERRAR SESIÓN</translation>
+    </message>
+    <message>
+        <source>DELETE ACCOUNT</source>
+        <translation>ELIMINAR CUENTA</translation>
+    </message>
+    <message>
+        <source>Delete your account? Your experience, challenges and leaderboard entries are removed for good.</source>
+        <translation>¿Eliminar tu cuenta? Tu experiencia, tus desafíos y tus entradas en las clasificaciones se borrarán para siempre.</translation>
+    </message>
+    <message>
+        <source>DELETE FOR GOOD</source>
+        <translation>ELIMINAR PARA SIEMPRE</translation>
+    </message>
+    <message>
+        <source>KEEP MY ACCOUNT</source>
+        <translation>CONSERVAR MI CUENTA</translation>
     </message>
 </context>
 <context>
@@ -208,6 +377,64 @@
     <message>
         <source>QUIT</source>
         <translation>SALIR</translation>
+    </message>
+</context>
+<context>
+    <name>PasswordRecoveryPanel</name>
+    <message>
+        <source>PASSWORD RECOVERY</source>
+        <translation>RECUPERAR CONTRASEÑA</translation>
+    </message>
+    <message>
+        <source>Type the address of your account. We send it a link to choose a new password.</source>
+        <translation>Escribe la dirección de tu cuenta. Te enviaremos un enlace para elegir una contraseña nueva.</translation>
+    </message>
+    <message>
+        <source>E-mail</source>
+        <translation>Correo electrónico</translation>
+    </message>
+    <message>
+        <source>SEND</source>
+        <translation>ENVIAR</translation>
+    </message>
+</context>
+<context>
+    <name>ProfilePanel</name>
+    <message>
+        <source>Tap the picture to change it</source>
+        <translation>Toca la imagen para cambiarla</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nombre</translation>
+    </message>
+    <message>
+        <source>MALE</source>
+        <translation>HOMBRE</translation>
+    </message>
+    <message>
+        <source>FEMALE</source>
+        <translation>MUJER</translation>
+    </message>
+    <message>
+        <source>SAVE</source>
+        <translation>GUARDAR</translation>
+    </message>
+    <message>
+        <source>INVITE FRIENDS</source>
+        <translation>INVITAR AMIGOS</translation>
+    </message>
+    <message>
+        <source>ACCOUNT</source>
+        <translation>CUENTA</translation>
+    </message>
+    <message>
+        <source>SIGN IN</source>
+        <translation>INICIAR SESIÓN</translation>
+    </message>
+    <message>
+        <source>BACK</source>
+        <translation>VOLVER</translation>
     </message>
 </context>
 <context>
@@ -241,7 +468,10 @@
     </message>
     <message numerus="yes">
         <source>Thank you for rating us! You won %n free spin(s).</source>
-        <translation><numerusform>¡Gracias por valorarnos! Has ganado %n giro gratis.</numerusform><numerusform>¡Gracias por valorarnos! Has ganado %n giros gratis.</numerusform></translation>
+        <translation>
+            <numerusform>¡Gracias por valorarnos! Has ganado %n giro gratis.</numerusform>
+            <numerusform>¡Gracias por valorarnos! Has ganado %n giros gratis.</numerusform>
+        </translation>
     </message>
     <message>
         <source>SPIN NOW</source>
@@ -389,7 +619,7 @@
         <translation>No se pudo cargar la clasificación. Comprueba tu conexión a internet y ábrela de nuevo.</translation>
     </message>
     <message>
-        <source>The player's challenges could not be loaded. Check your internet connection.</source>
+        <source>The player&apos;s challenges could not be loaded. Check your internet connection.</source>
         <translation>No se pudieron cargar los desafíos del jugador. Comprueba tu conexión a internet.</translation>
     </message>
     <message>
@@ -571,6 +801,21 @@
     </message>
 </context>
 <context>
+    <name>orb::ChallengesManager</name>
+    <message>
+        <source>Level %1 to unlock</source>
+        <translation>Nivel %1 para desbloquear</translation>
+    </message>
+    <message>
+        <source>Daily Challenge Bonus!</source>
+        <translation>¡Bono de desafío diario!</translation>
+    </message>
+    <message>
+        <source>Your challenge bonus is ready...</source>
+        <translation>Tu bono de desafío está listo...</translation>
+    </message>
+</context>
+<context>
     <name>orb::FortuneWheelAccess</name>
     <message>
         <source>SPIN NOW</source>
@@ -676,8 +921,31 @@
         <translation>El mensaje está vacío.</translation>
     </message>
     <message>
-        <source>We'd like to hear your game experience and suggestions.</source>
+        <source>We&apos;d like to hear your game experience and suggestions.</source>
         <translation>Nos gustaría conocer tu experiencia de juego y tus sugerencias.</translation>
+    </message>
+</context>
+<context>
+    <name>orb::UIArtistChallengeManager</name>
+    <message>
+        <source>+%1% RANK</source>
+        <translation>+%1% RANGO</translation>
+    </message>
+    <message>
+        <source>Level %1 Completed</source>
+        <translation>Nivel %1 completado</translation>
+    </message>
+    <message>
+        <source>Level %1</source>
+        <translation>Nivel %1</translation>
+    </message>
+    <message>
+        <source>Challenge Completed</source>
+        <translation>Desafío completado</translation>
+    </message>
+    <message>
+        <source>Level %1 Failed</source>
+        <translation>Nivel %1 fallido</translation>
     </message>
 </context>
 <context>
@@ -689,10 +957,6 @@
     <message>
         <source>Today</source>
         <translation>Hoy</translation>
-    </message>
-    <message>
-        <source>Artist challenges are not in this version yet.</source>
-        <translation>Los desafíos de artistas aún no están en esta versión.</translation>
     </message>
 </context>
 <context>

@@ -10,7 +10,7 @@ Item {
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 170
-        text: "ARTIST CHALLENGE"
+        text: qsTr("ARTIST CHALLENGE")
         color: "#ffffff"
         font.pixelSize: 72
         font.bold: true
@@ -19,7 +19,7 @@ Item {
     GameButton {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 1450
-        label: "PLAY"
+        label: qsTr("PLAY")
         onClicked: panel.ui.OnClick_PlayArtistChallenge()
     }
     GameButton {
@@ -27,7 +27,7 @@ Item {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 50
         width: 360; height: 120
-        label: "BACK"
+        label: qsTr("BACK")
         accent: "#4a3a66"
         onClicked: panel.ui.OnClick_ChallengesPanel(0)
     }

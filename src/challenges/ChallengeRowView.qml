@@ -31,7 +31,7 @@ Rectangle {
         width: parent.width - 80
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
-        text: "Sign in to keep your progress and unlock more challenges"
+        text: qsTr("Sign in to keep your progress and unlock more challenges")
         color: "#ffffff"
         font.pixelSize: 44
         font.bold: true

@@ -11,7 +11,7 @@ Item {
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 170
-        text: "ARTIST CHALLENGES"
+        text: qsTr("ARTIST CHALLENGES")
         color: "#ffffff"
         font.pixelSize: 72
         font.bold: true
@@ -22,8 +22,8 @@ Item {
         spacing: 30
         Repeater {
             model: [
-                { label: "IN PROGRESS", on: screen.screens && screen.screens.tabProgressNewOn, completed: false },
-                { label: "COMPLETED", on: screen.screens && screen.screens.tabCompletedOn, completed: true }
+                { label: qsTr("IN PROGRESS"), on: screen.screens && screen.screens.tabProgressNewOn, completed: false },
+                { label: qsTr("COMPLETED"), on: screen.screens && screen.screens.tabCompletedOn, completed: true }
             ]
             Rectangle {
                 width: 470; height: 110; radius: 55
@@ -81,7 +81,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 900
         visible: screen.screens && screen.screens.loadingVisible
-        text: "Loading challenges..."
+        text: qsTr("Loading challenges...")
         color: "#ffffff"
         font.pixelSize: 50
     }
@@ -89,7 +89,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 900
         visible: screen.screens && screen.screens.emptyListVisible
-        text: "No completed challenges in this genre yet"
+        text: qsTr("No completed challenges in this genre yet")
         color: "#d9ccff"
         font.pixelSize: 44
     }
@@ -98,7 +98,7 @@ Item {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 50
         width: 360; height: 120
-        label: "BACK"
+        label: qsTr("BACK")
         accent: "#4a3a66"
         onClicked: screen.ui.ShowMainMenu()
     }

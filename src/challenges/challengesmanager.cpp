@@ -387,7 +387,7 @@ void ChallengesManager::drawRow(ChallengeRow* row, UserArtistChallengesClass r, 
     row->greenLevels = std::clamp(r.level - 1, 0, settings.CompletedArtistChallengeLevel);
     r.enumChallengeType = type;
     if (type == EnumChallengeType::New && playerLevel() < r.artist_rank) {
-        row->rankText = QStringLiteral("Level %1 to unlock").arg(r.artist_rank);
+        row->rankText = tr("Level %1 to unlock").arg(r.artist_rank);
         row->rankVisible = true;
         row->locked = true;
     }
@@ -630,8 +630,8 @@ Routine ChallengesManager::bonusFill()
                 log::info(QStringLiteral("Bonus drawn for ") + noon.toString(Qt::ISODate));
                 if (data->IsSendPushMessageFreeSpin() == 1) {
                     emit cancelDailyBonusNotification();
-                    emit scheduleDailyBonusNotification(QStringLiteral("Daily Challenge Bonus!"),
-                                                        QStringLiteral("Your challenge bonus is ready..."),
+                    emit scheduleDailyBonusNotification(tr("Daily Challenge Bonus!"),
+                                                        tr("Your challenge bonus is ready..."),
                                                         double(std::max<qint64>(0, GetTimeSpanLeftForNewBonusChallenge())) / 60000.0);
                 }
             }

@@ -53,7 +53,7 @@ ChallengesManager* UIArtistChallengeManager::catalogue() const
 
 QString UIArtistChallengeManager::FillTextPercentageForRankUpStrip(int level)
 {
-    return QStringLiteral("+%1% RANK").arg(ChallengesManager::GerRankPercentageForLevel(level));
+    return tr("+%1% RANK").arg(ChallengesManager::GerRankPercentageForLevel(level));
 }
 
 QString UIArtistChallengeManager::DifficultyName(int level)
@@ -105,8 +105,8 @@ void UIArtistChallengeManager::FillDataContinueGamePanel(const UserArtistChallen
     setArtist(p, r);
     p->levels->UpdateLevel(Level, DifficultyName(Level), false);
     p->rankStrip = FillTextPercentageForRankUpStrip(r.level);
-    p->title = QStringLiteral("Level %1 Completed").arg(Level);
-    p->buttonText = QStringLiteral("Level %1").arg(Level + 1);
+    p->title = tr("Level %1 Completed").arg(Level);
+    p->buttonText = tr("Level %1").arg(Level + 1);
     p->tripleLife = false;
     emit p->changed();
     calls().after(1.75, [p, Level] { p->levels->UpdateLevel(Level + 1, DifficultyName(Level + 1), true); });
@@ -120,7 +120,7 @@ void UIArtistChallengeManager::FillDataArtistCompletedMasterPanel(const UserArti
     p->rankStrip = FillTextPercentageForRankUpStrip(r.enumChallengeType == EnumChallengeType::Completed ? 1 : r.level);
     setArtist(p, r);
     p->levels->UpdateLevel(Level, DifficultyName(Level), false);
-    p->title = QStringLiteral("Challenge Completed");
+    p->title = tr("Challenge Completed");
     p->buttonText.clear();
     p->tripleLife = false;
     p->titleScale = 1.0;
@@ -138,7 +138,7 @@ void UIArtistChallengeManager::FillDataGameOverGamePanel(const UserArtistChallen
     setArtist(p, r);
     p->levels->UpdateLevel(Level, DifficultyName(Level), false);
     p->rankStrip.clear();
-    p->title = QStringLiteral("Level %1 Failed").arg(Level);
+    p->title = tr("Level %1 Failed").arg(Level);
     p->buttonText.clear();
     p->tripleLife = false;
     emit p->changed();

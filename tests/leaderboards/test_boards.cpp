@@ -93,14 +93,27 @@ TEST_F(Boards, ExperienceListGivesAPlayerOutsideItTheExtraRow)
     EXPECT_EQ(xp->P_LeaderBoardXPRowPrefabAbove100(), nullptr);
     EXPECT_FALSE(row(0)->roundVisible);
 
+    // A signed-in player has an experience record of his own, so he is outside only a full list: fill it
+    // with players who all have more than he will.
+    QJsonObject crowd;
+    crowd.insert(QStringLiteral("x1"), player("Top", 9000, 12, "Japan"));
+    crowd.insert(QStringLiteral("x2"), player("Mid", 5000, 8));
+    for (int i = 3; i <= 100; ++i)
+        crowd.insert(QStringLiteral("x%1").arg(i, 3, 10, QLatin1Char('0')), player(QStringLiteral("P%1").arg(i), 5000 - i * 10));
+    seed(QStringLiteral("users"), crowd);
+    xp->ClearLeaderBoardXPCaching();
+
     signIn("outside@example.com", "Outsider", "Korea South", "Graphics/Avatar/female/2");
     data->setUserTotalKP(777);
     data->setUserLevel(3);
-    await(xp->PopulateXPLeaderBoardPanelAsync());   // from memory
-    EXPECT_EQ(drawn(), QStringList({"1 Top 9000", "2 Mid 5000", "100+ Outsider 777"}));
+    await(xp->PopulateXPLeaderBoardPanelAsync());
+    QStringList rows = drawn();
+    ASSERT_EQ(rows.size(), 101);
+    EXPECT_EQ(rows.mid(0, 3), QStringList({"1 Top 9000", "2 Mid 5000", "3 P3 4970"}));
+    EXPECT_EQ(rows.last(), "100+ Outsider 777");
     LeaderBoardRowPrefab* extra = xp->P_LeaderBoardXPRowPrefabAbove100();
     ASSERT_NE(extra, nullptr);
-    EXPECT_EQ(extra, row(2));
+    EXPECT_EQ(extra, row(100));
     EXPECT_EQ(extra->UserLevel, "3");
     EXPECT_EQ(extra->CountryImage, "qrc:/assets/Graphics/flags/kr.svg");
     EXPECT_EQ(extra->PhotoSource, "qrc:/assets/Graphics/Avatar/female/2.svg");
@@ -113,9 +126,12 @@ TEST_F(Boards, ExperienceListGivesAPlayerOutsideItTheExtraRow)
 
     // Filling again replaces the extra row; clearing the cache reads the list again.
     xp->ClearLeaderBoardXPCaching();
-    seed(QStringLiteral("users/x3"), player("New", 7000));
+    seed(QStringLiteral("users/x003"), player("New", 7000));
     await(xp->PopulateXPLeaderBoardPanelAsync());
-    EXPECT_EQ(drawn(), QStringList({"1 Top 9000", "2 New 7000", "3 Mid 5000", "100+ Outsider 777"}));
+    rows = drawn();
+    ASSERT_EQ(rows.size(), 101);
+    EXPECT_EQ(rows.mid(0, 3), QStringList({"1 Top 9000", "2 New 7000", "3 Mid 5000"}));
+    EXPECT_EQ(rows.last(), "100+ Outsider 777");
 }
 
 TEST_F(Boards, TournamentStandingsDrawHighestFirstAndAnOutsiderGetsOneExtraRow)
