@@ -356,6 +356,8 @@ void Autoplay::onRoundEnded()
 void Autoplay::finish()
 {
     done_ = true;
+    if (chaos_)
+        chaos_->stop();
     const DataController* data = DataController::Instance();
     line(QStringLiteral("summary rounds=%1 questions=%2 right=%3 wrong=%4 total=%5 xp=%6 level=%7")
              .arg(roundsDone_)
@@ -374,6 +376,8 @@ void Autoplay::fail(const QString& reason)
     if (done_)
         return;
     done_ = true;
+    if (chaos_)
+        chaos_->stop();
     calls_.cancelAll();
     line(QStringLiteral("autoplay failed: ") + reason);
     emit finished(1);

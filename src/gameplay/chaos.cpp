@@ -32,9 +32,15 @@ Chaos::Chaos(quint32 seed, UIController* ui, GameController* game, VideoPollingC
 
 void Chaos::roundStarting() { maybe(0.6, 0.05, 2.5, {Kind::Focus, Kind::Tap, Kind::PowerUp, Kind::Back}); }
 
+void Chaos::stop()
+{
+    stopped_ = true;
+    calls_.cancelAll();
+}
+
 void Chaos::onFrame()
 {
-    if (broken_)
+    if (broken_ || stopped_)
         return;
     if (lastSecondMark_ > 0 && game_->isTimerActive() && game_->timer() <= lastSecondMark_) {
         lastSecondMark_ = -1;
@@ -51,7 +57,7 @@ void Chaos::onFrame()
 
 void Chaos::maybe(double chance, double from, double to, std::initializer_list<Kind> kinds)
 {
-    if (rng_.generateDouble() >= chance)
+    if (stopped_ || rng_.generateDouble() >= chance)
         return;
     const Kind kind = *(kinds.begin() + rng_.bounded(int(kinds.size())));
     calls_.after(from + (to - from) * rng_.generateDouble(), [this, kind] { inject(kind); });

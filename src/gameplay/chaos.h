@@ -23,6 +23,8 @@ public:
 
     // The autoplayer is about to start a game or a round.
     void roundStarting();
+    // The autoplay is over: nothing more is injected or checked, so the summary stays the last line.
+    void stop();
 
 signals:
     void broken(const QString& what);
@@ -46,6 +48,7 @@ private:
     double lastSecondMark_ = -1; // an event fires once the open question's clock passes this
     bool away_ = false;
     bool broken_ = false;
+    bool stopped_ = false;
 };
 
 } // namespace orb
