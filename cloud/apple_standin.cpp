@@ -12,12 +12,6 @@ namespace cloud {
 namespace {
 using Json = nlohmann::json;
 
-std::string param(const std::map<std::string, std::string>& m, const char* name)
-{
-    auto it = m.find(name);
-    return it == m.end() ? std::string() : it->second;
-}
-
 std::string bytes(const unsigned char* p, size_t n)
 {
     return std::string(reinterpret_cast<const char*>(p), n);

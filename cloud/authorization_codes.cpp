@@ -12,18 +12,18 @@ namespace cloud {
 namespace {
 constexpr int64_t kCodeLifetimeMs = 60 * 1000;
 
-std::string param(const std::map<std::string, std::string>& m, const char* name)
-{
-    auto it = m.find(name);
-    return it == m.end() ? std::string() : it->second;
-}
-
 bool plainToken(const std::string& s, size_t min, size_t max)
 {
     static const std::regex allowed("[A-Za-z0-9._~-]*");
     return s.size() >= min && s.size() <= max && std::regex_match(s, allowed);
 }
 } // namespace
+
+std::string param(const std::map<std::string, std::string>& fields, const char* name)
+{
+    auto it = fields.find(name);
+    return it == fields.end() ? std::string() : it->second;
+}
 
 std::string htmlEscape(const std::string& text)
 {

@@ -29,12 +29,6 @@ bool plainId(const std::string& id)
     return std::regex_match(id, allowed);
 }
 
-std::string param(const std::map<std::string, std::string>& m, const char* name)
-{
-    auto it = m.find(name);
-    return it == m.end() ? std::string() : it->second;
-}
-
 StandinResponse graphError(int status, const std::string& message, const char* type = "OAuthException", int code = 190)
 {
     return StandinResponse::json(status, Json{{"error", {{"message", message}, {"type", type}, {"code", code}}}}.dump());

@@ -24,6 +24,8 @@ struct StandinResponse {
     static StandinResponse redirect(const std::string& to) { return {302, "text/plain; charset=utf-8", "", to}; }
 };
 
+// A query or form field; empty when it is missing.
+std::string param(const std::map<std::string, std::string>& fields, const char* name);
 // Text for an HTML page or attribute.
 std::string htmlEscape(const std::string& text);
 // a=b&c=d with every value percent-encoded.
