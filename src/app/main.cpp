@@ -18,6 +18,7 @@
 #include "video/videopollingcontroller.h"
 #include "engine/media/pictures.h"
 #include "engine/media/audio.h"
+#include "engine/device/desktopwindow.h"
 #include "engine/device/device.h"
 #include "engine/base/files.h"
 #include "engine/time/gameloop.h"
@@ -150,12 +151,16 @@ int main(int argc, char* argv[])
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     Device::instance().installBackKeyFilter(window);
     GameLoop::instance().attach(window);
-    QObject::connect(&app, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState s) {
-        GameLoop::instance().notifyFocus(s == Qt::ApplicationActive);
-    });
-    QObject::connect(&app, &QGuiApplication::aboutToQuit, [] {
+    const auto windowSize = [&settings](const char* member, int def) {
+        return settings.value(QStringLiteral("DesktopWindow.") + QLatin1String(member)).toInt(def);
+    };
+    DesktopWindow desktop(window, QSize(windowSize("MinimumWidth", 360), windowSize("MinimumHeight", 640)),
+                          QSize(windowSize("Width", 432), windowSize("Height", 768)));
+    desktop.show();
+    QObject::connect(&app, &QGuiApplication::aboutToQuit, [&desktop] {
         GameLoop::instance().notifyQuit();
         SceneManager::instance().unloadAll();
+        desktop.save();
         PreferenceStore::instance().flush();
     });
 
@@ -173,10 +178,12 @@ int main(int argc, char* argv[])
     TimedCalls appCalls;
     if (cli.isSet(shotOpt)) {
         const QString path = cli.value(shotOpt);
-        // Once the main scene has loaded, give the first slide and fades time to settle, then take the picture.
-        QObject::connect(&model, &AppModel::changed, &model, [&appCalls, &model, window, path] {
-            if (!model.gameLoaded())
+        // Once the main scene has loaded, give the first slide and fades time to settle, then take the picture
+        // (once: the model changes several times while the scene loads).
+        QObject::connect(&model, &AppModel::changed, &model, [&appCalls, &model, window, path, taken = false]() mutable {
+            if (!model.gameLoaded() || taken)
                 return;
+            taken = true;
             appCalls.after(
                 1.5,
                 [window, path] {
