@@ -94,14 +94,24 @@ bool DesktopWindow::fullScreen() const { return window_->windowStates().testFlag
 
 void DesktopWindow::toggleFullScreen()
 {
-    if (!fullScreen()) {
+    if (!fullScreen())
         window_->showFullScreen();
-    } else if (maximized_) {
+    else if (maximized_)
         window_->showMaximized();
-    } else {
-        window_->showNormal();
-        window_->setGeometry(normal_);
-    }
+    else
+        leaveFullScreen();
+}
+
+void DesktopWindow::leaveFullScreen()
+{
+    const QRect back = normal_;
+    window_->showNormal();
+    // A window system may not know the place of a window that opened in full screen: once its own answer to
+    // the change has arrived, the kept size and place are put back.
+    QTimer::singleShot(0, window_, [window = window_, back] {
+        if (window->windowStates() == Qt::WindowNoState)
+            window->setGeometry(back);
+    });
 }
 
 void DesktopWindow::save()

@@ -37,6 +37,7 @@ protected:
 
 private:
     void updateFocus();
+    void leaveFullScreen();
     QRect placeFor(QRect kept) const;
 
     QWindow* window_;
