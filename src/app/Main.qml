@@ -12,9 +12,12 @@ Window {
 
     readonly property var backdrop: app.ui && app.ui.backdrop.length === 2 ? app.ui.backdrop : ["#2a0f5c", "#0d0620"]
     readonly property real side: (width - canvas.width * canvas.scale) / 2
+    // Minimised, nothing is drawn, also where the window system leaves the window mapped.
+    readonly property bool away: visibility === Window.Minimized || visibility === Window.Hidden
 
     Rectangle {
         anchors.fill: parent
+        visible: !window.away
         gradient: Gradient {
             GradientStop { position: 0.0; color: window.backdrop[0]; Behavior on color { ColorAnimation { duration: 600 } } }
             GradientStop { position: 1.0; color: window.backdrop[1]; Behavior on color { ColorAnimation { duration: 600 } } }
@@ -28,7 +31,7 @@ Window {
         ]
         Rectangle {
             required property var modelData
-            visible: window.side > 24
+            visible: window.side > 24 && !window.away
             width: window.side * modelData.size
             height: width
             radius: width / 2
@@ -49,6 +52,7 @@ Window {
         scale: Math.min(window.width / width, window.height / height)
         // Panels slide in from beside the canvas: only the canvas itself shows them.
         clip: true
+        visible: !window.away
 
         Loader {
             anchors.fill: parent

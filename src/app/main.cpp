@@ -102,7 +102,8 @@ int main(int argc, char* argv[])
                                QStringLiteral("DIR"));
     QCommandLineOption languageOpt(QStringLiteral("language"),
                                    QStringLiteral("Interface language for this run: en, es or ar."), QStringLiteral("CODE"));
-    cli.addOptions({settingsOpt, shotOpt, quitOpt, autoplayOpt, chaosOpt, modeOpt, artistOpt, signInOpt, roundsOpt, seedOpt, accuracyOpt, shotsOpt, checkOpt,
+    QCommandLineOption minimizedOpt(QStringLiteral("minimized"), QStringLiteral("Start with the window minimised."));
+    cli.addOptions({settingsOpt, shotOpt, quitOpt, minimizedOpt, autoplayOpt, chaosOpt, modeOpt, artistOpt, signInOpt, roundsOpt, seedOpt, accuracyOpt, shotsOpt, checkOpt,
                     backendOpt, resolverOpt, tourOpt, languageOpt});
     cli.process(app);
     const QString languageName = LanguageManager::nameOfCode(cli.value(languageOpt));
@@ -157,6 +158,8 @@ int main(int argc, char* argv[])
     DesktopWindow desktop(window, QSize(windowSize("MinimumWidth", 360), windowSize("MinimumHeight", 640)),
                           QSize(windowSize("Width", 432), windowSize("Height", 768)));
     desktop.show();
+    if (cli.isSet(minimizedOpt))
+        window->showMinimized();
     QObject::connect(&app, &QGuiApplication::aboutToQuit, [&desktop] {
         GameLoop::instance().notifyQuit();
         SceneManager::instance().unloadAll();

@@ -23,7 +23,7 @@ cleanup() {
 trap cleanup EXIT
 finish() { echo "$passed passed, $failed failed"; [ "$failed" -eq 0 ]; exit $?; }
 
-if ! cmake --install "$BUILD" --prefix "$WORK/staged/usr" >"$WORK/install.log" 2>&1; then
+if ! cmake --install "$BUILD" --prefix "$WORK/staged/usr" --strip >"$WORK/install.log" 2>&1; then
   cat "$WORK/install.log"; bad "cmake --install"; finish
 fi
 # Nothing may depend on where it was installed.
