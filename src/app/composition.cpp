@@ -74,6 +74,7 @@ void wireAdverts(UIController* ui, UIResultsFlow* results, AdMobController* ads)
     };
     if (!ads)
         return;
+    ads->playerBusy = [ui] { return ui->IsPanelOpenOverTheResults(); };
     QObject::connect(results, &UIResultsFlow::interstitialRequested, ads,
                      [ads](int answered, int round, GameTypeEnum kind) { ads->ExecuteInterstitial(answered, round, kind); });
     QObject::connect(results, &UIResultsFlow::rewardedAdvertRequested, ads, [ads](const QString& type) {
