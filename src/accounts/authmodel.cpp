@@ -529,6 +529,11 @@ void AuthModel::showDialogLater(const QString& text, EnumDialogMessageType type)
     }, Qt::QueuedConnection);
 }
 
+void AuthModel::ShowNoBrowserNotice()
+{
+    showDialogLater(tr("No web browser could be opened. The sign-in address is copied: paste it into a browser to go on."));
+}
+
 void AuthModel::setUserSprite(const QString& source)
 {
     UserSprite = source;

@@ -264,6 +264,9 @@ void buildGame(Scene& scene, AppModel* model)
         QObject::connect(auth, &AuthModel::updateNotificationReceived, notice,
                          [notice](const NotificationDataRecived& n) { notice->CheckUpdateNotificationData(n); });
     auto* share = settingsNode->add<NativeController>();
+    if (share)
+        QObject::connect(share, &NativeController::sharingUnavailable, ui,
+                         [ui](const QString& message) { ui->InstantiateDialogPopUp(message, EnumDialogMessageType::Alert); });
     auto* hints = ui->node()->add<FingerHints>();
     if (hints)
         hints->configure(settings.section<FingerHintSettings>(QStringLiteral("FingerHints")));
