@@ -174,7 +174,7 @@ TEST_F(CloudETags, TagsTellNothingOfHiddenValues)
 }
 
 // The identity endpoints under both address forms: the game's and the SDKs' emulator form.
-class CloudIdentityPaths : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+class CloudIdentityPaths : public ::testing::TestWithParam<std::pair<std::string, std::string>> {};
 
 TEST_P(CloudIdentityPaths, SameAnswersUnderBothAddressForms)
 {
@@ -183,7 +183,7 @@ TEST_P(CloudIdentityPaths, SameAnswersUnderBothAddressForms)
     CloudProcess server(dir.path());
     CloudClient client(server.port());
     auto call = [&](const std::string& op, const Json& body) {
-        return client.raw("POST", std::string(accounts) + op + "?key=any", body.dump());
+        return client.raw("POST", accounts + op + "?key=any", body.dump());
     };
     const Reply up = call("signUp", {{"email", "paths@example.com"}, {"password", "correct horse 1"}, {"returnSecureToken", true}});
     ASSERT_EQ(up.status, 200) << up.raw;
@@ -192,19 +192,21 @@ TEST_P(CloudIdentityPaths, SameAnswersUnderBothAddressForms)
     EXPECT_EQ(wrong.status, 400);
     EXPECT_EQ(CloudClient::errorCode(wrong), "INVALID_PASSWORD");
     EXPECT_EQ(call("lookup", {{"idToken", up.body["idToken"]}}).body["users"][0]["email"], "paths@example.com");
-    const Reply refreshed = client.raw("POST", std::string(token) + "?key=any",
+    const Reply refreshed = client.raw("POST", token + "?key=any",
                                        "grant_type=refresh_token&refresh_token=" + up.body["refreshToken"].get<std::string>(),
                                        "application/x-www-form-urlencoded");
     ASSERT_EQ(refreshed.status, 200) << refreshed.raw;
     EXPECT_EQ(refreshed.body["user_id"], up.body["localId"]);
-    EXPECT_EQ(client.raw("POST", std::string(token), "grant_type=refresh_token&refresh_token=forged",
+    EXPECT_EQ(client.raw("POST", token, "grant_type=refresh_token&refresh_token=forged",
                          "application/x-www-form-urlencoded").body["error"]["message"], "INVALID_REFRESH_TOKEN");
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, CloudIdentityPaths,
-                         ::testing::Values(std::pair{"/v1/accounts:", "/v1/token"},
-                                           std::pair{"/identitytoolkit.googleapis.com/v1/accounts:",
-                                                     "/securetoken.googleapis.com/v1/token"}));
+                         ::testing::Values(std::pair<std::string, std::string>{"/v1/accounts:", "/v1/token"},
+                                           std::pair<std::string, std::string>{
+                                               "/identitytoolkit.googleapis.com/v1/accounts:",
+                                               "/securetoken.googleapis.com/v1/token"}),
+                         [](const auto& info) { return info.index == 0 ? "GamesForm" : "EmulatorForm"; });
 
 TEST(CloudIdentityHosts, OtherHostNamesAreNotServed)
 {
