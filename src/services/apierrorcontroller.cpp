@@ -80,12 +80,12 @@ Task<void> APIErrorController::RequestInstallationId()
 
 Routine APIErrorController::PostVideoErrorAsync(ErrorDetails details)
 {
+    log::info(QStringLiteral("Sending an error report to the API"));
     while (requestingInstallation_)
         co_await waitUntil([] { return !requestingInstallation_; });
     if (InstallationId().isEmpty())
         co_await RequestInstallationId();
     details.installation = InstallationId();
-    log::info(QStringLiteral("Sending an error report to the API"));
     const HttpResponse response = co_await postAuthorized(BaseURLError, toJsonText(details));
     if (isFailure(response)) {
         log::error(failureText(response));
