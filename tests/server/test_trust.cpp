@@ -126,6 +126,26 @@ INSTANTIATE_TEST_SUITE_P(
         RetireCase{"SlashTwentyFourIsTheNetwork", {{0, "127.0.1.1"}, {1, "127.0.1.255"}, {2, "127.0.2.1"}}, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Behind a trusted front the network is the forwarded client's; an IPv6 subscriber holds a whole /64.
+TEST(ServerRetirementBehindAFront, CountsTheForwardedClientsNetworks) {
+    for (const auto &[addresses, retired] : std::vector<std::pair<std::vector<std::string>, bool>>{
+             {{"2001:db8:1:1::1", "2001:db8:1:1::2", "2001:db8:1:1:ffff::3"}, false},
+             {{"2001:db8:1:1::1", "2001:db8:1:2::1", "2001:db8:1:3::1"}, true},
+             {{"198.51.100.1", "198.51.100.2", "203.0.113.1"}, false},
+             {{"198.51.100.1", "198.51.101.1", "203.0.113.1"}, true}}) {
+        BankServer bank(BankServer::Content::TestBank, {"--trusted-proxy", "127.0.0.1"});
+        for (const std::string &client : addresses) {
+            const httplib::Headers forwarded{{"X-Forwarded-For", client}};
+            const json issued = parsed(bank.server->post("/api/installation", "", true, "127.0.0.1", forwarded));
+            ASSERT_TRUE(issued.contains("installation")) << issued.dump();
+            ASSERT_EQ(bank.server->post("/api/error", report("rockB", issued["installation"]), true, "127.0.0.1",
+                                        forwarded).status,
+                      200);
+        }
+        EXPECT_EQ(served(bank, "rockB"), !retired) << addresses[0] << " " << addresses[1] << " " << addresses[2];
+    }
+}
+
 // --- a retired clip's media ---
 
 // Retirement used to stop only the questions: the stream of a retired clip was still served.
