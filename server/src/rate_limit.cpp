@@ -1,6 +1,7 @@
 #include "rate_limit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace orbitune::web {
@@ -14,6 +15,10 @@ void RateLimiter::refill(Bucket &b, std::chrono::steady_clock::time_point now) c
     const double seconds = std::chrono::duration<double>(now - b.updated).count();
     b.tokens = std::min(capacity_, b.tokens + seconds * perSecond_);
     b.updated = now;
+}
+
+std::int64_t RateLimiter::retryAfterSeconds() const {
+    return static_cast<std::int64_t>(std::ceil(1.0 / perSecond_));
 }
 
 bool RateLimiter::allow(const std::string &key, std::chrono::steady_clock::time_point now) {

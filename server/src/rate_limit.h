@@ -3,6 +3,7 @@
 // a token bucket per key, with a bound on how many keys are remembered.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -17,6 +18,8 @@ public:
     // Takes one request for the key; false when the key has none left (or, with every key slot
     // held by clients still within their limits, when the key is a new one).
     bool allow(const std::string &key, std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+    // How long a refused key waits for its next request (whole seconds, rounded up).
+    std::int64_t retryAfterSeconds() const;
 
 private:
     struct Bucket {

@@ -198,26 +198,25 @@ struct WebService::Impl {
     }
 
     // Writes are counted per client on the head, before the body is read or anything is stored.
-    std::optional<Response> refuseOverLimit(const Request &req, RateLimiter &limit, int perHour) {
+    std::optional<Response> refuseOverLimit(const Request &req, RateLimiter &limit) {
         const std::string client = clientOf(req);
         const std::string key = limitKeyOf(client);
         if (limit.allow(key.empty() ? client : key)) return std::nullopt;
         Response r = errorReply(429, "too many requests from this address; try again later");
-        r.header("Retry-After", std::to_string((kHour.count() + perHour - 1) / perHour));
+        r.header("Retry-After", std::to_string(limit.retryAfterSeconds()));
         return r;
     }
 
     template <typename F>
-    void add(const char *method, const char *pattern, Access access, F handler, RateLimiter *limit = nullptr,
-             int perHour = 0) {
+    void add(const char *method, const char *pattern, Access access, F handler, RateLimiter *limit = nullptr) {
         httpcore::Route route;
         route.method = method;
         route.pattern = pattern;
         route.bodyLimit = kMaxBodyBytes;
         if (access == Access::Service)
-            route.admit = [this, limit, perHour](const Request &req) {
+            route.admit = [this, limit](const Request &req) {
                 auto refused = refuseWithoutCredentials(req);
-                if (!refused && limit) refused = refuseOverLimit(req, *limit, perHour);
+                if (!refused && limit) refused = refuseOverLimit(req, *limit);
                 return refused;
             };
         route.handle = [handler](Request &req) -> Response {
@@ -242,13 +241,12 @@ struct WebService::Impl {
         add("GET", R"(/api/challenge/([^/]*))", Access::Service, [this](const Request &req) { return challenges(req); });
         add("GET", R"(/api/tournament/([^/]*)/([^/]*)/([^/]*)/?)", Access::Service,
             [this](const Request &req) { return tournaments(req); });
-        add("POST", "/api/email", Access::Service, [this](const Request &req) { return email(req); }, &feedbackLimit,
-            config.feedbackPerHour);
+        add("POST", "/api/email", Access::Service, [this](const Request &req) { return email(req); }, &feedbackLimit);
         add("POST", "/api/error", Access::Service, [this](const Request &req) { return videoError(req); },
-            &reportLimit, config.reportsPerHour);
+            &reportLimit);
         add("POST", "/api/installation", Access::Service,
             [this](const Request &) { return jsonReply(200, json{{"installation", installations.issue()}}); },
-            &installationLimit, config.installationsPerHour);
+            &installationLimit);
         add("GET", R"(/api/stream/([^/]+))", Access::Open,
             [this](const Request &req) { return media(req, req.match(1), false); });
         add("GET", "/watch", Access::Open, [this](const Request &req) { return watch(req); });
