@@ -6,6 +6,8 @@ import QtQuick.Window
 
 Window {
     id: window
+    width: 432
+    height: 768
     visible: false
     color: "#0d0620"
     title: "Orbitune"
