@@ -367,8 +367,12 @@ TEST_F(Analytics, EventsCarryTheirParametersAndReachTheService)
         return out.contains("game_play_end");
     };
     ASSERT_TRUE(stepUntil(stored, 15000)) << out.toStdString();
-    EXPECT_TRUE(out.contains("game_play_start"));
-    EXPECT_TRUE(out.contains("1980-Today"));
+    // Each event's parameters arrive in the order the event defines, not sorted by name.
+    EXPECT_TRUE(out.contains(R"("params":{"game_type":"Survival","genre":"hip_hop","year_range":"1980-Today","user_level":3})"))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(R"("params":{"game_type":"Survival","genre":"rock","total_answers":10,"correct_answers":7,"score":900,"round":2})"))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(R"("params":{"artist":"Artist","genre":"999","challenge_level":2})")) << out.toStdString();
     CloudApp::release();
 }
 
@@ -429,7 +433,7 @@ TEST_F(CloudServices, StartInOrderAfterTheCheckAndReportToTheService)
     QByteArray out;
     auto stored = [&] {
         QProcess events;
-        events.start(CloudServer::binary(), {QStringLiteral("events"), QStringLiteral("--data"), server->dataDir()});
+        events.start(CloudServer::binary(), {QStringLiteral("crashes"), QStringLiteral("--data"), server->dataDir()});
         events.waitForFinished(10000);
         out = events.readAllStandardOutput();
         return out.contains("This exception should be caught");

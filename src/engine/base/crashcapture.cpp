@@ -113,10 +113,10 @@ struct Frame {
     QString module, symbol, offset, address;
 };
 
-// "module(symbol+0xoff) [0xaddr]" as backtrace_symbols_fd writes it.
+// "module(symbol+0xoff)[0xaddr]" as backtrace_symbols_fd writes it.
 std::optional<Frame> parseFrame(const QString& line)
 {
-    static const QRegularExpression re(QStringLiteral(R"(^(.*)\(([^()+]*)(\+0x[0-9a-fA-F]+)?\) \[(0x[0-9a-fA-F]+)\]$)"));
+    static const QRegularExpression re(QStringLiteral(R"(^(.*)\(([^()+]*)(\+0x[0-9a-fA-F]+)?\) ?\[(0x[0-9a-fA-F]+)\]$)"));
     const auto m = re.match(line);
     if (!m.hasMatch())
         return std::nullopt;
