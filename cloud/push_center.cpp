@@ -58,8 +58,14 @@ void PushCenter::stop()
 std::string PushCenter::registerDevice(const std::string& uid, const std::string& platform,
                                        const std::string& previous)
 {
-    if (!previous.empty() && ownsDevice(uid, previous))
+    if (!previous.empty() && ownsDevice(uid, previous)) {
+        // A device in use stays among the player's newest.
+        m_store.write([&](TreeWriter& w) {
+            w.sql().prepare("UPDATE push_device SET registered_ms = ?1 WHERE digest = ?2")
+                .bind(1, nowMillis()).bind(2, digestHex(previous)).run();
+        });
         return previous;
+    }
     const std::string token = randomToken(32);
     m_store.write([&](TreeWriter& w) {
         w.sql().prepare("INSERT INTO push_device(digest, uid, platform, registered_ms) VALUES(?1, ?2, ?3, ?4)")
@@ -95,16 +101,19 @@ std::shared_ptr<Listener> PushCenter::open(const std::string& uid, const std::st
     {
         std::lock_guard lk(m_mutex);
         auto it = std::find_if(m_open.begin(), m_open.end(), [&](const Open& o) { return o.digest == digest; });
+        // The stream this one replaces does not count against the limits.
+        const Open* same = it == m_open.end() ? nullptr : &*it;
+        auto counted = [&](auto&& match) {
+            return size_t(std::count_if(m_open.begin(), m_open.end(), [&](const Open& o) { return &o != same && match(o); }));
+        };
+        if (counted([&](const Open& o) { return o.listener->address() == address; }) >= m_limits.perAddress)
+            throw ApiError(429, "Too many message streams from this address");
+        if (counted([&](const Open& o) { return o.listener->viewer().uid == uid; }) >= m_limits.perAccount)
+            throw ApiError(429, "Too many message streams for this account");
         if (it != m_open.end()) {
             replaced = it->listener;
             m_open.erase(it);
         }
-        const auto byAddress = std::count_if(m_open.begin(), m_open.end(), [&](const Open& o) { return o.listener->address() == address; });
-        const auto byAccount = std::count_if(m_open.begin(), m_open.end(), [&](const Open& o) { return o.listener->viewer().uid == uid; });
-        if (size_t(byAddress) >= m_limits.perAddress)
-            throw ApiError(429, "Too many message streams from this address");
-        if (size_t(byAccount) >= m_limits.perAccount)
-            throw ApiError(429, "Too many message streams for this account");
         m_open.push_back({l, digest});
     }
     if (replaced)

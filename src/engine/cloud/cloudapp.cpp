@@ -306,7 +306,15 @@ void MessagingClient::start()
     QObject::connect(m_stream.get(), &internal::MessageStream::ready, this,
                      [] { log::info(QStringLiteral("Listening for push messages")); });
     // The service no longer knows this device for the player (replaced, or another player's): a new one.
-    QObject::connect(m_stream.get(), &internal::MessageStream::deviceRefused, this, [this] { registerDevice(false); });
+    // Once in a while only: a service that keeps refusing must not be asked in a tight loop.
+    QObject::connect(m_stream.get(), &internal::MessageStream::deviceRefused, this, [this] {
+        if (m_lastRefusal.isValid() && m_lastRefusal.elapsed() < 60000) {
+            log::warning(QStringLiteral("The service keeps refusing this device's push messages; not listening until the next sign-in"));
+            return;
+        }
+        m_lastRefusal.start();
+        registerDevice(false);
+    });
     // The held connection must go before the network does.
     if (QCoreApplication* app = QCoreApplication::instance())
         QObject::connect(app, &QCoreApplication::aboutToQuit, this, &MessagingClient::stop, Qt::UniqueConnection);

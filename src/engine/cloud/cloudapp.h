@@ -6,6 +6,7 @@
 // Reports are authenticated JSON POSTs to the service; none of them is awaited by the game.
 #include "engine/time/task.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -124,6 +125,7 @@ private:
     bool m_registerOnInit = true;
     bool m_started = false;
     QMetaObject::Connection m_signIns;
+    QElapsedTimer m_lastRefusal;   // when the service last refused the device's stream
     std::unique_ptr<internal::MessageStream> m_stream;
 };
 
