@@ -442,7 +442,8 @@ TEST_F(PushMessages, ArriveThroughTheStreamAgainAfterTheServiceRestartsAndStopAt
     ASSERT_FALSE(uid.isEmpty());
     auto* push = scene->addNode(QStringLiteral("PushMessagesModel"))->add<PushMessagesModel>();
     QStringList tokens;
-    QObject::connect(&MessagingClient::instance(), &MessagingClient::tokenReceived, [&](const QString& t) { tokens.append(t); });
+    QObject owner;   // the connection goes with the test
+    QObject::connect(&MessagingClient::instance(), &MessagingClient::tokenReceived, &owner, [&](const QString& t) { tokens.append(t); });
     log::Capture capture;
     push->InitializePushMessaging(true);
     MessagingClient& client = MessagingClient::instance();
