@@ -83,14 +83,16 @@ Task<int> FacebookManager::LoginToFaceBook()
 {
     personalInfoClass = UserLoginDetails();
     AuthModel* auth = AuthModel::Instance();
-    if (IsLoggedIn()) {
+    if (IsLoggedIn() && auth && auth->IsLoggedIn()) {
         log::info(QStringLiteral("Facebook logout: start"));
         FaceBookLogout();
-        if (auth)
-            auth->SignOut();
+        auth->SignOut();
         log::info(QStringLiteral("Facebook logout: end"));
         co_return 0;
     }
+    // A social session without a signed-in player is what a failed sign-in left: the press starts afresh,
+    // and the guest keeps his progress.
+    FaceBookLogout();
     BrowserAuthRequest request;
     request.authorizeUrl = QUrl(dialogEndpoint() + QStringLiteral("oauth"));
     request.tokenUrl = QUrl(graphEndpoint() + QStringLiteral("oauth/access_token"));
@@ -125,8 +127,12 @@ Task<int> FacebookManager::LoginToFaceBook()
     if (!auth)
         co_return int(AuthErrorCode::Failure);
     const int code = co_await auth->LoginFaceBook(accessToken_, personalInfoClass);
-    if (self && code == 0)
+    if (!self)
+        co_return code;
+    if (code == 0)
         co_await FBABI_GetInviteRequests();
+    else if (code != int(AuthErrorCode::AccountExistsWithDifferentCredentials))
+        FaceBookLogout();   // a failed sign-in leaves no social session behind (the linking case keeps it)
     co_return code;
 }
 

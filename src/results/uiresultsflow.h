@@ -12,6 +12,7 @@
 
 #include "accounts/uiloginmanager.h"
 #include "engine/scene/component.h"
+#include "engine/time/scope.h"
 #include "gameplay/gamemodel.h"
 #include "services/userartistchallenges.h"
 #include "video/videopolling.h"
@@ -135,6 +136,7 @@ private:
     // The login panel with one of its notices.
     void showLoginNotice(UILoginManager::Notice notice);
     void openResult(const QString& panel, const QList<VideoPolling>& videoSlots);
+    void beginVisit();   // a result shows: its visit begins
     void leaveResult();
     void setText(TextMember text, const QString& value);
     void unsubscribeDoubleScore();
@@ -149,7 +151,7 @@ private:
     quint64 lastCountKey_ = 0;
     bool doubleScoreSubscribed_ = false;
     bool showing_ = false;
-    int gameSerial_ = 0; // which game the result belongs to: a new game start changes it
+    Scope visit_;   // from a result's showing to leaving it
     QRandomGenerator rng_{QRandomGenerator::securelySeeded()};
 };
 

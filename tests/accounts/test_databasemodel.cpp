@@ -172,12 +172,14 @@ class LeaderBoard : public AccountsTest {
 protected:
     QStringList serverArgs() const override { return {QStringLiteral("--max-leaders"), QStringLiteral("3")}; }
 
+    // Whether the score entered the board; nothing when no answer came.
     std::optional<bool> submit(int score, int round, GameGenreEnum genre = GameGenreEnum::rock)
     {
         std::optional<bool> answer;
         int calls = 0;
-        Task<void> t = db->AddLeaderBoardNewScoreAsync(score, round, 7, genre, [&](bool ok) {
-            answer = ok;
+        Task<void> t = db->AddLeaderBoardNewScoreAsync(score, round, 7, genre, [&](BoardSubmission outcome) {
+            EXPECT_NE(outcome, BoardSubmission::Failed);
+            answer = outcome == BoardSubmission::Entered;
             ++calls;
         });
         EXPECT_TRUE(stepUntil([&] { return t.isReady(); }));
@@ -271,13 +273,13 @@ TEST_F(LeaderBoard, FullBoardIsCountedOnceThenRemembered)
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(adminPut(*server, QStringLiteral("Leaders/pop/o%1").arg(i), entry(QStringLiteral("O"), 100 + i)));
     std::optional<bool> first;
-    db->AddLeaderBoardNewScoreAsync(5, 1, 1, GameGenreEnum::pop, [&](bool ok) { first = ok; });
+    db->AddLeaderBoardNewScoreAsync(5, 1, 1, GameGenreEnum::pop, [&](BoardSubmission r) { first = r == BoardSubmission::Entered; });
     ASSERT_TRUE(stepUntil([&] { return first.has_value(); }));
     EXPECT_FALSE(*first);
     EXPECT_EQ(PreferenceStore::instance().getInt(QStringLiteral("pop")), 3);
     log::Capture capture;
     std::optional<bool> second;
-    db->AddLeaderBoardNewScoreAsync(6, 1, 1, GameGenreEnum::pop, [&](bool ok) { second = ok; });
+    db->AddLeaderBoardNewScoreAsync(6, 1, 1, GameGenreEnum::pop, [&](BoardSubmission r) { second = r == BoardSubmission::Entered; });
     ASSERT_TRUE(stepUntil([&] { return second.has_value(); }));
     EXPECT_TRUE(capture.contains(QStringLiteral("Not loading the number of entries from the database")));
 }

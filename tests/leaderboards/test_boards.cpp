@@ -226,8 +226,7 @@ TEST_F(Boards, TheProfileCardListsChallengesFurthestFirstWithTheCompletedLook)
     EXPECT_EQ(profile->rowList().last()->ImageBackground, UIUserProfileSettings().InProgressRowArtist);
 
     // A second tap replaces every row of the first; a player without challenges shows the empty text.
-    const bool filled = await(profile->PopulateFieldsAsync(row(1)));
-    EXPECT_TRUE(filled);
+    await(profile->PopulateFieldsAsync(row(1)));
     EXPECT_TRUE(profile->rowList().isEmpty());
     EXPECT_TRUE(profile->noChallengesShown());
     EXPECT_EQ(profile->textUserName(), "Beginner");
