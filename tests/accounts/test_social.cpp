@@ -148,6 +148,23 @@ TEST_F(Social, AnAddressOfAnEmailAccountLinksAfterThePasswordAndAFailedLinkStays
     EXPECT_EQ(data->LoginProvider(), QStringLiteral("facebook"));
 }
 
+TEST_F(Social, AFailedSocialSignInLeavesTheGuestAsHeWasAndTheNextPressTriesAgain)
+{
+    ASSERT_FALSE(signUpWithForm(QStringLiteral("bo@example.com"), QStringLiteral("Bo mail")).isEmpty());
+    login->Logout();
+    // A guest with progress of his own.
+    data->setUserLevel(4);
+    data->setUserTotalKP(1234);
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        EXPECT_EQ(facebookLogin(QStringLiteral("bo")), int(AuthErrorCode::AccountExistsWithDifferentCredentials))
+            << "the press signed out instead of signing in";
+        EXPECT_FALSE(auth->IsLoggedIn());
+        EXPECT_EQ(data->UserLevel(), 4);
+        EXPECT_EQ(data->UserTotalKP(), 1234);
+    }
+}
+
 TEST_F(Social, ThreeRedeemedInvitationsRewardTheInviterOnceAndForgedOnesEarnNothing)
 {
     QHash<QString, QString> uids;

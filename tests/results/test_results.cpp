@@ -8,8 +8,10 @@
 
 #include "accounts/uiloginmanager.h"
 #include "../accounts/cloudserver.h"
+#include "../common/holdproxy.h"
 #include "../gameplay/gameflow.h"
 #include "accounts/authmodel.h"
+#include "accounts/databasemodel.h"
 #include "challenges/challengesmanager.h"
 #include "core/datacontroller.h"
 #include "core/eventmanager.h"
@@ -17,6 +19,7 @@
 #include "engine/base/prefs.h"
 #include "engine/cloud/cloudauth.h"
 #include "engine/cloud/clouddatabase.h"
+#include "engine/net/http.h"
 #include "engine/scene/scene.h"
 #include "gameplay/gamecontroller.h"
 #include "progression/uiusertopinfo.h"
@@ -48,14 +51,17 @@ quint32 seedDrawing(bool withinFour)
 
 class Results : public ::testing::Test {
 protected:
-    void start(bool adverts = false)
+    // heldBack: the game reaches the stand-in through a proxy that can hold its replies back (`proxy`).
+    void start(bool adverts = false, bool heldBack = false)
     {
         if (!GameFlow::service().ok())
             GTEST_SKIP() << GameFlow::service().failure().toStdString();
         cloud = std::make_unique<accountstest::CloudServer>();
         ASSERT_TRUE(cloud->ok()) << cloud->failure().toStdString();
         PreferenceStore::instance().deleteAll();
-        const QString cloudUrl = cloud->url();
+        if (heldBack)
+            proxy = std::make_unique<orbtest::HoldProxy>(quint16(QUrl(cloud->url()).port()));
+        const QString cloudUrl = proxy ? proxy->url() : cloud->url();
         flow = std::make_unique<GameFlow>([cloudUrl, adverts](QJsonObject& scene) {
             QJsonObject services = scene.value("Services").toObject();
             services.insert("CloudUrl", cloudUrl);
@@ -79,6 +85,7 @@ protected:
         AuthClient::instance().release();
         DatabaseClient::release();
         accountstest::stepFrames(2);
+        proxy.reset();
         cloud.reset();
     }
 
@@ -113,6 +120,7 @@ protected:
     }
 
     std::unique_ptr<accountstest::CloudServer> cloud;
+    std::unique_ptr<orbtest::HoldProxy> proxy;
     std::unique_ptr<GameFlow> flow;
     UIResultsFlow* results = nullptr;
     UIUserTopInfoAndProgBars* top = nullptr;
@@ -354,6 +362,37 @@ TEST_F(Results, ASignedInPlayersRoundGoesToTheBoardAndTheirStats)
         20000));
     EXPECT_TRUE(accountstest::stepUntil([&] { return top->userXPRanking() == "1"; }, 20000));
     EXPECT_FALSE(loginOpen());
+}
+
+TEST_F(Results, ABoardAnswerAfterAQuickContinueShowsNoHighScoreInTheNextRound)
+{
+    start(false, true);
+    ASSERT_FALSE(signUp().isEmpty());
+    proxy->holdReplies(true);
+    ASSERT_TRUE(playToResult(allRight));
+    ASSERT_TRUE(accountstest::stepUntil([&] { return proxy->heldReplies() > 0; }));
+    results->OnClick_ContinueSurivialGame();
+    flow->advance(0.5);
+    proxy->holdReplies(false);
+    ASSERT_TRUE(accountstest::stepUntil([] { return HttpClient::inFlight() == 0; }, 20000));
+    flow->advance(1.0);
+    EXPECT_EQ(game().Round, 2);
+    EXPECT_FALSE(results->TextNewLeaderBoardRoundScore) << "the high-score effect played after its result had gone";
+}
+
+TEST_F(Results, AFailedBoardSaveSaysSoAndShowsNoHighScore)
+{
+    start();
+    ASSERT_FALSE(signUp().isEmpty());
+    cloud->stop();
+    ASSERT_TRUE(playToResult(allRight));
+    ASSERT_TRUE(accountstest::stepUntil([] { return HttpClient::inFlight() == 0; }, 30000));
+    flow->advance(1.0);
+    bool told = false;
+    for (const DialogPopup* d : flow->ui()->dialogs())
+        told = told || (d->type() == EnumDialogMessageType::NoInternet && d->rawText() == DataBaseModel::SaveFailedText());
+    EXPECT_TRUE(told) << "the player was not told that nothing was saved";
+    EXPECT_FALSE(results->TextNewLeaderBoardRoundScore);
 }
 
 // ---- Artist levels --------------------------------------------------------------------------------------
