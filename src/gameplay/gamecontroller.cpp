@@ -544,6 +544,7 @@ void GameController::playNextRound()
 {
     CurrentGameStat_.GameStatus = GameStatusEnum::Proceeding;
     ui_->SlideMenus(ui_->panel(kGamePlayPanel));
+    game_.begin(); // the last round was cleared with its scope: the game goes on in a new one
     game_.start(StartGame(CurrentGameType));
 }
 
