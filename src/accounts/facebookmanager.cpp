@@ -94,6 +94,10 @@ Task<int> FacebookManager::LoginToFaceBook()
     // and the guest keeps his progress.
     FaceBookLogout();
     BrowserAuthRequest request;
+    request.onNoBrowser = [] {
+        if (AuthModel* auth = AuthModel::Instance())
+            auth->ShowNoBrowserNotice();
+    };
     request.authorizeUrl = QUrl(dialogEndpoint() + QStringLiteral("oauth"));
     request.tokenUrl = QUrl(graphEndpoint() + QStringLiteral("oauth/access_token"));
     request.clientId = settings_.AppId;
@@ -235,6 +239,10 @@ Task<int> FacebookManager::OnClick_InviteFriends()
     }
     const QString product = QStringLiteral("Orbitune");
     BrowserAuthRequest request;
+    request.onNoBrowser = [] {
+        if (AuthModel* auth = AuthModel::Instance())
+            auth->ShowNoBrowserNotice();
+    };
     request.authorizeUrl = QUrl(dialogEndpoint() + QStringLiteral("apprequests"));
     request.clientId = settings_.AppId;
     request.extraParams = {{QStringLiteral("message"), auth->UserLoginDetails.name + QStringLiteral(" invites you to play ") + product},
