@@ -261,6 +261,10 @@ TEST_F(Results, TheDoubleScoreAdvertPaysOnlyWhenWatchedToItsEnd)
 TEST_F(Results, AFinishedCountShowsTheInterstitialAndAWheelTapStopsTheCountWithoutOne)
 {
     start(true);
+    // No invitation to sign in opens over the result (an interstitial would not open over it): the guest's
+    // total does not make the board and the draw misses.
+    ASSERT_TRUE(accountstest::adminPut(*cloud, "Leaders/rock/top", leader(1000000)));
+    results->seedRandom(seedDrawing(false));
     ASSERT_TRUE(playToResult(allRight));
     ASSERT_GE(game().QuestionTotalAnswered, 5);
     AdMobController* ads = AdMobController::Instance();
