@@ -415,6 +415,31 @@ struct ArtistCase {
 
 class ArtistResults : public Results, public ::testing::WithParamInterface<ArtistCase> {};
 
+TEST_F(Results, TheChallengeListIsReadAgainOnlyOnceTheLevelIsStored)
+{
+    start(false, true);
+    const QString uid = signUp();
+    ASSERT_FALSE(uid.isEmpty());
+    UserArtistChallengesClass challenge;
+    challenge.mbid = orb::testing::kArtist;
+    challenge.name = "Artist One";
+    challenge.level = 2;
+    challenge.genre_tag_id = 2;
+    challenge.enumChallengeType = EnumChallengeType::Progress;
+    ChallengesManager* challenges = ChallengesManager::Instance();
+    challenges->ArtistSelectedChallengeClass = challenge;
+    challenges->isRefreshChallengesRow = false;
+    proxy->holdWrites(true);
+    ASSERT_TRUE(playToResult(allRight, int(GameTypeEnum::Artist)));
+    ASSERT_TRUE(accountstest::stepUntil([&] { return proxy->heldWrites() > 0; }, 20000));
+    flow->advance(1.0);
+    EXPECT_FALSE(challenges->isRefreshChallengesRow) << "the list would be read before the new level is stored";
+    proxy->holdWrites(false);
+    const QString path = "users/" + uid + "/challenges/artists/" + orb::testing::kArtist;
+    ASSERT_TRUE(accountstest::stepUntil([&] { return accountstest::adminGet(*cloud, path).isObject(); }, 20000));
+    ASSERT_TRUE(accountstest::stepUntil([&] { return challenges->isRefreshChallengesRow; }, 20000));
+}
+
 TEST_P(ArtistResults, FollowTheLevelTable)
 {
     const ArtistCase& c = GetParam();
