@@ -567,13 +567,7 @@ Task<void> DataBaseModel::AddLeaderBoardNewScoreAsync(int score, int round, int 
     // The answers are the signed-in player's, and need this component alive.
     Scope& player = auth->playerScope();
     const auto wait = [this, &player](auto task) { return alive_.watch(player.watch(std::move(task))); };
-    try {
-        co_await wait(before);
-    } catch (const ScopeEnded&) {
-        throw;
-    } catch (...) {
-        // the one before failed on its own; this one still runs
-    }
+    co_await wait(before);   // the turn of the one before always ends, whatever became of it
     const auto failed = [&](const QString& what) {
         log::error(QStringLiteral("The leaderboard score was not saved: ") + what);
         callback(BoardSubmission::Failed);

@@ -1,6 +1,5 @@
 #include "results/uiresultsflow.h"
 
-
 #include "accounts/uiloginmanager.h"
 #include "accounts/analyticsmodel.h"
 #include "accounts/authmodel.h"
@@ -58,7 +57,7 @@ void UIResultsFlow::start()
     // However the player leaves a result (a button, the back key, the wheel), its visit ends: its counts,
     // effects, reward subscription and the answers it waits for end with it.
     connect(ui_, &UIController::screenChanged, this, [this] {
-        if (showing_ && ui_->currentActiveUI() && !kResultPanels.contains(ui_->currentActiveUI()->name()))
+        if (visit_.isOpen() && ui_->currentActiveUI() && !kResultPanels.contains(ui_->currentActiveUI()->name()))
             leaveResult();
     });
     connect(ui_, &UIController::closingResultPopup, this, [this] { topBar_->IsShowScoreAndNameAtTopOfCanvas(false); });
@@ -89,7 +88,7 @@ void UIResultsFlow::ShowSurvivalQuizResultMenuAsync(CurrentGameStat& stat, const
         login->ShowNotice(UILoginManager::Notice::None);
     }
     TextNewLeaderBoardRoundScore = false;
-    beginVisit();
+    visit_.begin();
 
     TextTitleRoundXCompletedCurvedPopup = tr("ROUND %1 COMPLETE").arg(stat.Round);
     topBar_->ShowTextTotalXPScore(true);
@@ -215,7 +214,7 @@ void UIResultsFlow::ShowArtistQuizResultMenu(CurrentGameStat& stat, const UserAr
 {
     lastGameStat_ = &stat;
     StopScoreCounts();
-    beginVisit();
+    visit_.begin();
     doubleScoreVisible = doubleScoreClickable = false;
     if (UILoginManager* login = UILoginManager::Instance())
         login->ShowNotice(UILoginManager::Notice::None);
@@ -349,7 +348,7 @@ void UIResultsFlow::enableDoubleScore()
 void UIResultsFlow::OnClick_DoubleScore()
 {
     // One reward per result: the button stays unclickable from the tap until the advert ends without one.
-    if (!showing_ || !doubleScoreClickable || !lastGameStat_)
+    if (!visit_.isOpen() || !doubleScoreClickable || !lastGameStat_)
         return;
     doubleScoreClickable = false;
     emit changed();
@@ -371,7 +370,7 @@ void UIResultsFlow::OnClick_DoubleScore()
 
 void UIResultsFlow::DoubleScoreAdvertClosedWithoutReward()
 {
-    if (!showing_ || !doubleScoreSubscribed_)
+    if (!visit_.isOpen() || !doubleScoreSubscribed_)
         return;
     doubleScoreClickable = true;
     emit changed();
@@ -417,17 +416,10 @@ void UIResultsFlow::UpdateRoundScoreTextAndGameScore(int round, int total)
 
 // ---- Leaving --------------------------------------------------------------------------------------------
 
-void UIResultsFlow::beginVisit()
-{
-    visit_.begin();
-    showing_ = true;
-}
-
 void UIResultsFlow::leaveResult()
 {
-    if (!showing_)
+    if (!visit_.isOpen())
         return;
-    showing_ = false;
     StopScoreCounts();
     visit_.end();
     tweens::kill(QStringLiteral("results_blink_newHighScoreColor"), true);

@@ -136,7 +136,6 @@ private:
     // The login panel with one of its notices.
     void showLoginNotice(UILoginManager::Notice notice);
     void openResult(const QString& panel, const QList<VideoPolling>& videoSlots);
-    void beginVisit();   // a result shows: its visit begins
     void leaveResult();
     void setText(TextMember text, const QString& value);
     void unsubscribeDoubleScore();
@@ -150,8 +149,7 @@ private:
     QList<Count> counts_;
     quint64 lastCountKey_ = 0;
     bool doubleScoreSubscribed_ = false;
-    bool showing_ = false;
-    Scope visit_;   // from a result's showing to leaving it
+    Scope visit_;   // from a result's showing to leaving it: open while a result shows
     QRandomGenerator rng_{QRandomGenerator::securelySeeded()};
 };
 
