@@ -193,8 +193,11 @@ CloudServer::Caller CloudServer::callerOf(const Request& req)
         return {Viewer::operatorKey(), 0};
     TokenClaims claims;
     switch (m_accounts.check(token, &claims)) {
-    case Accounts::TokenState::Valid:
-        return {Viewer::player(claims.uid), claims.expiresAt};
+    case Accounts::TokenState::Valid: {
+        Viewer player = Viewer::player(claims.uid);
+        player.address = req.remoteAddress();
+        return {player, claims.expiresAt};
+    }
     case Accounts::TokenState::Expired:
         throw ApiError(401, "Auth token is expired");
     case Accounts::TokenState::Gone:
@@ -268,21 +271,21 @@ CloudServer::Response CloudServer::accountsOp(Request& req)
         throw ApiError(400, "INVALID_JSON");
     Json reply;
     if (op == "signUp")
-        reply = m_accounts.signUp(json);
+        reply = m_accounts.signUp(json, req.remoteAddress());
     else if (op == "signInWithPassword")
-        reply = m_accounts.signInWithPassword(json);
+        reply = m_accounts.signInWithPassword(json, req.remoteAddress());
     else if (op == "signInWithIdp")
         reply = m_accounts.signInWithIdp(json);
     else if (op == "sendOobCode")
         reply = m_accounts.sendOobCode(json, req.remoteAddress());
     else if (op == "resetPassword")
-        reply = m_accounts.resetPassword(json);
+        reply = m_accounts.resetPassword(json, req.remoteAddress());
     else if (op == "createAuthUri")
         reply = m_accounts.createAuthUri(json);
     else if (op == "lookup")
         reply = m_accounts.lookup(json);
     else if (op == "update")
-        reply = m_accounts.update(json);
+        reply = m_accounts.update(json, req.remoteAddress());
     else if (op == "delete")
         reply = m_accounts.remove(json);
     else

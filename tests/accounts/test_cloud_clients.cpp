@@ -30,12 +30,13 @@ using CloudDatabase = AccountsTest;
 TEST_F(CloudDatabase, WritesReadsUpdatesAndRemovesAPlayersNode)
 {
     const QString uid = signUp(QStringLiteral("rw@example.com"));
-    const DatabaseReference stat = DatabaseClient::root().child(QStringLiteral("users/") + uid + QStringLiteral("/stat"));
+    // The player's free-form node (the experience record may not shrink).
+    const DatabaseReference stat = DatabaseClient::root().child(QStringLiteral("multiplayer/") + uid);
     ASSERT_TRUE(await(stat.setRawJson(R"({"Level":2,"LevelKP":50,"TotalKP":1250})")).ok);
 
     DatabaseResult read = await(stat.get());
     ASSERT_TRUE(read.ok) << read.error.toStdString();
-    EXPECT_EQ(read.snapshot.key(), QStringLiteral("stat"));
+    EXPECT_EQ(read.snapshot.key(), uid);
     EXPECT_EQ(read.snapshot.childrenCount(), 3);
     EXPECT_EQ(read.snapshot.child(QStringLiteral("TotalKP")).toInteger(), 1250);
 

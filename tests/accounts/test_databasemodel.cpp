@@ -80,10 +80,10 @@ TEST_F(DataBaseRecords, StatWithOnlyTotalReadsZerosForTheRest)
 
     data->setUserLevel(4);
     data->setUserLevelKP(120);
-    data->setUserTotalKP(2520);
+    data->setUserTotalKP(5520);
     await(db->SaveUserGameStatDataFromPrefsAsync());
     EXPECT_EQ(adminGet(*server, QStringLiteral("users/") + uid + QStringLiteral("/stat")).toObject(),
-              (QJsonObject{{QStringLiteral("Level"), 4}, {QStringLiteral("LevelKP"), 120}, {QStringLiteral("TotalKP"), 2520}}));
+              (QJsonObject{{QStringLiteral("Level"), 4}, {QStringLiteral("LevelKP"), 120}, {QStringLiteral("TotalKP"), 5520}}));
 }
 
 TEST_F(DataBaseRecords, RewardsAndChallengesRoundTrip)
@@ -96,8 +96,9 @@ TEST_F(DataBaseRecords, RewardsAndChallengesRoundTrip)
     EXPECT_TRUE(rewards.isEmpty());
 
     const QString invitee = signUp(QStringLiteral("invitee@example.com"));
-    db->SaveRewardToUser(invitee, UserRequestRewardClass(QStringLiteral("Zed"), inviter, QStringLiteral("req-1"), QStringLiteral("Invite")));
-    ASSERT_TRUE(stepUntil([&] { return adminGet(*server, QStringLiteral("users/%1/rewards/%2").arg(inviter, invitee)).isObject(); }));
+    // Rewards are the server's to write (its invitation redemption); here the operator stands in for it.
+    ASSERT_TRUE(adminPut(*server, QStringLiteral("users/%1/rewards/%2").arg(inviter, invitee),
+                         R"({"ToName":"Zed","RewardType":"Invite","CreateDate":"01/01/2027"})"));
 
     UserFireBaseArtistChallengesClass progress;
     progress.artistname = QStringLiteral("Band");

@@ -427,8 +427,8 @@ TEST_F(CloudHostile, APlayersOwnNodesAreCapped)
     CloudClient again(server->port());
     EXPECT_EQ(again.put("users/" + alice.uid + "/a", big, alice.idToken).status, 413);
     EXPECT_EQ(again.put("users/" + alice.uid + "/b", big, alice.idToken).status, 200);
-    // An invited player's reward counts towards the inviter's node.
-    EXPECT_EQ(again.put("users/" + alice.uid + "/rewards/" + bob.uid, {{"ToName", big}}, bob.idToken).status, 413);
+    // Nobody else can fill a player's node: rewards are the server's to write.
+    EXPECT_EQ(again.put("users/" + alice.uid + "/rewards/" + bob.uid, {{"ToName", big}}, bob.idToken).status, 403);
 }
 
 TEST_F(CloudHostile, OneReadGathersABoundedNumberOfValues)
