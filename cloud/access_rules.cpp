@@ -63,6 +63,15 @@ int64_t statValue(const Json& stat, const char* key)
 
 } // namespace
 
+const std::vector<IndexDeclaration>& declaredIndexes()
+{
+    static const std::vector<IndexDeclaration> list = {
+        {{"Leaders", "*"}, "score"},     // a board's lowest entry and its rows
+        {{"users"}, "stat/TotalKP"},     // the experience list and a player's place on it
+    };
+    return list;
+}
+
 std::optional<std::string> nameProblem(const std::string& name)
 {
     if (characters(name) > 64)

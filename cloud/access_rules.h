@@ -38,6 +38,17 @@ class TreeView;
 std::optional<std::string> nameProblem(const std::string& name);
 std::optional<std::string> pictureProblem(const std::string& address);
 
+// The order indexes declared with the rules (a hosted database's ".indexOn"): the children of every node
+// matching `parent` ("*" for any key) are kept sorted by the value at `field`. These are the game's
+// ordered queries. Ordering any other node by a child (or by value) reads it whole, so it is answered
+// only for nodes of at most kMostUnindexedChildren children ("Index not defined" beyond).
+struct IndexDeclaration {
+    std::vector<std::string> parent;
+    const char* field;
+};
+const std::vector<IndexDeclaration>& declaredIndexes();
+constexpr size_t kMostUnindexedChildren = 1000;
+
 // Who makes a request.
 struct Viewer {
     enum class Kind { Guest, Player, Operator };

@@ -376,6 +376,11 @@ std::string CloudServer::readNode(TreeView& view, const TreePath& path, const Tr
                 m_rules.redact(viewer, path.child(key), child);
             std::erase_if(children, [](const auto& c) { return c.second.is_null(); });
         } else {
+            // Ordering by a child (or a value) without an index reads the node whole: only small ones.
+            if (query.order != TreeQuery::Order::Key && view.childCount(path) > kMostUnindexedChildren)
+                throw ApiError(400, "Index not defined, add \".indexOn\": \"" +
+                                        (query.order == TreeQuery::Order::Value ? std::string(".value") : query.childPath.text().substr(1)) +
+                                        "\", for path \"" + path.text() + "\", to the rules");
             // Otherwise what the viewer may not see goes first, so it cannot steer the order or the filters.
             Json node = view.get(path);
             m_rules.redact(viewer, path, node);

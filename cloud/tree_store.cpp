@@ -1,5 +1,6 @@
 #include "tree_store.h"
 
+#include "access_rules.h"
 #include "api_error.h"
 #include "internal/sql.h"
 
@@ -15,19 +16,12 @@ namespace cloud {
 
 namespace {
 
-// The ordered queries the game makes; each keeps a sorted row per child of every matching parent.
-// "*" in a parent pattern matches any key. Changing this list rebuilds the indexes at the next start.
-struct OrderIndex {
-    std::vector<std::string> parent;
-    const char* field;
-};
+// The declared indexes (access_rules.h); each keeps a sorted row per child of every matching parent.
+// Changing the list rebuilds the indexes at the next start.
+using OrderIndex = IndexDeclaration;
 const std::vector<OrderIndex>& orderIndexes()
 {
-    static const std::vector<OrderIndex> list = {
-        {{"Leaders", "*"}, "score"},
-        {{"users"}, "stat/TotalKP"},
-    };
-    return list;
+    return declaredIndexes();
 }
 std::string orderIndexSignature()
 {

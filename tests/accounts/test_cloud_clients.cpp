@@ -314,7 +314,7 @@ TEST_F(AuthShortTokens, ExpiredTokenIsRenewedBeforeARequestAndListenersCarryOn)
     stat.addValueListener(&owner, [&](const ValueChange& c) { changes.append(c); });
     ASSERT_TRUE(stepUntil([&] { return changes.size() == 1; }));
     stepUntil([] { return false; }, 1500);   // the token runs out meanwhile
-    const DatabaseResult write = await(stat.setRawJson(R"({"TotalKP":1})"));
+    const DatabaseResult write = await(stat.setRawJson(R"({"Level":1,"LevelKP":0,"TotalKP":1})"));
     EXPECT_TRUE(write.ok) << write.error.toStdString();
     ASSERT_TRUE(stepUntil([&] { return !changes.isEmpty() && changes.last().snapshot.child(QStringLiteral("TotalKP")).toInteger() == 1; }));
     for (const ValueChange& c : changes)

@@ -129,7 +129,7 @@ TEST_F(DataBaseRecords, RewardsAndChallengesRoundTrip)
 TEST_F(DataBaseRecords, DeletingAPlayerIssuesTenRemovals)
 {
     const QString uid = signUp(QStringLiteral("gone@example.com"));
-    ASSERT_TRUE(await(DatabaseClient::root().child(QStringLiteral("users/") + uid + QStringLiteral("/stat")).setRawJson(R"({"TotalKP":5})")).ok);
+    ASSERT_TRUE(await(DatabaseClient::root().child(QStringLiteral("users/") + uid + QStringLiteral("/stat")).setRawJson(R"({"Level":1,"LevelKP":0,"TotalKP":5})")).ok);
     ASSERT_TRUE(await(DatabaseClient::root().child(QStringLiteral("Leaders/hiphop/") + uid).setRawJson(entry(QStringLiteral("G"), 40))).ok);
     log::Capture capture;
     db->DeleteUserFromDataBase(uid);
@@ -388,7 +388,7 @@ TEST_F(LeaderExperience, PositionCountsFromTheTopAndSkipsTheReadWhenBelowTheLowe
 {
     seedPlayers();
     const QString uid = signUp(QStringLiteral("xp@example.com"));
-    ASSERT_TRUE(await(DatabaseClient::root().child(QStringLiteral("users/") + uid).setRawJson(R"({"stat":{"TotalKP":500},"info":{"Name":"Me"}})")).ok);
+    ASSERT_TRUE(await(DatabaseClient::root().child(QStringLiteral("users/") + uid).setRawJson(R"({"stat":{"Level":1,"LevelKP":0,"TotalKP":500},"info":{"Name":"Me"}})")).ok);
 
     // Counted: zero(0), noname(300), me(500), top(800); noinfo is read but not counted.
     EXPECT_EQ(await(db->RetriveYourXPPosition(uid)), 2);

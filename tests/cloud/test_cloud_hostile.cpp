@@ -478,7 +478,7 @@ TEST_P(CloudHostileEntries, KeepTheShapeTheGameWrites)
 INSTANTIATE_TEST_SUITE_P(
     Entries, CloudHostileEntries,
     ::testing::Values(EntryCase{"AsTheGameWritesIt", Json::object(), 200},
-                      EntryCase{"HighestScore", {{"score", 1000000000}}, 200},
+                      EntryCase{"HighestScore", {{"score", 600600000}, {"round", 1000}}, 200},
                       EntryCase{"ScoreTooHigh", {{"score", 1000000001}}, 403},
                       EntryCase{"HugeScore", {{"score", 1e300}}, 403},
                       EntryCase{"LongestName", {{"name", repeated("\xC3\xA9", 64)}}, 200},

@@ -490,3 +490,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// ---- Queries ----
+
+TEST_F(CloudTrust, OrderingALargeNodeByAChildWithoutAnIndexIsRefusedAsTheHostedDatabaseDoes)
+{
+    auto rows = [](int n) {
+        Json board = Json::object();
+        for (int i = 0; i < n; ++i)
+            board["p" + std::to_string(i)] = boardEntry(i);
+        return board;
+    };
+    ASSERT_EQ(client->put("Tournaments/Daily", rows(1000), kAdmin).status, 200);
+    ASSERT_EQ(client->put("Tournaments/Weekly", rows(1001), kAdmin).status, 200);
+    ASSERT_EQ(client->put("Leaders/rock", rows(1001), kAdmin).status, 200);
+    struct Query {
+        std::string path, query;
+        int status;
+    };
+    for (const Query& q : {Query{"Tournaments/Daily", "orderBy=%22score%22&limitToLast=3", 200},
+                           Query{"Tournaments/Weekly", "orderBy=%22score%22&limitToLast=3", 400},
+                           Query{"Tournaments/Weekly", "orderBy=%22$value%22&limitToLast=3", 400},
+                           Query{"Tournaments/Weekly", "orderBy=%22$key%22&limitToLast=3", 200},
+                           Query{"Leaders/rock", "orderBy=%22score%22&limitToFirst=1", 200},
+                           Query{"Leaders/rock", "orderBy=%22name%22&limitToFirst=1", 400},
+                           Query{"users", "orderBy=%22stat%2FTotalKP%22&limitToLast=100", 200}}) {
+        const Reply r = client->get(q.path, {}, q.query);
+        EXPECT_EQ(r.status, q.status) << q.path << " " << q.query;
+        if (q.status == 400)
+            EXPECT_EQ(r.body["error"].get<std::string>().rfind("Index not defined, add \".indexOn\"", 0), 0u) << r.raw;
+    }
+    EXPECT_EQ(client->get("Leaders/rock", {}, "orderBy=%22name%22&limitToFirst=1").body["error"],
+              "Index not defined, add \".indexOn\": \"name\", for path \"/Leaders/rock\", to the rules");
+}
+
+} // namespace
