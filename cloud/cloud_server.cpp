@@ -126,7 +126,8 @@ CloudServer::CloudServer(const std::string& dataDir, ServerOptions options)
       m_standins(m_store, m_folder, m_verifier),
       m_accounts(m_store, m_folder, m_signer, m_standins.verifier, &m_hub, options.accounts),
       m_inbox(m_store),
-      m_inboxPosts(options.inboxPerClient, std::chrono::hours(1))
+      m_inboxPosts(options.inboxPerClient, std::chrono::hours(1)),
+      m_reads(options.readBytesPerAddress, options.readBytes)
 {
     if (auto key = m_folder.adminKey())
         m_adminKeyDigest = digestHex(*key);
@@ -361,9 +362,10 @@ CloudServer::Response CloudServer::pushToken(Request& req)
 }
 
 std::string CloudServer::readNode(TreeView& view, const TreePath& path, const TreeQuery& query,
-                                  const Viewer& viewer)
+                                  const Viewer& viewer, ReadBudget::Hold& hold)
 {
     view.limitLeaves(m_options.maxReadLeaves);
+    view.chargeTo(&hold);
     if (query.ordered()) {
         if (!m_rules.mayOrderBy(viewer, path, query))
             throw ApiError(403, "Permission denied: the query orders by a value this account may not read");
@@ -425,9 +427,20 @@ CloudServer::Response CloudServer::database(Request& req)
             throw ApiError(403, "Permission denied");
         if (req.header("Accept").find("text/event-stream") != std::string_view::npos)
             return stream(path, query, caller, idTokenOf(req), req.remoteAddress());
+        auto hold = m_reads.open(req.remoteAddress());
         std::string text;
-        m_store.read([&](TreeView& view) { text = readNode(view, path, query, viewer); });
-        return answer(text);
+        m_store.read([&](TreeView& view) { text = readNode(view, path, query, viewer, *hold); });
+        // A large answer keeps its share of the budget until it is sent (a client that does not read
+        // holds no more than that).
+        constexpr size_t kHeldAnswer = 256 * 1024;
+        if (silent || text.size() <= kHeldAnswer)
+            return answer(text);
+        hold->shrinkTo(text.size());
+        auto out = std::make_shared<httpcore::ResponseStream>(text.size());
+        out->onFinished([held = std::shared_ptr<ReadBudget::Hold>(std::move(hold))] {});
+        out->write(std::move(text));
+        out->end();
+        return httpcore::Response::stream(200, kJson, out);
     }
     if (method == "DELETE") {
         write(viewer, {{path, nullptr}}, {path, nullptr, false});
@@ -495,7 +508,8 @@ CloudServer::Response CloudServer::stream(const TreePath& path, const TreeQuery&
     open->listener = m_hub.subscribe(path, caller.viewer, query.ordered(), address, std::move(sink));
     std::string text;
     try {
-        m_store.read([&](TreeView& view) { text = readNode(view, path, query, caller.viewer); });
+        auto hold = m_reads.open(address);
+        m_store.read([&](TreeView& view) { text = readNode(view, path, query, caller.viewer, *hold); });
     } catch (...) {
         m_hub.unsubscribe(open->listener);
         throw;
@@ -543,7 +557,8 @@ void CloudServer::serviceStream(OpenStream& s)
     try {
         if (l.queried() && l.takeChanged()) {
             std::string text;
-            m_store.read([&](TreeView& view) { text = readNode(view, l.path(), s.query, s.caller.viewer); });
+            auto hold = m_reads.open(l.address());
+            m_store.read([&](TreeView& view) { text = readNode(view, l.path(), s.query, s.caller.viewer, *hold); });
             // A change this viewer cannot see leaves the result as it was: nothing is sent.
             if (text != s.lastSent) {
                 s.lastSent = text;

@@ -4,8 +4,8 @@
 //                  [--keep-alive SECONDS] [--threads N] [--node-limit BYTES] [--max-body BYTES]
 //                  [--streams-per-address N] [--streams-per-account N] [--stream-backlog BYTES]
 //                  [--reset-mails-per-address N] [--reset-mails-per-client N] [--max-read LEAVES]
-//                  [--inbox-per-client N] [--sign-ups-per-address N] [--artists BANK.json]
-//                  [--auto-approve]
+//                  [--inbox-per-client N] [--sign-ups-per-address N] [--read-bytes-per-address BYTES]
+//                  [--read-bytes BYTES] [--artists BANK.json] [--auto-approve]
 //   orbitune-cloud set PATH JSON --data DIR
 //   orbitune-cloud get PATH --data DIR
 //   orbitune-cloud users --data DIR
@@ -40,8 +40,8 @@ int usage()
                  "                      [--keep-alive SECONDS] [--threads N] [--node-limit BYTES] [--max-body BYTES]\n"
                  "                      [--streams-per-address N] [--streams-per-account N] [--stream-backlog BYTES]\n"
                  "                      [--reset-mails-per-address N] [--reset-mails-per-client N] [--max-read LEAVES]\n"
-                 "                      [--inbox-per-client N] [--sign-ups-per-address N] [--artists BANK.json]\n"
-                 "                      [--auto-approve]\n"
+                 "                      [--inbox-per-client N] [--sign-ups-per-address N] [--read-bytes-per-address BYTES]\n"
+                 "                      [--read-bytes BYTES] [--artists BANK.json] [--auto-approve]\n"
                  "       orbitune-cloud set PATH JSON --data DIR\n"
                  "       orbitune-cloud get PATH --data DIR\n"
                  "       orbitune-cloud users --data DIR\n"
@@ -83,6 +83,8 @@ int serve(const std::map<std::string, std::string>& opts)
     setting("--node-limit", options.rules.nodeLimit, 1024);
     setting("--max-body", options.maxBody, 1024);
     setting("--max-read", options.maxReadLeaves, 1000);
+    setting("--read-bytes-per-address", options.readBytesPerAddress, 1 << 20);
+    setting("--read-bytes", options.readBytes, 1 << 20);
     setting("--inbox-per-client", options.inboxPerClient, 1);
     setting("--threads", options.threads, 4);
     setting("--streams-per-address", options.streams.perAddress, 1);

@@ -158,11 +158,16 @@ int indexOfParent(const TreePath& parent)
 
 // ---- TreeView ----
 
-void TreeView::spendLeaf()
+void TreeView::spendLeaf(size_t bytes)
 {
     if (m_leavesLeft == 0)
         throw ApiError(400, "Data requested exceeds the maximum size that can be accessed with a single request.");
     --m_leavesLeft;
+    // What a leaf costs while an answer is made: its node in the JSON tree (a map entry and two strings),
+    // its texts, and its share of the answer's text.
+    constexpr size_t kLeafOverhead = 160;
+    if (m_hold)
+        m_hold->charge(kLeafOverhead + 3 * bytes);
 }
 
 Json TreeView::get(const TreePath& path)
@@ -172,9 +177,10 @@ Json TreeView::get(const TreePath& path)
     st.bind(1, enc).bind(2, upperBound(enc));
     Json root;
     while (st.step()) {
-        spendLeaf();
         std::string p = st.text(0);
-        Json value = leafValue(st.text(1));
+        const std::string text = st.text(1);
+        spendLeaf(p.size() + text.size());
+        Json value = leafValue(text);
         if (p.size() == enc.size())
             return value;
         Json* node = &root;
@@ -231,7 +237,7 @@ Json TreeView::shallow(const TreePath& path)
         return leafValue(*leaf);
     Json out;
     for (const auto& key : childKeys(path)) {
-        spendLeaf();
+        spendLeaf(key.size());
         auto leaf = leafText(m_sql, path.child(key).storageKey());
         out[key] = leaf ? leafValue(*leaf) : Json(true);
     }

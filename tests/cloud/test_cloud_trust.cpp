@@ -527,3 +527,79 @@ TEST_F(CloudTrust, OrderingALargeNodeByAChildWithoutAnIndexIsRefusedAsTheHostedD
 }
 
 } // namespace
+
+namespace {
+
+// ---- Memory by bytes ----
+
+// A GET from `source` that reads the answer's status line and then nothing more, with a small receive
+// window, so that the server keeps the rest of the answer; the socket stays open until closed.
+struct NonReader {
+    int fd = -1;
+    int status = 0;
+    NonReader(const std::string& source, int port, const std::string& target)
+    {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        const int small = 4096;
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+            connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+            return;
+        const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        char head[12];
+        if (recv(fd, head, sizeof head, MSG_WAITALL) == sizeof head)
+            status = std::stoi(std::string(head + 9, 3));
+    }
+    ~NonReader() { close(fd); }
+};
+
+TEST_F(CloudTrust, ReadsAreChargedByTheBytesTheyHoldPerAddress)
+{
+    start({"--read-bytes-per-address", std::to_string(40 << 20), "--read-bytes", std::to_string(200 << 20)});
+    // A node of about 8 MB (nine large texts), read whole by guests who then stop reading.
+    for (int i = 0; i < 9; ++i)
+        ASSERT_EQ(client->put("Tournaments/Daily/p" + std::to_string(i), std::string(900000, 'a' + i), kAdmin).status, 200);
+    std::vector<std::unique_ptr<NonReader>> holders;
+    for (int i = 0; i < 3; ++i) {
+        holders.push_back(std::make_unique<NonReader>("127.0.0.1", server->port(), "/Tournaments/Daily.json"));
+        ASSERT_EQ(holders.back()->status, 200) << i;
+    }
+    // A fourth read from the same address would pass its budget; another address reads as usual.
+    NonReader fourth("127.0.0.1", server->port(), "/Tournaments/Daily.json");
+    EXPECT_EQ(fourth.status, 429);
+    EXPECT_EQ(sendFrom("127.0.0.2", server->port(), "GET", "/Tournaments/Daily/p0.json", "").first, 200);
+    const auto whole = sendFrom("127.0.0.2", server->port(), "GET", "/Tournaments/Daily.json", "");
+    EXPECT_EQ(whole.first, 200);
+    EXPECT_GT(whole.second.size(), 9u * 900000);
+    // Once the holders go, the address reads again.
+    holders.clear();
+    EXPECT_TRUE([&] {
+        for (int i = 0; i < 50; ++i) {
+            if (NonReader("127.0.0.1", server->port(), "/Tournaments/Daily.json").status == 200)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }());
+}
+
+TEST_F(CloudTrust, OneReadLargerThanAnAddressMayHoldIsTooBig)
+{
+    start({"--read-bytes-per-address", std::to_string(1 << 20)});
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(client->put("Tournaments/Weekly/p" + std::to_string(i), std::string(300000, 'w'), kAdmin).status, 200);
+    EXPECT_EQ(client->get("Tournaments/Weekly/p0").status, 200);
+    const Reply whole = client->get("Tournaments/Weekly");
+    EXPECT_EQ(whole.status, 400);
+    EXPECT_EQ(whole.body["error"], "Data requested exceeds the maximum size that can be accessed with a single request.");
+}
+
+} // namespace
