@@ -99,6 +99,8 @@ public:
     {
         if (!socket)
             return;
+        // The socket outlives the listener until the answer is out and the browser has gone.
+        socket->setParent(nullptr);
         const QByteArray body = "<!doctype html><html><body><p>" + text + "</p></body></html>";
         socket->write("HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Bad Request") +
                       "\r\nContent-Type: text/html; charset=utf-8\r\n"
@@ -145,7 +147,11 @@ Task<BrowserAuthResult> authorizeInBrowser(BrowserAuthRequest request)
 {
     BrowserAuthResult result;
     const QString state = randomUrlSafe(24);
-    auto listener = std::make_unique<RedirectListener>(state);
+    // The answer resumes this flow from inside the listener's own handler: it goes once that has returned.
+    struct Later {
+        void operator()(QObject* o) const { o->deleteLater(); }
+    };
+    std::unique_ptr<RedirectListener, Later> listener(new RedirectListener(state));
     if (!listener->listen()) {
         result.error = QStringLiteral("no loopback port for the answer");
         co_return result;
