@@ -36,9 +36,8 @@ constexpr int kMostFirstLevel = 50;       // a guest's own progress, uploaded wi
 constexpr double kMostLevelKP = 1e8;
 constexpr double kMostTotalKP = 2147483647;   // the game keeps it in 32 bits
 
-// Writes per account and board, and evictions of other players' entries per client address.
+// Writes per account and board.
 constexpr int kBoardWritesPerMinute = 5;
-constexpr int kEvictionsPerHour = 10;
 
 size_t characters(const std::string& s)
 {
@@ -94,7 +93,7 @@ std::optional<std::string> pictureProblem(const std::string& address)
 AccessRules::AccessRules(Limits limits)
     : m_limits(limits),
       m_boardWrites(kBoardWritesPerMinute, std::chrono::minutes(1)),
-      m_evictions(kEvictionsPerHour, std::chrono::hours(1)),
+      m_evictions(limits.evictionsPerHour, std::chrono::hours(1)),
       m_experience(kMostExperiencePerMinute, std::chrono::minutes(1)),
       m_levels(kMostLevelsPerMinute, std::chrono::minutes(1))
 {

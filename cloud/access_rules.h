@@ -68,6 +68,7 @@ public:
     struct Limits {
         size_t maxLeaders = 100;
         size_t nodeLimit = 64 * 1024;   // stored bytes of a player's own node
+        int evictionsPerHour = 10;      // removals of other players' lowest entries per client address
     };
     explicit AccessRules(Limits limits);
     size_t maxLeaders() const { return m_limits.maxLeaders; }

@@ -5,7 +5,8 @@
 //                  [--streams-per-address N] [--streams-per-account N] [--stream-backlog BYTES]
 //                  [--reset-mails-per-address N] [--reset-mails-per-client N] [--max-read LEAVES]
 //                  [--inbox-per-client N] [--sign-ups-per-address N] [--read-bytes-per-address BYTES]
-//                  [--read-bytes BYTES] [--artists BANK.json] [--auto-approve]
+//                  [--read-bytes BYTES] [--password-work-per-address N] [--evictions-per-address N]
+//                  [--artists BANK.json] [--auto-approve]
 //   orbitune-cloud set PATH JSON --data DIR
 //   orbitune-cloud get PATH --data DIR
 //   orbitune-cloud users --data DIR
@@ -41,7 +42,8 @@ int usage()
                  "                      [--streams-per-address N] [--streams-per-account N] [--stream-backlog BYTES]\n"
                  "                      [--reset-mails-per-address N] [--reset-mails-per-client N] [--max-read LEAVES]\n"
                  "                      [--inbox-per-client N] [--sign-ups-per-address N] [--read-bytes-per-address BYTES]\n"
-                 "                      [--read-bytes BYTES] [--artists BANK.json] [--auto-approve]\n"
+                 "                      [--read-bytes BYTES] [--password-work-per-address N] [--evictions-per-address N]\n"
+                 "                      [--artists BANK.json] [--auto-approve]\n"
                  "       orbitune-cloud set PATH JSON --data DIR\n"
                  "       orbitune-cloud get PATH --data DIR\n"
                  "       orbitune-cloud users --data DIR\n"
@@ -93,6 +95,8 @@ int serve(const std::map<std::string, std::string>& opts)
     setting("--reset-mails-per-address", options.accounts.resetMailsPerAddress, 0);
     setting("--reset-mails-per-client", options.accounts.resetMailsPerClient, 0);
     setting("--sign-ups-per-address", options.accounts.signUpsPerClient, 1);
+    setting("--password-work-per-address", options.accounts.hashStepsPerClient, 1);
+    setting("--evictions-per-address", options.rules.evictionsPerHour, 1);
     if (opts.count("--token-lifetime"))
         options.tokenLifetime = std::chrono::seconds(number(opts.at("--token-lifetime"), "--token-lifetime"));
     if (opts.count("--keep-alive"))

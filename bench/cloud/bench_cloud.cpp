@@ -61,9 +61,10 @@ struct Server {
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             setenv("ORBITUNE_CLOUD_ADMIN_KEY", adminKey.c_str(), 1);
-            // Every listener of the bench comes from the loopback address.
+            // Every listener, player and eviction of the bench comes from the loopback address.
             std::vector<std::string> args = {ORBITUNE_CLOUD_BIN, "--listen", "127.0.0.1:0", "--data", data,
-                                             "--streams-per-address", "6000"};
+                                             "--streams-per-address", "6000", "--sign-ups-per-address", "1000",
+                                             "--password-work-per-address", "1000", "--evictions-per-address", "1000"};
             args.insert(args.end(), extra.begin(), extra.end());
             std::vector<char*> argv;
             for (auto& a : args)
