@@ -396,12 +396,15 @@ std::string CloudServer::readNode(TreeView& view, const TreePath& path, const Tr
                                         (query.order == TreeQuery::Order::Value ? std::string(".value") : query.childPath.text().substr(1)) +
                                         "\", for path \"" + path.text() + "\", to the rules");
             // Otherwise what the viewer may not see goes first, so it cannot steer the order or the filters.
+            view.reserveWhole(path);
             Json node = view.get(path);
             m_rules.redact(viewer, path, node);
             children = query.apply(node);
         }
         return children.empty() ? "null" : dumpChildren(children);
     }
+    if (!query.shallow)
+        view.reserveWhole(path);
     Json v = query.shallow ? view.shallow(path) : view.get(path);
     m_rules.redact(viewer, path, v);
     return jsonText(v);

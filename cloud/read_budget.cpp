@@ -2,6 +2,8 @@
 
 #include "api_error.h"
 
+#include <algorithm>
+
 namespace cloud {
 
 ReadBudget::Hold::~Hold()
@@ -24,6 +26,15 @@ void ReadBudget::Hold::charge(size_t bytes)
     mine += bytes;
     b.m_used += bytes;
     m_bytes += bytes;
+}
+
+size_t ReadBudget::Hold::available() const
+{
+    ReadBudget& b = m_budget;
+    std::lock_guard lk(b.m_mutex);
+    auto it = b.m_usedBy.find(m_address);
+    const size_t mine = it == b.m_usedBy.end() ? 0 : it->second;
+    return std::min(b.m_perAddress - std::min(b.m_perAddress, mine), b.m_total - std::min(b.m_total, b.m_used));
 }
 
 void ReadBudget::Hold::shrinkTo(size_t bytes)

@@ -28,6 +28,8 @@ public:
         // Keeps only `bytes` (what the finished answer still holds), giving back the rest.
         void shrinkTo(size_t bytes);
         size_t bytes() const { return m_bytes; }
+        // How much more charge() could take just now.
+        size_t available() const;
 
     private:
         ReadBudget& m_budget;

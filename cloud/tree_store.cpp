@@ -158,16 +158,45 @@ int indexOfParent(const TreePath& parent)
 
 // ---- TreeView ----
 
+namespace {
+const char* const kTooBig = "Data requested exceeds the maximum size that can be accessed with a single request.";
+// What a leaf costs while an answer is made: its node in the JSON tree (a map entry and two strings), its
+// texts, and its share of the answer's text.
+size_t leafCost(size_t bytes)
+{
+    return 160 + 3 * bytes;
+}
+} // namespace
+
 void TreeView::spendLeaf(size_t bytes)
 {
     if (m_leavesLeft == 0)
-        throw ApiError(400, "Data requested exceeds the maximum size that can be accessed with a single request.");
+        throw ApiError(400, kTooBig);
     --m_leavesLeft;
-    // What a leaf costs while an answer is made: its node in the JSON tree (a map entry and two strings),
-    // its texts, and its share of the answer's text.
-    constexpr size_t kLeafOverhead = 160;
     if (m_hold)
-        m_hold->charge(kLeafOverhead + 3 * bytes);
+        m_hold->charge(leafCost(bytes));
+}
+
+void TreeView::reserveWhole(const TreePath& path)
+{
+    if (!m_hold)
+        return;
+    const std::string enc = path.storageKey();
+    auto st = m_sql.prepare("SELECT length(CAST(path AS BLOB)) + length(CAST(value AS BLOB)) FROM node"
+                            " WHERE path >= ?1 AND path < ?2");
+    st.bind(1, enc).bind(2, upperBound(enc));
+    // Sizes only, and no further than what could still be granted: a read that cannot fit stops early.
+    const size_t room = m_hold->available();
+    size_t leaves = 0, cost = 0;
+    while (cost <= room && st.step()) {
+        if (++leaves > m_leavesLeft)
+            throw ApiError(400, kTooBig);
+        cost += leafCost(static_cast<size_t>(st.integer(0)));
+    }
+    m_hold->charge(cost);
+    // Reserved whole, unless room was found only after the sizing stopped: then leaves are charged as read.
+    if (cost <= room)
+        m_hold = nullptr;
 }
 
 Json TreeView::get(const TreePath& path)

@@ -55,6 +55,9 @@ public:
     void limitLeaves(size_t leaves) { m_leavesLeft = leaves; }
     // From now on every leaf read in this view reserves its memory in `hold` first (see ReadBudget).
     void chargeTo(ReadBudget::Hold* hold) { m_hold = hold; }
+    // Before a node is read whole: reserves at once what reading it will hold, from the sizes of its stored
+    // leaves (so a read that cannot fit is refused before any of it is read), and charges nothing more.
+    void reserveWhole(const TreePath& path);
 
 protected:
     void spendLeaf(size_t bytes);   // `bytes`: the leaf's path and value text
