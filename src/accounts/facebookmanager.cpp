@@ -252,8 +252,11 @@ Task<int> FacebookManager::OnClick_InviteFriends()
         request.extraParams.append({QStringLiteral("login_hint"), loginHint_});
     QPointer<FacebookManager> self(this);
     const BrowserAuthResult sent = co_await authorizeInBrowser(request);
-    if (!self || !sent.ok())
+    if (!self || !sent.ok()) {
+        if (self && !sent.error.isEmpty())
+            log::warning(QStringLiteral("The invitations were not sent: ") + sent.error);
         co_return 0;
+    }
     const QVariant to = sent.token.value(QStringLiteral("to"));
     const int count = to.typeId() == QMetaType::QStringList ? int(to.toStringList().size()) : to.toString().isEmpty() ? 0 : 1;
     log::info(QStringLiteral("Invitation dialog answered: %1 recipients").arg(count));
