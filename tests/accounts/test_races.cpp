@@ -1,9 +1,12 @@
 // Replies that arrive after their moment: the stand-in's answers are held back in a proxy while the player
-// signs out or a second submission starts, so the race happens on every run. Also the board submission
+// signs out (and another signs in) or a second submission starts, so the race happens on every run. Also the board submission
 // whose server dies on the way, and a failed social sign-in that must leave the guest as he was.
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "accounts/facebookmanager.h"
+#include "accounts/pictureaddress.h"
+#include "engine/base/settings.h"
 #include "engine/net/http.h"
 #include "signinfixture.h"
 
@@ -52,6 +55,41 @@ TEST_F(Races, ASignOutWhileTheRankIsOnItsWayLeavesTheGuestsTopBarWithoutIt)
     EXPECT_TRUE(top->userXPRanking().isEmpty());
     release();
     EXPECT_TRUE(top->userXPRanking().isEmpty()) << "the previous player's rank reached the guest's top bar";
+}
+
+TEST_F(Races, APictureLandingAfterAnotherPlayerSignedInIsNeitherShownNorCachedForHim)
+{
+    ASSERT_TRUE(cloudCommand({QStringLiteral("social-seed"),
+                              QStringLiteral(R"({"users":[{"id":"ann","name":"Ann","email":"ann@example.com"}]})")}));
+    // The social network's pictures come through a proxy of their own, so the second player's sign-in goes
+    // on while the first player's picture waits.
+    orbtest::HoldProxy pictures(quint16(QUrl(server->url()).port()));
+    Settings::instance().loadFromJson(QJsonObject{
+        {QStringLiteral("Services"), QJsonObject{{QStringLiteral("CloudUrl"), proxy->url()}, {QStringLiteral("DataDir"), gameData.path()}}},
+        {QStringLiteral("FacebookManager"), QJsonObject{{QStringLiteral("GraphEndpoint"), pictures.url() + QStringLiteral("/social/graph/")}}}});
+    const QString address = FacebookManager::pictureAddress(QStringLiteral("ann"));
+    ASSERT_EQ(pictureKind(address), PictureKind::Web);
+
+    const QString first = signUpWithForm(QStringLiteral("first@example.com"), QStringLiteral("First"));
+    ASSERT_FALSE(first.isEmpty());
+    pictures.holdReplies(true);
+    auth->UpdateTopUserImage(address);
+    ASSERT_TRUE(stepUntil([&] { return pictures.heldReplies() > 0; }));
+    login->Logout();
+    const QString second = signUp(QStringLiteral("second@example.com"));
+    ASSERT_FALSE(second.isEmpty());
+    const QString shownForSecond = top->userPicture();
+
+    pictures.holdReplies(false);
+    EXPECT_TRUE(stepUntil([] { return HttpClient::inFlight() == 0; }, 20000));
+    stepFrames(10);
+    EXPECT_EQ(top->userPicture().toStdString(), shownForSecond.toStdString()) << "the first player's picture reached the second's top bar";
+    EXPECT_EQ(auth->UserSprite.toStdString(), shownForSecond.toStdString());
+    EXPECT_FALSE(top->userPicture().startsWith(QStringLiteral("file:")));
+    for (const QString& uid : {first, second})
+        EXPECT_FALSE(data->IsImageExistsInPersistenceStorage(UIUserTopInfoAndProgBars::socialPictureFileName(uid),
+                                                             EnumPersistentFolders::general))
+            << "the late picture was cached under " << uid.toStdString();
 }
 
 TEST_F(Races, TwoSubmissionsOfOnePlayerNeverLeaveTheLowerScore)
