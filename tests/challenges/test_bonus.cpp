@@ -1,9 +1,12 @@
 // The daily bonus: when a new list is due (on an injected wall clock, clock changes included), the rows it
-// fills, and what an empty, failed or out-of-level draw does.
+// fills, what an empty, failed or out-of-level draw does, and the catalogue opened while a draw is on its way.
 #include <QSignalSpy>
 #include <span>
 
+#include "../common/holdproxy.h"
 #include "core/ticks.h"
+#include "engine/cloud/cloudauth.h"
+#include "engine/net/http.h"
 #include "engine/time/gameloop.h"
 #include "engine/time/wallclock.h"
 #include "fixture.h"
@@ -206,6 +209,43 @@ TEST_F(BonusTest, SignOutHidesTheRowsAndCancelsTheNotification)
     EXPECT_GE(cancelled.count(), 1);
     EXPECT_TRUE(visibleNames().isEmpty());
     EXPECT_TRUE(challenges->challengeBonusDict.isEmpty());
+}
+
+TEST_F(BonusTest, CatalogueOpenedBeforeTheDrawEndsShowsTheDrawnArtistWithItsBonus)
+{
+    data->setUserLevel(1);
+    const QString uid = signUp("early@example.com");
+    // Everyone else is completed, so the draw can only give Foxtrot Rock.
+    for (const char* id : {"aa-0001", "bb-0002", "dd-0004", "hh-0008", "jj-0010"})
+        store(id, "x", 2, 6);
+    signOut();
+    ASSERT_TRUE(challenges->challengeBonusDict.isEmpty());
+
+    // The next sign-in's draw waits in a proxy while the player opens the catalogue.
+    orbtest::HoldProxy proxy(quint16(QUrl(web->url()).port()));
+    const QString direct = api->BaseURLChallenge;
+    QUrl held(direct);
+    held.setPort(proxy.port());
+    api->BaseURLChallenge = held.toString();
+    proxy.holdReplies(true);
+    data->setLastChallengeBonusDate("0");
+    orb::AuthClient::instance().signInWithCredential(orb::AuthCredential::fromEmail("early@example.com", "s3cret-pass"));
+    ASSERT_TRUE(stepUntil([&] { return auth->UserLoginDetails.userId == uid && proxy.heldReplies() > 0; }));
+    ASSERT_TRUE(challenges->isBonusFilling());
+    api->BaseURLChallenge = direct;
+    challenges->PopulateChallengesPanelAsync(orb::GameGenreEnum::rock, false);
+    // The catalogue's own answer is in before the draw's.
+    ASSERT_TRUE(stepUntil([] { return orb::HttpClient::inFlight() == 1; }));
+    stepFrames(5);
+
+    proxy.holdReplies(false);
+    ASSERT_TRUE(stepUntil([&] { return !challenges->isBonusFilling() && !challenges->isFilling(); }));
+    stepFrames(2);
+    ASSERT_EQ(challenges->challengeBonusDict.keys(), QStringList{"ff-0006"});
+    const orb::ChallengeRow* row = shownRow("Foxtrot Rock");
+    ASSERT_NE(row, nullptr) << shownNames().join(", ").toStdString();
+    EXPECT_TRUE(row->bonus) << "the row was drawn before the draw ended and kept without its bonus";
+    EXPECT_EQ(row->record.enumChallengeBonus, orb::EnumChallengeBonus::TripleLife);
 }
 
 } // namespace
