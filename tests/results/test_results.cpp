@@ -384,6 +384,29 @@ TEST_F(Results, ABoardAnswerAfterAQuickContinueShowsNoHighScoreInTheNextRound)
     EXPECT_FALSE(results->TextNewLeaderBoardRoundScore) << "the high-score effect played after its result had gone";
 }
 
+TEST_F(Results, TheDoubledScoresSubmissionRacingTheRoundsOwnLeavesTheDoubledScoreOnTheBoard)
+{
+    start(false, true);
+    const QString uid = signUp();
+    ASSERT_FALSE(uid.isEmpty());
+    // The round's own submission waits in the proxy while the reward sends the doubled one.
+    proxy->holdReplies(true);
+    ASSERT_TRUE(playToResult(allRight));
+    const int score = game().Score;
+    ASSERT_GT(score, 0);
+    ASSERT_TRUE(accountstest::stepUntil([&] { return proxy->heldReplies() > 0; }));
+    results->OnClick_DoubleScore();
+    flow->advance(0.5);
+    proxy->holdReplies(false);
+    ASSERT_TRUE(accountstest::stepUntil([] { return HttpClient::inFlight() == 0; }, 20000));
+    flow->advance(2.0);
+    ASSERT_TRUE(accountstest::stepUntil([] { return HttpClient::inFlight() == 0; }, 20000));
+    EXPECT_EQ(accountstest::adminGet(*cloud, "Leaders/rock/" + uid).toObject().value("score").toInt(), 2 * score)
+        << "the round's own score replaced the doubled one";
+    for (const DialogPopup* d : flow->ui()->dialogs())
+        EXPECT_NE(d->type(), EnumDialogMessageType::NoInternet) << d->rawText().toStdString();
+}
+
 TEST_F(Results, AFailedBoardSaveSaysSoAndShowsNoHighScore)
 {
     start();
