@@ -352,7 +352,7 @@ Task<int> AuthModel::LinkWithCredentialAsync(EnumProviders providerToLink)
     const QString picture = FacebookManager::pictureAddress(r.profile.value(QStringLiteral("id")).toString());
     if (!picture.isEmpty()) {
         if (DataBaseModel* db = DataBaseModel::Instance())
-            db->UpdateSpecificPerosnalInfo(UserInfoChildrenNamesEnum::PhotoUrl, UserLoginDetails.userId, picture);
+            tellIfNotSaved(db->UpdateSpecificPerosnalInfo(UserInfoChildrenNamesEnum::PhotoUrl, UserLoginDetails.userId, picture));
         UserLoginDetails.photoUrl = picture;
         UserLoginDetails.fbPhotoUrl = picture;
     }
@@ -528,6 +528,14 @@ void AuthModel::showDialogLater(const QString& text, EnumDialogMessageType type)
         if (uiController)
             uiController->InstantiateDialogPopUp(text, type);
     }, Qt::QueuedConnection);
+}
+
+void AuthModel::tellIfNotSaved(const Task<bool>& write)
+{
+    player_.then(write, [this](bool saved) {
+        if (!saved)
+            showDialogLater(DataBaseModel::SaveFailedText(), EnumDialogMessageType::NoInternet);
+    });
 }
 
 void AuthModel::ShowNoBrowserNotice()

@@ -112,6 +112,8 @@ public:
     Task<void> mergeDone() const { return merge_; }
     // A provider's page could not be opened in a browser: tells the player its address is on the clipboard.
     void ShowNoBrowserNotice();
+    // Tells the signed-in player (a "NoInternet" dialog) when a write of his records fails.
+    void tellIfNotSaved(const Task<bool>& write);
 
 signals:
     void sessionChanged();

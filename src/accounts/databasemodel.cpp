@@ -247,34 +247,33 @@ Task<bool> DataBaseModel::SaveUserGameStatDataFromPrefsAsync()
     co_return r.ok;
 }
 
-void DataBaseModel::SaveUserPersonalInfoData(const QString& country, const QString& gender, const QString& email,
-                                             const QString& name, const QString& photoUrl, const QString& userid)
+Task<bool> DataBaseModel::SaveUserPersonalInfoData(QString country, QString gender, QString email, QString name,
+                                                   QString photoUrl, QString userid)
 {
-    if (isBlank(userid))
-        return;
-    if (const auto node = userNode(userid))
-        node->child(QStringLiteral("info")).setRawJson(toJsonText(UserPersonalInfoClass(country, gender, email, name, photoUrl)));
+    const auto node = isBlank(userid) ? std::nullopt : userNode(userid);
+    if (!node) {
+        log::warning(QStringLiteral("No player to save the profile for"));
+        co_return false;
+    }
+    const DatabaseResult r =
+        co_await node->child(QStringLiteral("info")).setRawJson(toJsonText(UserPersonalInfoClass(country, gender, email, name, photoUrl)));
+    if (!r.ok)
+        log::error(QStringLiteral("Error saving the profile: ") + r.error);
+    co_return r.ok;
 }
 
-void DataBaseModel::UpdateSpecificPerosnalInfo(UserInfoChildrenNamesEnum childUserInfoEnum, const QString& userid, const QString& value)
+Task<bool> DataBaseModel::UpdateSpecificPerosnalInfo(UserInfoChildrenNamesEnum childUserInfoEnum, QString userid, QString value)
 {
-    if (isBlank(userid))
-        return;
     // Always the signed-in player's record, whatever id was passed.
-    if (const auto node = userNode(signedInUserId()))
-        node->child(QStringLiteral("info/") + enumName(childUserInfoEnum)).setValue(value);
-}
-
-void DataBaseModel::SaveRewardToUser(const QString& userid, const UserRequestRewardClass& reward)
-{
-    if (isBlank(userid))
-        return;
-    const auto invitee = segment(IdKind::UserId, userid);
-    const auto inviter = userNode(reward.FromFireBaseUserId);
-    if (!invitee || !inviter)
-        return;
-    inviter->child(QStringLiteral("rewards/") + *invitee)
-                      .setRawJson(toJsonText(UserDBRewardClass(reward.ToName, reward.RewardType)));
+    const auto node = isBlank(userid) ? std::nullopt : userNode(signedInUserId());
+    if (!node) {
+        log::warning(QStringLiteral("No player to save the profile for"));
+        co_return false;
+    }
+    const DatabaseResult r = co_await node->child(QStringLiteral("info/") + enumName(childUserInfoEnum)).setValue(value);
+    if (!r.ok)
+        log::error(QStringLiteral("Error saving the profile's %1: %2").arg(enumName(childUserInfoEnum), r.error));
+    co_return r.ok;
 }
 
 Task<RecordRead<QList<UserRequestRewardClass>>> DataBaseModel::RetriveInviteRewardsAsync()
@@ -322,11 +321,6 @@ Task<bool> DataBaseModel::RedeemInviteRequest(QString requestId)
     if (!r.ok)
         log::warning(QStringLiteral("The invitation %1 was not redeemed: %2").arg(requestId, r.error));
     co_return r.ok;
-}
-
-void DataBaseModel::DeleteRewardToUser(const QString& userid, const QString& fromUserid)
-{
-    DeleteRewardToUserAsync(userid, fromUserid);
 }
 
 Task<bool> DataBaseModel::DeleteRewardToUserAsync(QString userid, QString fromUserid)

@@ -78,12 +78,11 @@ public:
     Task<RecordRead<QList<UserRequestRewardClass>>> RetriveInviteRewardsAsync();
     // True once the write is confirmed.
     Task<bool> SaveUserGameStatDataFromPrefsAsync();
-    void SaveUserPersonalInfoData(const QString& country, const QString& gender, const QString& email,
-                                  const QString& name, const QString& photoUrl, const QString& userid);
-    void UpdateSpecificPerosnalInfo(UserInfoChildrenNamesEnum childUserInfoEnum, const QString& userid, const QString& value);
-    void SaveRewardToUser(const QString& userid, const UserRequestRewardClass& userRequestRewardClass);
+    // True once the write is confirmed.
+    Task<bool> SaveUserPersonalInfoData(QString country, QString gender, QString email, QString name, QString photoUrl,
+                                        QString userid);
+    Task<bool> UpdateSpecificPerosnalInfo(UserInfoChildrenNamesEnum childUserInfoEnum, QString userid, QString value);
     void RetriveInviteRewards(std::function<void(QList<UserRequestRewardClass>)> callback);
-    void DeleteRewardToUser(const QString& userid, const QString& fromUserid);
     // Has the backend redeem a received social invitation: it checks the request with the social network
     // and writes the inviting player's reward once. True once the reward is written (or was already).
     Task<bool> RedeemInviteRequest(QString requestId);

@@ -149,7 +149,8 @@ void UIProfilePanelController::OnClick_SaveUserUpdatedInfo()
         details.photoUrl = avatar;
     DataBaseModel* db = DataBaseModel::Instance();
     if (db)
-        db->SaveUserPersonalInfoData(details.country, details.gender, details.email, details.name, details.photoUrl, details.userId);
+        auth->tellIfNotSaved(
+            db->SaveUserPersonalInfoData(details.country, details.gender, details.email, details.name, details.photoUrl, details.userId));
     auth->UserLoginDetails = details;
     auth->UpdateTopUserImage(details.photoUrl);
     if (db)

@@ -85,8 +85,8 @@ Task<void> AuthModel::PopulateUserDataEmailSignUp(QString userId, orb::UserLogin
     UserLoginDetails.gender = addtionalData.gender;
     UserLoginDetails.photoUrl = addtionalData.photoUrl;
     if (DataBaseModel* db = DataBaseModel::Instance())
-        db->SaveUserPersonalInfoData(addtionalData.country, addtionalData.gender, addtionalData.email, addtionalData.name,
-                                     addtionalData.photoUrl, userId);
+        tellIfNotSaved(db->SaveUserPersonalInfoData(addtionalData.country, addtionalData.gender, addtionalData.email,
+                                                    addtionalData.name, addtionalData.photoUrl, userId));
     UpdateTopUserImage(addtionalData.photoUrl);
     if (topBar) {
         topBar->InitTopUserName(addtionalData.name);
@@ -140,8 +140,8 @@ Task<void> AuthModel::populateEmailOrApple(AuthUser user, EnumProviders provider
     } else if (info.ok && !info.record && !signingUp_ && db) {
         // A player without a record (an Apple player's first sign-in, say) gets one, so that the boards
         // and the experience list know the name.
-        db->SaveUserPersonalInfoData(UserLoginDetails.country, UserLoginDetails.gender, UserLoginDetails.email,
-                                     UserLoginDetails.name, UserLoginDetails.photoUrl, user.uid);
+        tellIfNotSaved(db->SaveUserPersonalInfoData(UserLoginDetails.country, UserLoginDetails.gender, UserLoginDetails.email,
+                                                    UserLoginDetails.name, UserLoginDetails.photoUrl, user.uid));
     }
     UpdateTopUserImage(UserLoginDetails.photoUrl);
     if (db)
@@ -179,11 +179,11 @@ Task<void> AuthModel::PopulateFacebookLoginAsync(AuthUser user, std::optional<or
         if (!isBlank(info.record->PhotoUrl))
             UserLoginDetails.photoUrl = info.record->PhotoUrl;
         else if (db && !isBlank(UserLoginDetails.photoUrl))
-            db->UpdateSpecificPerosnalInfo(UserInfoChildrenNamesEnum::PhotoUrl, user.uid, UserLoginDetails.photoUrl);
+            tellIfNotSaved(db->UpdateSpecificPerosnalInfo(UserInfoChildrenNamesEnum::PhotoUrl, user.uid, UserLoginDetails.photoUrl));
     } else if (info.ok && db) {
         // A Facebook player's first sign-in.
-        db->SaveUserPersonalInfoData(UserLoginDetails.country, UserLoginDetails.gender, user.email, user.displayName,
-                                     UserLoginDetails.photoUrl, user.uid);
+        tellIfNotSaved(db->SaveUserPersonalInfoData(UserLoginDetails.country, UserLoginDetails.gender, user.email,
+                                                    user.displayName, UserLoginDetails.photoUrl, user.uid));
     }
     UpdateTopUserImage(UserLoginDetails.photoUrl);
     if (db)
@@ -225,10 +225,13 @@ Task<void> AuthModel::rewardUserForInvites(QList<UserRequestRewardClass> list)
     const bool saved = co_await player_.watch(db->SaveUserGameStatDataFromPrefsAsync());
     if (!saved) {
         log::warning(QStringLiteral("The invitation bonus was not saved; the rewards stay for the next sign-in"));
+        showDialogLater(DataBaseModel::SaveFailedText(), EnumDialogMessageType::NoInternet);
         co_return;
     }
     for (const UserRequestRewardClass& reward : list)
-        co_await db->DeleteRewardToUserAsync(uid, reward.FromFireBaseUserId);
+        if (!co_await db->DeleteRewardToUserAsync(uid, reward.FromFireBaseUserId))
+            log::warning(QStringLiteral("The invitation reward from %1 was not removed; it is granted again at the next sign-in")
+                             .arg(reward.FromFireBaseUserId));
 }
 
 Task<void> AuthModel::UpdateTopUserImage(QString photoUrl)

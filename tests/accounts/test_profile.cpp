@@ -1,5 +1,5 @@
 // The profile screen and the avatar picker against the real stand-in: the save table (nothing changed, a
-// guest, a stored country the list does not hold, a new country) and the picker's tiles.
+// guest, a stored country the list does not hold, a new country), a save that fails, and the picker's tiles.
 #include <QJsonObject>
 
 #include "accounts/databasemodel.h"
@@ -89,6 +89,28 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveCase{"UnlistedCountryKept", true, "Atlantis", "Patricia", nullptr, "Atlantis", "Patricia"},
                       SaveCase{"NewCountry", true, "Atlantis", nullptr, "Peru", "Peru", "Pat"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+using ProfileSaveFailure = SignInTest;
+
+TEST_F(ProfileSaveFailure, ASaveThatNeverReachesTheServerTellsThePlayerAndKeepsTheStoredProfile)
+{
+    const QString uid = signUpWithForm(QStringLiteral("lost@example.com"), QStringLiteral("Pat"));
+    ASSERT_FALSE(uid.isEmpty());
+    const QString info = QStringLiteral("users/%1/info").arg(uid);
+    ASSERT_TRUE(stepUntil([&] { return adminGet(*server, info + QStringLiteral("/Name")).toString() == QLatin1String("Pat"); }));
+    GameLoop::instance().advance(2.0);
+    watchDialogs();
+    profile->OnClick_OpenProfile();
+    profile->setName(QStringLiteral("Patricia"));
+    server->stop();
+    log::Capture capture;
+    profile->OnClick_SaveUserUpdatedInfo();
+    ASSERT_TRUE(stepUntil([&] { return dialogTexts(EnumDialogMessageType::NoInternet).contains(DataBaseModel::SaveFailedText()); }, 20000))
+        << "the player was not told that his profile was not saved";
+    EXPECT_TRUE(capture.contains(QStringLiteral("Error saving the profile")));
+    ASSERT_TRUE(server->restart());
+    EXPECT_EQ(adminGet(*server, info + QStringLiteral("/Name")).toString(), QStringLiteral("Pat"));
+}
 
 using AvatarPicker = SignInTest;
 
