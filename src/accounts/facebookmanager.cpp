@@ -21,6 +21,7 @@
 namespace orb {
 
 namespace {
+const QString kProviderId = QStringLiteral("facebook.com");
 QString withSlash(QString s)
 {
     if (!s.isEmpty() && !s.endsWith(u'/'))
@@ -106,8 +107,8 @@ Task<int> FacebookManager::LoginToFaceBook()
     if (!login.ok() || token.isEmpty()) {
         log::info(QStringLiteral("The user cancelled the login"));
         if (!login.error.isEmpty() && uiController)
-            uiController->InstantiateDialogPopUp(login.error == QLatin1String("network") ? QStringLiteral("Please connect to the internet")
-                                                                                      : QStringLiteral("The Facebook login failed"),
+            uiController->InstantiateDialogPopUp(login.error == QLatin1String("network") ? tr("Please connect to the internet")
+                                                                                      : tr("The Facebook login failed"),
                                                  login.error == QLatin1String("network") ? EnumDialogMessageType::NoInternet
                                                                                          : EnumDialogMessageType::Alert);
         co_return AuthModel::kCanceled;
@@ -125,9 +126,39 @@ Task<int> FacebookManager::LoginToFaceBook()
     if (!auth)
         co_return int(AuthErrorCode::Failure);
     const int code = co_await auth->LoginFaceBook(accessToken_, personalInfoClass);
-    if (self && code == 0)
+    if (self && code == 0) {
+        // Kept for the next run, as the network's own SDK keeps it, so a restored player stays logged in to it.
+        AuthClient::instance().keepProviderToken(kProviderId, accessToken_);
         co_await FBABI_GetInviteRequests();
+    }
     co_return code;
+}
+
+Task<void> FacebookManager::RestoreLogin()
+{
+    if (IsLoggedIn())
+        co_return; // a login of this run already holds a token
+    QPointer<FacebookManager> self(this);
+    TaskSource<QString> kept;
+    AuthClient::instance().readProviderToken(kProviderId, this, [kept](const QString& token) { kept.complete(token); });
+    const QString token = co_await kept.task();
+    if (!self || token.isEmpty() || IsLoggedIn())
+        co_return;
+    // The kept token is used only while the network still accepts it, for this player's own account.
+    accessToken_ = token;
+    const std::optional<QJsonObject> me = co_await graph("GET", QStringLiteral("me?fields=id"));
+    if (!self || accessToken_ != token)
+        co_return;
+    const QString id = me ? me->value(QStringLiteral("id")).toString() : QString();
+    const DataController* data = DataController::Instance();
+    if (id.isEmpty() || (data && !data->FacebookUserId().isEmpty() && data->FacebookUserId() != id)) {
+        log::info(QStringLiteral("The kept Facebook login is no longer valid"));
+        FaceBookLogout();
+        co_return;
+    }
+    socialUserId_ = id;
+    log::info(QStringLiteral("Logged in to Facebook again"));
+    co_await FBABI_GetInviteRequests();
 }
 
 void FacebookManager::FaceBookLogout()
@@ -137,6 +168,7 @@ void FacebookManager::FaceBookLogout()
     log::info(QStringLiteral("Facebook is logged out"));
     accessToken_.clear();
     socialUserId_.clear();
+    AuthClient::instance().keepProviderToken(kProviderId, QString());
 }
 
 Task<std::optional<QJsonObject>> FacebookManager::graph(QByteArray verb, QString path)
@@ -223,7 +255,7 @@ Task<int> FacebookManager::OnClick_InviteFriends()
     AuthModel* auth = AuthModel::Instance();
     if (!auth || auth->UserLoginDetails.userId.trimmed().isEmpty() || !IsLoggedIn()) {
         if (uiController)
-            uiController->InstantiateDialogPopUp(QStringLiteral("Login to <color=#3b5998>Facebook</color> to invite friends"),
+            uiController->InstantiateDialogPopUp(tr("Login to <color=#3b5998>Facebook</color> to invite friends"),
                                                  EnumDialogMessageType::Alert);
         co_return 0;
     }
@@ -231,8 +263,8 @@ Task<int> FacebookManager::OnClick_InviteFriends()
     BrowserAuthRequest request;
     request.authorizeUrl = QUrl(dialogEndpoint() + QStringLiteral("apprequests"));
     request.clientId = settings_.AppId;
-    request.extraParams = {{QStringLiteral("message"), auth->UserLoginDetails.name + QStringLiteral(" invites you to play ") + product},
-                           {QStringLiteral("title"), QStringLiteral("Invite your friends")},
+    request.extraParams = {{QStringLiteral("message"), tr("%1 invites you to play %2").arg(auth->UserLoginDetails.name, product)},
+                           {QStringLiteral("title"), tr("Invite your friends")},
                            {QStringLiteral("data"), auth->UserLoginDetails.userId}};
     if (!loginHint_.isEmpty())
         request.extraParams.append({QStringLiteral("login_hint"), loginHint_});
@@ -244,8 +276,8 @@ Task<int> FacebookManager::OnClick_InviteFriends()
     const int count = to.typeId() == QMetaType::QStringList ? int(to.toStringList().size()) : to.toString().isEmpty() ? 0 : 1;
     log::info(QStringLiteral("Invitation dialog answered: %1 recipients").arg(count));
     if (count > 0 && uiController)
-        uiController->InstantiateDialogPopUp(QStringLiteral("You invited <color=black>") + QString::number(count) +
-                                                 QStringLiteral("</color> friends.\r\nYou'll get ranked up and bonus XP if accepted."),
+        uiController->InstantiateDialogPopUp(tr("You invited <color=black>%1</color> friends.\r\nYou'll get ranked up and bonus XP if accepted.")
+                                                 .arg(count),
                                              EnumDialogMessageType::NotificationFacebook);
     co_return count;
 }

@@ -33,8 +33,7 @@ bool isBlank(const QString& s)
 
 QString welcome(const QString& colour, const QString& name)
 {
-    return QStringLiteral("Welcome <color=%1>").arg(colour) + escapeText(name) +
-           QStringLiteral("!</color>\r\nLogin successfully completed.");
+    return AuthModel::tr("Welcome <color=%1>%2!</color>\r\nLogin successfully completed.").arg(colour, escapeText(name));
 }
 
 void setLoginProperty(const QString& provider)
@@ -224,17 +223,15 @@ Task<void> AuthModel::rewardUserForInvites(QList<UserRequestRewardClass> list)
     if (!self || UserLoginDetails.userId != uid)
         co_return;
     for (const UserRequestRewardClass& reward : list)
-        showDialogLater(QStringLiteral("You were ranked up by inviting <color=black>") + escapeText(reward.ToName) +
-                            QStringLiteral("!</color>"),
+        showDialogLater(tr("You were ranked up by inviting <color=black>%1!</color>").arg(escapeText(reward.ToName)),
                         EnumDialogMessageType::Reward);
     DataController* data = DataController::Instance();
     DataBaseModel* db = DataBaseModel::Instance();
     if (!data || !db || !topBar)
         co_return;
-    // One bonus whatever the number of invitations: the experience of the player's current level.
-    const int bonus = topBar->GetKPProgressBarMax();
-    data->AddScoreToTotalKP(bonus);
-    topBar->UpdateTopProfileKPButton(bonus);
+    // One bonus whatever the number of invitations: a level up, counted onto the total in the top bar. The
+    // rewards go only once the bonus is known to be stored.
+    topBar->AddXPScoreForInviateReward(topBar->GetKPProgressBarMax());
     const bool saved = co_await db->SaveUserGameStatDataFromPrefsAsync();
     if (!self || !saved || UserLoginDetails.userId != uid) {
         log::warning(QStringLiteral("The invitation bonus was not saved; the rewards stay for the next sign-in"));
@@ -313,7 +310,7 @@ Task<void> AuthModel::UpdateNewGlobalHighScoreForNewUser()
             return;
         if (saved) {
             log::info(QStringLiteral("Saved New LeaderBoard Score"));
-            self->showDialogLater(QStringLiteral("Congratulations! You are now in the global top high score board"),
+            self->showDialogLater(tr("Congratulations! You are now in the global top high score board"),
                                   EnumDialogMessageType::Reward);
         } else {
             log::info(QStringLiteral("Did not save LeaderBoard Score"));

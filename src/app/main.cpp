@@ -18,6 +18,7 @@
 #include "video/videopollingcontroller.h"
 #include "engine/media/pictures.h"
 #include "engine/media/audio.h"
+#include "engine/device/appstate.h"
 #include "engine/device/device.h"
 #include "engine/base/files.h"
 #include "engine/time/gameloop.h"
@@ -150,9 +151,8 @@ int main(int argc, char* argv[])
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     Device::instance().installBackKeyFilter(window);
     GameLoop::instance().attach(window);
-    QObject::connect(&app, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState s) {
-        GameLoop::instance().notifyFocus(s == Qt::ApplicationActive);
-    });
+    // Leaving the window (another application, minimised) holds the game and measures the time away.
+    AppStateFollower appState(window);
     QObject::connect(&app, &QGuiApplication::aboutToQuit, [] {
         GameLoop::instance().notifyQuit();
         SceneManager::instance().unloadAll();

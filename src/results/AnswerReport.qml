@@ -29,7 +29,7 @@ Item {
                 x: 14; y: 14; width: 200; height: 112; radius: 12; color: "#22000000"; clip: true
                 Image { anchors.fill: parent; source: modelData.VideoImage; fillMode: Image.PreserveAspectCrop; visible: source != "" }
                 Text { anchors.centerIn: parent; visible: modelData.VideoImage === ""; text: "\u25B6"; color: "#99ffffff"; font.pixelSize: 50 }
-                MouseArea { anchors.fill: parent; onClicked: reportPanel.report.OnClick_YouTubeImage(modelData.YouTubeId) }
+                ScrollTap { anchors.fill: parent; onTapped: reportPanel.report.OnClick_YouTubeImage(modelData.YouTubeId) }
             }
             Column {
                 anchors.left: thumb.right; anchors.leftMargin: 20

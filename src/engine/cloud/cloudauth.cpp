@@ -366,9 +366,36 @@ void AuthClient::clearSession()
 {
     if (!m_sessionFile.isEmpty())
         Files::remove(m_sessionFile);
-    if (!m_keychainKey.isEmpty())
+    if (!m_keychainKey.isEmpty()) {
         internal::deleteSecret(m_keychainKey);
+        for (const QString& provider : kProvidersWithTokens)
+            internal::deleteSecret(providerTokenKey(provider));
+    }
     m_savedToken.clear();
+}
+
+QString AuthClient::providerTokenKey(const QString& providerId) const
+{
+    return m_keychainKey + QStringLiteral(" provider:") + providerId;
+}
+
+void AuthClient::keepProviderToken(const QString& providerId, const QString& token)
+{
+    if (m_keychainKey.isEmpty() || !kProvidersWithTokens.contains(providerId))
+        return;
+    if (token.isEmpty())
+        internal::deleteSecret(providerTokenKey(providerId));
+    else
+        internal::writeSecret(providerTokenKey(providerId), token);
+}
+
+void AuthClient::readProviderToken(const QString& providerId, QObject* context, std::function<void(const QString&)> done)
+{
+    if (m_keychainKey.isEmpty() || !kProvidersWithTokens.contains(providerId)) {
+        QMetaObject::invokeMethod(context, [done = std::move(done)] { done(QString()); }, Qt::QueuedConnection);
+        return;
+    }
+    internal::readSecret(providerTokenKey(providerId), context, std::move(done));
 }
 
 Task<AuthResult> AuthClient::refreshToken()
