@@ -145,17 +145,22 @@ Task<void> FacebookManager::RestoreLogin()
     if (!self || token.isEmpty() || IsLoggedIn())
         co_return;
     // The kept token is used only while the network still accepts it, for this player's own account.
-    accessToken_ = token;
-    const std::optional<QJsonObject> me = co_await graph("GET", QStringLiteral("me?fields=id"));
-    if (!self || accessToken_ != token)
+    const std::optional<QJsonObject> me = co_await graphAs(token, "GET", QStringLiteral("me?fields=id"));
+    if (!self || IsLoggedIn())
         co_return;
-    const QString id = me ? me->value(QStringLiteral("id")).toString() : QString();
-    const DataController* data = DataController::Instance();
-    if (id.isEmpty() || (data && !data->FacebookUserId().isEmpty() && data->FacebookUserId() != id)) {
-        log::info(QStringLiteral("The kept Facebook login is no longer valid"));
-        FaceBookLogout();
+    if (!me) {
+        log::info(QStringLiteral("The kept Facebook login could not be checked; it is tried again at the next start"));
         co_return;
     }
+    const QString id = me->value(QStringLiteral("id")).toString();
+    const DataController* data = DataController::Instance();
+    const AuthModel* auth = AuthModel::Instance();
+    if (id.isEmpty() || !auth || !auth->IsLoggedIn() || (data && data->FacebookUserId() != id)) {
+        log::info(QStringLiteral("The kept Facebook login is no longer valid"));
+        AuthClient::instance().keepProviderToken(kProviderId, QString());
+        co_return;
+    }
+    accessToken_ = token;
     socialUserId_ = id;
     log::info(QStringLiteral("Logged in to Facebook again"));
     co_await FBABI_GetInviteRequests();
@@ -173,10 +178,15 @@ void FacebookManager::FaceBookLogout()
 
 Task<std::optional<QJsonObject>> FacebookManager::graph(QByteArray verb, QString path)
 {
-    if (accessToken_.isEmpty())
+    return graphAs(accessToken_, std::move(verb), std::move(path));
+}
+
+Task<std::optional<QJsonObject>> FacebookManager::graphAs(QString token, QByteArray verb, QString path)
+{
+    if (token.isEmpty())
         co_return std::nullopt;
     // The token goes in a header, so that no address carries it.
-    const HttpHeaders headers{{"Authorization", "Bearer " + accessToken_.toUtf8()}};
+    const HttpHeaders headers{{"Authorization", "Bearer " + token.toUtf8()}};
     const HttpResponse r = co_await HttpClient::instance().send(verb, QUrl(graphEndpoint() + path), {}, headers);
     const QJsonDocument doc = QJsonDocument::fromJson(r.body);
     if (!r.isOk() || !doc.isObject() || doc.object().contains(QStringLiteral("error"))) {

@@ -68,6 +68,7 @@ public:
 
 private:
     static QString dialogEndpoint();
+    Task<std::optional<QJsonObject>> graphAs(QString token, QByteArray verb, QString path);
     FacebookManagerSettings settings_;
     QString loginHint_;
     QString accessToken_;
