@@ -353,4 +353,13 @@ void registerScenes(AppModel* model)
     });
 }
 
+void followLanguage(AppModel* model, QQmlEngine* engine)
+{
+    QObject::connect(model, &AppModel::changed, engine, [model, engine] {
+        if (LanguageManager* language = model->language())
+            QObject::connect(language, &LanguageManager::languageChanged, engine, &QQmlEngine::retranslate,
+                             Qt::UniqueConnection);
+    });
+}
+
 } // namespace orb

@@ -282,4 +282,21 @@ TEST_F(Program, CppMadeTextsFollowALanguageSwitchAtOnce)
     EXPECT_TRUE(genres.contains(QStringLiteral("ELECTRONIC")));
 }
 
+// Texts the screens draw themselves are in the chosen language too: the high-score table's heads and the
+// wheel's extra-spins sector.
+TEST_F(Program, ScreenTextsAreInTheChosenLanguage)
+{
+    LanguageManager::Instance()->SetLanguage(QStringLiteral("Spanish"));
+    GameLoop::instance().step(2);
+    ui->SlideMenus(QStringLiteral("HighScorePanel"));
+    GameLoop::instance().advance(1.5);
+    const QStringList board = screenTexts();
+    for (const char* head : {"GÉNERO", "PUNTOS", "RONDA"})
+        EXPECT_TRUE(board.contains(QString::fromUtf8(head))) << head << ": " << board.join(", ").toStdString();
+    ui->SlideMenus(QStringLiteral("FortuneWheelPanel"));
+    GameLoop::instance().advance(1.5);
+    EXPECT_TRUE(screenTexts().contains(QStringLiteral("+%1 GIROS").arg(find<FortuneWheelManager>()->spinAmountReward())));
+    LanguageManager::Instance()->SetLanguage(QStringLiteral("English"));
+}
+
 } // namespace
