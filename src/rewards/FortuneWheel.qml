@@ -73,6 +73,7 @@ Item {
                     visible: source !== ""
                 }
                 Text {
+                    objectName: "wheelSector" + index
                     anchors.horizontalCenter: parent.horizontalCenter
                     y: root.sectors[index].icon === "" ? 100 : 200
                     text: root.sectors[index].label

@@ -38,6 +38,7 @@ Rectangle {
         color: "#ffd23f"; font.pixelSize: 64; font.bold: true
     }
     Rectangle {
+        objectName: "advertClose"
         x: parent.width - 170; y: 60
         width: 110; height: 110; radius: 55
         color: "#66000000"; border.color: "#ffffff"; border.width: 4

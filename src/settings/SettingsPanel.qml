@@ -116,7 +116,7 @@ Item {
                 onClicked: panel.vm.OnClick_OpenContact()
             }
             GameButton {
-                objectName: "SettingsShareGameButton"
+                objectName: "settingsShareGame"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 600; height: 110
                 label: qsTr("SHARE THE GAME")

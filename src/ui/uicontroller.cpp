@@ -262,7 +262,7 @@ void UIController::ShowMainMenu()
     if (!data)
         return;
     log::info(QStringLiteral("Rated %1, level %2").arg(data->RankGameClicked()).arg(data->UserLevel()));
-    if (ShowRankUsLevel > 0 && data->RankGameClicked() == 0 &&
+    if (ShowRankUsLevel >= 0 && data->RankGameClicked() == 0 &&
         ShowRankUsLevel * data->RankGameAppearance() < data->UserLevel()) {
         data->AddOneToRankAppearance();
         SubMenuSlide(panel(QStringLiteral("RankUsPanel")));

@@ -110,8 +110,9 @@ public:
     Q_INVOKABLE void ShowPreviousActiveMenu();
     Q_INVOKABLE void ShowMainMenu();
     // The rating prompt's level step: it opens on the way back to the main menu once the player's level
-    // passes each multiple of it, until the game has been rated (0: never; set by the scene).
-    int ShowRankUsLevel = 0;
+    // passes each multiple of it, until the game has been rated (set by the scene that has the prompt; below
+    // 0 there is none).
+    int ShowRankUsLevel = -1;
     Q_INVOKABLE void OnClick_QuitGamePanel();
     // The leaderboard screen and the profile card over it.
     Q_INVOKABLE void OnClick_HighScoreBoardsPanel();

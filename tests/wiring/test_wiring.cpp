@@ -234,7 +234,7 @@ TEST_F(Program, TheSettingsPanelSharesTheGame)
     };
     SettingsManager::Instance()->OnClick_OpenSettings();
     GameLoop::instance().advance(1.5);
-    ASSERT_TRUE(tap(QStringLiteral("SettingsShareGameButton")));
+    ASSERT_TRUE(tap(QStringLiteral("settingsShareGame")));
     GameLoop::instance().advance(0.5);
     ASSERT_EQ(shared.size(), 3);
     EXPECT_TRUE(shared[0].endsWith(QStringLiteral("shared trivia.png")));
