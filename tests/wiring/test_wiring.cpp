@@ -2,13 +2,17 @@
 // tested on its own elsewhere; these check that the program itself reaches it — the time away that earns the
 // rating reward, the notification switch, the start hint, the rating prompt's level step, the download share
 // button, the extra-spins label, and C++-made texts following a language switch.
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "accounts/authmodel.h"
 #include "challenges/challengesmanager.h"
 #include "app/appmodel.h"
+#include "app/composition.h"
 #include "common/qmlapp.h"
 #include "core/datacontroller.h"
 #include "core/ticks.h"
@@ -297,6 +301,46 @@ TEST_F(Program, ScreenTextsAreInTheChosenLanguage)
     GameLoop::instance().advance(1.5);
     EXPECT_TRUE(screenTexts().contains(QStringLiteral("+%1 GIROS").arg(find<FortuneWheelManager>()->spinAmountReward())));
     LanguageManager::Instance()->SetLanguage(QStringLiteral("English"));
+}
+
+// The rows and tabs of scrolling lists press by the scrolling-list rule: a tap fires, a drag that scrolls the
+// list fires nothing, whatever the finger lifts over.
+TEST(ScrollingLists, ARowFiresOnATapAndNotOnADragThatScrolls)
+{
+    AppModel model;
+    registerScenes(&model); // the QML types the screens use
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(import QtQuick
+Window {
+    width: 400; height: 600; visible: true
+    property int taps: 0
+    Flickable {
+        objectName: "list"
+        anchors.fill: parent
+        contentHeight: 3000
+        ScrollTap { objectName: "row"; width: 400; height: 300; onTapped: taps++ }
+    }
+})", QUrl(QStringLiteral("qrc:/qml/ScrollingListTest.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    ASSERT_NE(window, nullptr);
+    GameLoop::instance().step(2);
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(200, 150));
+    GameLoop::instance().step(2);
+    EXPECT_EQ(root->property("taps").toInt(), 1);
+
+    // A drag up the list, lifted back over the row it started on.
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(200, 250));
+    for (int y = 240; y >= 60; y -= 20) {
+        QTest::mouseMove(window, QPoint(200, y), 16);
+        GameLoop::instance().step(1);
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(200, 100), 16);
+    GameLoop::instance().step(2);
+    EXPECT_EQ(root->property("taps").toInt(), 1);
 }
 
 } // namespace
