@@ -857,18 +857,20 @@
         <translation>تعذّر حذف حسابك. حاول مرة أخرى.</translation>
     </message>
     <message>
-        <source>Welcome &lt;color=%1&gt;%2!&lt;/color&gt;<byte value="xd"/>
-Login successfully completed.</source>
-        <translation>مرحبًا &lt;color=%1&gt;%2!&lt;/color&gt;<byte value="xd"/>
-تم تسجيل الدخول بنجاح.</translation>
-    </message>
-    <message>
         <source>You were ranked up by inviting &lt;color=black&gt;%1!&lt;/color&gt;</source>
         <translation>ارتقيت مستوى بدعوة &lt;color=black&gt;%1!&lt;/color&gt;</translation>
     </message>
     <message>
         <source>Congratulations! You are now in the global top high score board</source>
         <translation>تهانينا! أنت الآن في لوحة أفضل النتائج العالمية</translation>
+    </message>
+    <message>
+        <source>Welcome &lt;color=%1&gt;%2!&lt;/color&gt;</source>
+        <translation>مرحبًا &lt;color=%1&gt;%2!&lt;/color&gt;</translation>
+    </message>
+    <message>
+        <source>Login successfully completed.</source>
+        <translation>تم تسجيل الدخول بنجاح.</translation>
     </message>
 </context>
 <context>
@@ -909,10 +911,12 @@ Login successfully completed.</source>
         <translation>ادعُ أصدقاءك</translation>
     </message>
     <message>
-        <source>You invited &lt;color=black&gt;%1&lt;/color&gt; friends.<byte value="xd"/>
-You&apos;ll get ranked up and bonus XP if accepted.</source>
-        <translation>دعوت &lt;color=black&gt;%1&lt;/color&gt; من الأصدقاء.<byte value="xd"/>
-سترتقي مستوى وتحصل على نقاط خبرة إضافية إذا قبلوا.</translation>
+        <source>You invited &lt;color=black&gt;%1&lt;/color&gt; friends.</source>
+        <translation>دعوت &lt;color=black&gt;%1&lt;/color&gt; من الأصدقاء.</translation>
+    </message>
+    <message>
+        <source>You&apos;ll get ranked up and bonus XP if accepted.</source>
+        <translation>سترتقي مستوى وتحصل على نقاط خبرة إضافية إذا قبلوا.</translation>
     </message>
 </context>
 <context>

@@ -853,18 +853,20 @@
         <translation>No se pudo eliminar tu cuenta. Inténtalo de nuevo.</translation>
     </message>
     <message>
-        <source>Welcome &lt;color=%1&gt;%2!&lt;/color&gt;<byte value="xd"/>
-Login successfully completed.</source>
-        <translation>¡Bienvenido, &lt;color=%1&gt;%2!&lt;/color&gt;<byte value="xd"/>
-Sesión iniciada correctamente.</translation>
-    </message>
-    <message>
         <source>You were ranked up by inviting &lt;color=black&gt;%1!&lt;/color&gt;</source>
         <translation>¡Subiste de nivel por invitar a &lt;color=black&gt;%1!&lt;/color&gt;</translation>
     </message>
     <message>
         <source>Congratulations! You are now in the global top high score board</source>
         <translation>¡Felicidades! Ahora estás en la tabla mundial de mejores puntuaciones</translation>
+    </message>
+    <message>
+        <source>Welcome &lt;color=%1&gt;%2!&lt;/color&gt;</source>
+        <translation>¡Bienvenido, &lt;color=%1&gt;%2!&lt;/color&gt;</translation>
+    </message>
+    <message>
+        <source>Login successfully completed.</source>
+        <translation>Sesión iniciada correctamente.</translation>
     </message>
 </context>
 <context>
@@ -905,10 +907,12 @@ Sesión iniciada correctamente.</translation>
         <translation>Invita a tus amigos</translation>
     </message>
     <message>
-        <source>You invited &lt;color=black&gt;%1&lt;/color&gt; friends.<byte value="xd"/>
-You&apos;ll get ranked up and bonus XP if accepted.</source>
-        <translation>Invitaste a &lt;color=black&gt;%1&lt;/color&gt; amigos.<byte value="xd"/>
-Subirás de nivel y ganarás XP extra si aceptan.</translation>
+        <source>You invited &lt;color=black&gt;%1&lt;/color&gt; friends.</source>
+        <translation>Invitaste a &lt;color=black&gt;%1&lt;/color&gt; amigos.</translation>
+    </message>
+    <message>
+        <source>You&apos;ll get ranked up and bonus XP if accepted.</source>
+        <translation>Subirás de nivel y ganarás XP extra si aceptan.</translation>
     </message>
 </context>
 <context>

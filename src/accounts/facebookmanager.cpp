@@ -286,8 +286,8 @@ Task<int> FacebookManager::OnClick_InviteFriends()
     const int count = to.typeId() == QMetaType::QStringList ? int(to.toStringList().size()) : to.toString().isEmpty() ? 0 : 1;
     log::info(QStringLiteral("Invitation dialog answered: %1 recipients").arg(count));
     if (count > 0 && uiController)
-        uiController->InstantiateDialogPopUp(tr("You invited <color=black>%1</color> friends.\r\nYou'll get ranked up and bonus XP if accepted.")
-                                                 .arg(count),
+        uiController->InstantiateDialogPopUp(tr("You invited <color=black>%1</color> friends.").arg(count) + QStringLiteral("\r\n") +
+                                                 tr("You'll get ranked up and bonus XP if accepted."),
                                              EnumDialogMessageType::NotificationFacebook);
     co_return count;
 }

@@ -33,7 +33,8 @@ bool isBlank(const QString& s)
 
 QString welcome(const QString& colour, const QString& name)
 {
-    return AuthModel::tr("Welcome <color=%1>%2!</color>\r\nLogin successfully completed.").arg(colour, escapeText(name));
+    return AuthModel::tr("Welcome <color=%1>%2!</color>").arg(colour, escapeText(name)) + QStringLiteral("\r\n") +
+           AuthModel::tr("Login successfully completed.");
 }
 
 void setLoginProperty(const QString& provider)
