@@ -93,6 +93,10 @@ Task<int> FacebookManager::LoginToFaceBook()
         co_return 0;
     }
     BrowserAuthRequest request;
+    request.onNoBrowser = [] {
+        if (AuthModel* auth = AuthModel::Instance())
+            auth->ShowNoBrowserNotice();
+    };
     request.authorizeUrl = QUrl(dialogEndpoint() + QStringLiteral("oauth"));
     request.tokenUrl = QUrl(graphEndpoint() + QStringLiteral("oauth/access_token"));
     request.clientId = settings_.AppId;
@@ -271,6 +275,10 @@ Task<int> FacebookManager::OnClick_InviteFriends()
     }
     const QString product = QStringLiteral("Orbitune");
     BrowserAuthRequest request;
+    request.onNoBrowser = [] {
+        if (AuthModel* auth = AuthModel::Instance())
+            auth->ShowNoBrowserNotice();
+    };
     request.authorizeUrl = QUrl(dialogEndpoint() + QStringLiteral("apprequests"));
     request.clientId = settings_.AppId;
     request.extraParams = {{QStringLiteral("message"), tr("%1 invites you to play %2").arg(auth->UserLoginDetails.name, product)},

@@ -235,6 +235,7 @@ TEST_F(Program, TheSettingsPanelSharesTheGame)
     QStringList shared;
     share->shareSheet = [&](const QString& file, const QString& subject, const QString& text) {
         shared = {file, subject, text};
+        return true;
     };
     SettingsManager::Instance()->OnClick_OpenSettings();
     GameLoop::instance().advance(1.5);
