@@ -37,7 +37,7 @@ double seconds(const QString& text)
 }
 
 // visible|hidden|enabled|disabled|text~REGEX into the command; the reason when it is none of them.
-QString parseCondition(const QString& text, bool allowEnabled, ScriptCommand& c)
+QString parseCondition(const QString& text, ScriptCommand& c)
 {
     if (text.startsWith(QLatin1String("text~"))) {
         c.condition = QStringLiteral("text");
@@ -46,9 +46,8 @@ QString parseCondition(const QString& text, bool allowEnabled, ScriptCommand& c)
             return QStringLiteral("bad regular expression (") + c.pattern.errorString() + u')';
         return {};
     }
-    QStringList allowed{QStringLiteral("visible"), QStringLiteral("hidden")};
-    if (allowEnabled)
-        allowed << QStringLiteral("enabled") << QStringLiteral("disabled");
+    static const QStringList allowed{QStringLiteral("visible"), QStringLiteral("hidden"), QStringLiteral("enabled"),
+                                     QStringLiteral("disabled")};
     if (!allowed.contains(text))
         return QStringLiteral("the condition is one of ") + allowed.join(u'|') + QStringLiteral("|text~REGEX");
     c.condition = text;
@@ -141,7 +140,7 @@ std::optional<ScriptCommand> parseScriptLine(const QString& raw, QString* error)
                 condition = condition.left(space).trimmed();
             }
         }
-        const QString why = parseCondition(condition, false, c);
+        const QString why = parseCondition(condition, c);
         if (!why.isEmpty())
             return fail(QStringLiteral("until: ") + why);
         break;
@@ -149,7 +148,7 @@ std::optional<ScriptCommand> parseScriptLine(const QString& raw, QString* error)
     case Kind::Expect: {
         if (words.size() < 2 || !needName())
             return fail(QStringLiteral("expect takes an objectName and a condition"));
-        const QString why = parseCondition(after(1), true, c);
+        const QString why = parseCondition(after(1), c);
         if (!why.isEmpty())
             return fail(QStringLiteral("expect: ") + why);
         break;

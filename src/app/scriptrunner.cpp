@@ -79,7 +79,8 @@ bool hasEnabledArea(const QQuickItem* item, bool* anyArea)
 {
     if (item->inherits("QQuickMouseArea")) {
         *anyArea = true;
-        if (item->isEnabled())
+        // A tap area's own "enabled" (it stops taking taps) is not the item's: read the property.
+        if (item->isEnabled() && item->property("enabled").toBool())
             return true;
     }
     for (const QQuickItem* child : item->childItems())

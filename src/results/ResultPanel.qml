@@ -85,6 +85,7 @@ Item {
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: panel.results.scoreResultArtistVisible
+                objectName: "resultLevelPoints"
                 text: panel.results.TextScoreResultArtist
                 color: panel.results.scoreColor; font.pixelSize: 110; font.bold: true
             }
