@@ -397,6 +397,10 @@
         <source>QUIT</source>
         <translation>خروج</translation>
     </message>
+    <message>
+        <source>SHARE</source>
+        <translation>مشاركة</translation>
+    </message>
 </context>
 <context>
     <name>PasswordRecoveryPanel</name>

@@ -98,7 +98,7 @@ Item {
 
     LoadingPanel { anchors.fill: parent; ui: root.ui }
 
-    HouseAdvert { objectName: "houseAdvert"; z: 20; advert: app.adverts ? app.adverts.houseAdvert : null }
+    HouseAdvert { z: 20; advert: app.adverts ? app.adverts.houseAdvert : null }
 
     // PopMessageContainer: at most one card is visible at a time.
     Item {

@@ -6,7 +6,7 @@ Item {
     Repeater {
         model: hints ? hints.hints : []
         Text {
-            objectName: modelData.arc ? "fingerHintArc" : "fingerHintBounce"
+            objectName: "fingerHint" + index
             x: modelData.x - width / 2
             y: modelData.y - height / 2
             opacity: modelData.opacity

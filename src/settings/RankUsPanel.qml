@@ -53,8 +53,7 @@ Item {
             GameButton {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 460; height: 120
-                objectName: "rankUsSpin"
-                label: qsTr("SPIN NOW"); accent: "#6fd62b"
+                label: qsTr("SPIN NOW"); accent: "#6fd62b"; objectName: "rankUsSpin"
                 onClicked: panel.vm.OnClick_OpenRewardWheel()
             }
         }
