@@ -69,7 +69,8 @@ Header readHeader(const QString& path)
             const QJsonDocument doc = QJsonDocument::fromJson(value.toUtf8(), &error);
             if (!doc.isObject())
                 h.error = QStringLiteral("settings takes a JSON object: ") + error.errorString();
-            for (auto it = doc.object().begin(); it != doc.object().end(); ++it) {
+            const QJsonObject sections = doc.object(); // one object: its iterators must belong to it
+            for (auto it = sections.begin(); it != sections.end(); ++it) {
                 QJsonObject section = h.settings.value(it.key()).toObject();
                 const QJsonObject add = it.value().toObject();
                 for (auto f = add.begin(); f != add.end(); ++f)
