@@ -1,6 +1,5 @@
 #include "artist_cards.h"
 
-#include <httpcore/http_server.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -287,22 +286,6 @@ std::optional<std::string> artistCardPng(const std::string& id, const std::strin
     for (size_t i = 0; i < lines.size(); ++i)
         canvas.text(lines[i], kSize / 2, top + static_cast<int>(i) * 32, 3, white);
     return encodePng(canvas);
-}
-
-void registerArtistCards(httpcore::Server& server, std::shared_ptr<const ArtistNames> names)
-{
-    // The client writes the folder separator encoded ("%2F"); the pattern sees the decoded path. A GET has
-    // no body to take.
-    server.route({.method = "GET",
-                  .pattern = R"(/v0/b/[A-Za-z0-9._-]{1,128}/o/artists_images/([^/]{1,80})\.png)",
-                  .bodyLimit = 0,
-                  .handle = [names](httpcore::Request& req) {
-                      const std::string& id = req.match(1);
-                      const auto card = artistCardPng(id, names && names->count(id) ? names->at(id) : std::string());
-                      if (!card)
-                          return httpcore::Response::json(400, R"({"error": "not an artist id"})");
-                      return httpcore::Response::text(200, "image/png", *card).header("Cache-Control", "public, max-age=86400");
-                  }});
 }
 
 } // namespace cloud

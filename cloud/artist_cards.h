@@ -1,16 +1,11 @@
 #pragma once
-// The file storage's artist pictures, generated: "GET /v0/b/{bucket}/o/artists_images%2F{id}.png?alt=media"
-// answers a PNG card in a colour taken from the id, with the artist's initials and name. Names come from a
-// bank file (its "artists" array of {"mbid", "name"}), given with --artists; without one the card carries
-// no name. Ids are checked (1-64 of A-Z a-z 0-9 -) before anything is drawn.
+// The artist pictures of the file storage (served by artist_storage.h), generated: a PNG card in a colour
+// taken from the id, with the artist's initials and name. Names come from a bank file (its "artists" array
+// of {"mbid", "name"}), given with --artists; without one the card carries no name. Ids are checked (1-64
+// of A-Z a-z 0-9 -) before anything is drawn.
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
-
-namespace httpcore {
-class Server;
-}
 
 namespace cloud {
 
@@ -21,8 +16,5 @@ ArtistNames loadArtistNames(const std::string& file);
 
 // The PNG card; nullopt for an id that is not acceptable.
 std::optional<std::string> artistCardPng(const std::string& id, const std::string& name);
-
-// Adds the storage route to the server.
-void registerArtistCards(httpcore::Server& server, std::shared_ptr<const ArtistNames> names);
 
 } // namespace cloud

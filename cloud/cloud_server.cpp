@@ -86,6 +86,16 @@ std::optional<httpcore::Response> admitted(bool authStyle, F&& f)
     }
 }
 
+// A node's ETag: a digest of its JSON text as the caller may read it, so that it tells nothing of what the
+// caller may not see. Keys come sorted, so equal values always give equal tags.
+std::string etagOf(const std::string& text)
+{
+    unsigned char digest[20];
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                       nullptr, 0);
+    return base64url(std::string(reinterpret_cast<const char*>(digest), sizeof digest));
+}
+
 TreePath pathOf(const httpcore::Request& req)
 {
     auto parsed = TreePath::parse(req.match(1));
@@ -233,9 +243,11 @@ void CloudServer::routes()
     // The realtime database.
     for (const char* method : {"GET", "PUT", "PATCH", "POST", "DELETE"})
         on(method, R"(/(.*)\.json)", m_options.maxBody, false, &CloudServer::database, databaseHead);
-    // The identity endpoints.
-    on("POST", R"(/v1/accounts:(\w+))", m_options.maxAccountBody, true, &CloudServer::accountsOp);
-    on("POST", "/v1/token", m_options.maxAccountBody, true, &CloudServer::refreshToken);
+    // The identity endpoints, also under the hosted services' host names, where the SDKs address an emulator.
+    for (const std::string host : {"", R"(/identitytoolkit\.googleapis\.com)"})
+        on("POST", host + R"(/v1/accounts:(\w+))", m_options.maxAccountBody, true, &CloudServer::accountsOp);
+    for (const std::string host : {"", R"(/securetoken\.googleapis\.com)"})
+        on("POST", host + "/v1/token", m_options.maxAccountBody, true, &CloudServer::refreshToken);
     // Analytics, crash reports, push registrations.
     on("POST", "/v1/analytics/events", m_options.maxAccountBody, false, &CloudServer::analytics, inboxHead);
     on("POST", "/v1/crash/reports", m_options.maxAccountBody, false, &CloudServer::crashReport, inboxHead);
@@ -246,7 +258,7 @@ void CloudServer::routes()
         return caller.viewer.isPlayer() ? caller.viewer.uid : std::string();
     });
     // The file storage's artist pictures.
-    registerArtistCards(*m_http, m_options.artistNames);
+    registerArtistStorage(*m_http, m_options.artistNames);
 }
 
 std::optional<CloudServer::Response> CloudServer::admitDatabase(const Request& req)
@@ -385,15 +397,21 @@ std::string CloudServer::readNode(TreeView& view, const TreePath& path, const Tr
     return jsonText(v);
 }
 
-void CloudServer::write(const Viewer& viewer, const std::vector<std::pair<TreePath, Json>>& parts, Change change)
+bool CloudServer::write(const Viewer& viewer, const std::vector<std::pair<TreePath, Json>>& parts, Change change,
+                        const std::function<bool(TreeWriter&)>& precondition)
 {
+    bool applied = true;
     m_store.write([&](TreeWriter& w) {
         const auto check = m_rules.beforeWrite(viewer, parts, w);
+        // Checked in the write's own transaction, so that no other write falls between check and change.
+        if (precondition && !(applied = precondition(w)))
+            return;
         for (const auto& [path, value] : parts)
             w.set(path, value);
         check.afterApplied(w);
         w.announce(change);
     });
+    return applied;
 }
 
 CloudServer::Response CloudServer::database(Request& req)
@@ -417,9 +435,20 @@ CloudServer::Response CloudServer::database(Request& req)
             throw ApiError(403, "Permission denied");
         if (req.header("Accept").find("text/event-stream") != std::string_view::npos)
             return stream(path, query, caller, idTokenOf(req), req.remoteAddress());
+        const bool withETag = req.header("X-Firebase-ETag") == "true";
+        if (withETag && (query.ordered() || query.shallow))
+            throw ApiError(400, "ETags are not supported with queries or shallow reads");
         std::string text;
         m_store.read([&](TreeView& view) { text = readNode(view, path, query, viewer); });
-        return answer(text);
+        return withETag ? answer(text).header("ETag", etagOf(text)) : answer(text);
+    }
+    if (const std::string etag(req.header("if-match")); !etag.empty()) {
+        if (method != "PUT" && method != "DELETE")
+            throw ApiError(400, "if-match is supported only with PUT and DELETE");
+        if (!m_rules.mayRead(viewer, path))
+            throw ApiError(403, "Permission denied");
+        if (method == "DELETE")
+            return conditionalWrite(caller, path, nullptr, etag, silent);
     }
     if (method == "DELETE") {
         write(viewer, {{path, nullptr}}, {path, nullptr, false});
@@ -432,6 +461,8 @@ CloudServer::Response CloudServer::database(Request& req)
     const Json json = parseBody(req.body());
     if (method == "PUT") {
         const Json value = normalized(json);
+        if (const std::string etag(req.header("if-match")); !etag.empty())
+            return conditionalWrite(caller, path, value, etag, silent);
         write(viewer, {{path, value}}, {path, value, false});
         return answer(jsonText(value));
     }
@@ -464,6 +495,23 @@ CloudServer::Response CloudServer::database(Request& req)
     if (!parts.empty())
         write(viewer, parts, {path, patch, true});
     return answer(jsonText(json));
+}
+
+CloudServer::Response CloudServer::conditionalWrite(const Caller& caller, const TreePath& path, const Json& value,
+                                                    const std::string& etag, bool silent)
+{
+    std::string current;
+    const bool applied = write(caller.viewer, {{path, value}}, {path, value, false}, [&](TreeWriter& w) {
+        w.limitLeaves(m_options.maxReadLeaves);
+        Json node = w.get(path);
+        m_rules.redact(caller.viewer, path, node);
+        current = jsonText(node);
+        return etagOf(current) == etag;
+    });
+    if (!applied)
+        return jsonReply(412, current).header("ETag", etagOf(current));
+    const std::string stored = jsonText(value);
+    return (silent ? httpcore::Response::text(204, kJson, {}) : jsonReply(200, stored)).header("ETag", etagOf(stored));
 }
 
 CloudServer::Response CloudServer::stream(const TreePath& path, const TreeQuery& query, const Caller& caller,

@@ -3,12 +3,12 @@
 // queries and event streams), the identity endpoints under /v1/accounts:* and /v1/token, and the analytics,
 // crash-report and push-registration endpoints, and the stand-ins of the social network and of Sign in with
 // Apple (standin_routes.h), served by the shared asynchronous HTTP core. Every route is
-// registered in routes(). A request's path and token are checked from its head, before its body is read;
+// registered in routes(). Reads may ask for the node's ETag and PUT/DELETE may be made conditional on it. A request's path and token are checked from its head, before its body is read;
 // bodies over the route's limit get 413. Event streams hold no thread: the commit publisher writes their
 // events, and one keeper thread sends keep-alives, checks tokens and refreshes queried streams.
 #include "access_rules.h"
 #include "accounts.h"
-#include "artist_cards.h"
+#include "artist_storage.h"
 #include "data_folder.h"
 #include "event_hub.h"
 #include "id_tokens.h"
@@ -95,7 +95,13 @@ private:
     void serviceStream(OpenStream& s);   // keep-alive, expiry, revocation, queried refresh
     // The node or query result as JSON text, with what the viewer may not read left out.
     std::string readNode(TreeView& view, const TreePath& path, const TreeQuery& query, const Viewer& viewer);
-    void write(const Viewer& viewer, const std::vector<std::pair<TreePath, Json>>& parts, Change change);
+    // False when `precondition` (run in the write's transaction) held the write back: nothing changed.
+    bool write(const Viewer& viewer, const std::vector<std::pair<TreePath, Json>>& parts, Change change,
+               const std::function<bool(TreeWriter&)>& precondition = {});
+    // A PUT or DELETE with "if-match": applied only while the node's ETag still matches, else 412 with the
+    // node's current value and ETag.
+    Response conditionalWrite(const Caller& caller, const TreePath& path, const Json& value, const std::string& etag,
+                              bool silent);
 
     ServerOptions m_options;
     DataFolder m_folder;

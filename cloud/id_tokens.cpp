@@ -96,7 +96,9 @@ std::string TokenSigner::issue(TokenClaims c) const
     Json payload = {{"iss", "orbitune-cloud"}, {"aud", "orbitune"},   {"sub", c.uid},
                     {"user_id", c.uid},        {"email", c.email},     {"iat", c.issuedAt},
                     {"exp", c.expiresAt},      {"gen", c.gen},         {"auth_time", c.issuedAt},
-                    {"sign_in_provider", c.provider}};
+                    {"sign_in_provider", c.provider},
+                    // Where the hosted service's clients look for the sign-in method.
+                    {"firebase", {{"sign_in_provider", c.provider}}}};
     const std::string header = base64url(R"({"alg":"HS256","typ":"JWT"})");
     const std::string body = header + "." + base64url(payload.dump());
     unsigned char mac[crypto_auth_hmacsha256_BYTES];

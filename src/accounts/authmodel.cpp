@@ -119,6 +119,12 @@ void AuthModel::AuthStateChanged()
     const QString previousId = previous ? previous->uid : QString();
     const QString currentId = current ? current->uid : QString();
     if (previousId == currentId) {
+        // Nobody came back although the preferences hold an account's progress (its session could not be
+        // restored): the player is a guest, with a guest's progress as after a sign-out.
+        if (!current && !loginProvider().isEmpty()) {
+            log::info(QStringLiteral("The last session could not be restored: playing as a guest"));
+            resetToGuest();
+        }
         // Nobody new: a guest at start-up gets the start hint and the bonus timer.
         const DataController* data = DataController::Instance();
         emit guestAtStart(!current && data && data->UserLevel() == 1);
@@ -521,6 +527,11 @@ void AuthModel::showDialogLater(const QString& text, EnumDialogMessageType type)
         if (uiController)
             uiController->InstantiateDialogPopUp(text, type);
     }, Qt::QueuedConnection);
+}
+
+void AuthModel::ShowNoBrowserNotice()
+{
+    showDialogLater(tr("No web browser could be opened. The sign-in address is copied: paste it into a browser to go on."));
 }
 
 void AuthModel::setUserSprite(const QString& source)

@@ -106,6 +106,8 @@ public:
     Task<void> UpdateNewGlobalHighScoreForNewUser();
     // The running (or last) experience merge; rewards and a pending high score wait for it.
     Task<void> mergeDone() const { return merge_; }
+    // A provider's page could not be opened in a browser: tells the player its address is on the clipboard.
+    void ShowNoBrowserNotice();
 
 signals:
     void sessionChanged();

@@ -92,6 +92,10 @@ Task<int> FacebookManager::LoginToFaceBook()
         co_return 0;
     }
     BrowserAuthRequest request;
+    request.onNoBrowser = [] {
+        if (AuthModel* auth = AuthModel::Instance())
+            auth->ShowNoBrowserNotice();
+    };
     request.authorizeUrl = QUrl(dialogEndpoint() + QStringLiteral("oauth"));
     request.tokenUrl = QUrl(graphEndpoint() + QStringLiteral("oauth/access_token"));
     request.clientId = settings_.AppId;
@@ -229,6 +233,10 @@ Task<int> FacebookManager::OnClick_InviteFriends()
     }
     const QString product = QStringLiteral("Orbitune");
     BrowserAuthRequest request;
+    request.onNoBrowser = [] {
+        if (AuthModel* auth = AuthModel::Instance())
+            auth->ShowNoBrowserNotice();
+    };
     request.authorizeUrl = QUrl(dialogEndpoint() + QStringLiteral("apprequests"));
     request.clientId = settings_.AppId;
     request.extraParams = {{QStringLiteral("message"), auth->UserLoginDetails.name + QStringLiteral(" invites you to play ") + product},

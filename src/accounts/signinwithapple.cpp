@@ -1,5 +1,6 @@
 #include "accounts/signinwithapple.h"
 
+#include "accounts/authmodel.h"
 #include "engine/net/browserauth.h"
 #include "engine/base/log.h"
 #include "engine/base/settings.h"
@@ -18,6 +19,10 @@ Task<AppleLoginResult> SignInWithApple::Login()
     AppleLoginResult out;
     out.rawNonce = randomUrlSafe(24);
     BrowserAuthRequest request;
+    request.onNoBrowser = [] {
+        if (AuthModel* auth = AuthModel::Instance())
+            auth->ShowNoBrowserNotice();
+    };
     request.authorizeUrl = QUrl(base + QStringLiteral("authorize"));
     request.tokenUrl = QUrl(base + QStringLiteral("token"));
     request.clientId = settings_.ServiceId;

@@ -74,6 +74,7 @@ void wireAdverts(UIController* ui, UIResultsFlow* results, AdMobController* ads)
     };
     if (!ads)
         return;
+    ads->playerBusy = [ui] { return ui->IsPanelOpenOverTheResults(); };
     QObject::connect(results, &UIResultsFlow::interstitialRequested, ads,
                      [ads](int answered, int round, GameTypeEnum kind) { ads->ExecuteInterstitial(answered, round, kind); });
     QObject::connect(results, &UIResultsFlow::rewardedAdvertRequested, ads, [ads](const QString& type) {
@@ -263,6 +264,9 @@ void buildGame(Scene& scene, AppModel* model)
         QObject::connect(auth, &AuthModel::updateNotificationReceived, notice,
                          [notice](const NotificationDataRecived& n) { notice->CheckUpdateNotificationData(n); });
     auto* share = settingsNode->add<NativeController>();
+    if (share)
+        QObject::connect(share, &NativeController::sharingUnavailable, ui,
+                         [ui](const QString& message) { ui->InstantiateDialogPopUp(message, EnumDialogMessageType::Alert); });
     auto* hints = ui->node()->add<FingerHints>();
     if (hints)
         hints->configure(settings.section<FingerHintSettings>(QStringLiteral("FingerHints")));

@@ -1,6 +1,7 @@
 #include "results/uireportcontroller.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <QUrl>
 
 #include "engine/device/device.h"
@@ -29,9 +30,15 @@ void UIReportController::GenerateResultReport(const QList<VideoPolling>& videoSl
 {
     panel_ = panel;
     DestoryReportPrefabs();
-    for (const VideoPolling& slot : videoSlots) {
-        if (!slot.IsPlayed)
-            continue;
+    // The pool hands out whichever clip is ready first, so slot order is not the order the player met them.
+    QList<const VideoPolling*> played;
+    for (const VideoPolling& slot : videoSlots)
+        if (slot.IsPlayed)
+            played.append(&slot);
+    std::stable_sort(played.begin(), played.end(),
+                     [](const VideoPolling* a, const VideoPolling* b) { return a->PlayOrder < b->PlayOrder; });
+    for (const VideoPolling* s : played) {
+        const VideoPolling& slot = *s;
         auto* row = new AnswerReportBridge(this);
         row->Question = questionText(slot.Title);
         row->Answer = answerText(slot.CorrectAnswerTitle);

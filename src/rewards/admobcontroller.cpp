@@ -195,8 +195,13 @@ void AdMobController::ExecuteInterstitial(int answerAmount, int level, GameTypeE
     if (!settings_.EnableAdMob)
         return;
     if (interstitial_ && interstitial_->isLoaded()) {
-        if (interstitialWanted(answerAmount, level, gameTypeEnum))
-            interstitial_->show();
+        if (!interstitialWanted(answerAmount, level, gameTypeEnum))
+            return;
+        if (playerBusy && playerBusy()) {
+            log::info(QStringLiteral("The player is using a panel: no interstitial over it"));
+            return;
+        }
+        interstitial_->show();
         return;
     }
     log::info(QStringLiteral("answerAmount:%1 Level:%2 ").arg(answerAmount).arg(level));

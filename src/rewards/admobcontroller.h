@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <functional>
 #include <QString>
 #include <memory>
 
@@ -101,6 +102,11 @@ public:
     Advert* interstitial() const { return interstitial_; }
     int failtRewardAdCounter = 0;
     int failtInterstitalCounter = 0;
+
+    // Whether the player is using a panel or form opened over the results (a sign-in form, say): an
+    // interstitial then is skipped, never opened over it, where the tap meant for the form would hit it. Set by
+    // the composition root.
+    std::function<bool()> playerBusy;
 
     // The interstitial rule alone: whether a game of this kind with these values earns one.
     bool interstitialWanted(int answerAmount, int level, GameTypeEnum gameTypeEnum) const;

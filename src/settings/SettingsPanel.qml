@@ -113,6 +113,15 @@ Item {
                     onClicked: panel.vm.OnClick_SignOut()
                 }
             }
+            Text {
+                objectName: "settingsSessionPlace"
+                width: parent.width
+                visible: text !== ""
+                text: panel.vm ? panel.vm.sessionPlace : ""
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                color: "#c9b8ff"; font.pixelSize: 30
+            }
             GameButton {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 600; height: 110

@@ -6,6 +6,7 @@
 #include "engine/base/files.h"
 #include "engine/base/log.h"
 #include "engine/base/paths.h"
+#include "engine/base/richtext.h"
 #include "engine/device/device.h"
 #include "engine/device/images.h"
 #include "engine/time/gameloop.h"
@@ -26,7 +27,7 @@ void NativeController::awake()
         shareSheet = [](const QString& file, const QString& subject, const QString& text) {
             Q_UNUSED(subject);
             Device::instance().copyText(text);
-            Device::instance().openLocalFile(file);
+            return Device::instance().openLocalFile(file);
         };
 }
 
@@ -55,8 +56,7 @@ Routine NativeController::TakeSSAndShare(QString subject, QString content)
         log::error(QStringLiteral("Could not write the screenshot to share"));
         co_return;
     }
-    if (shareSheet)
-        shareSheet(path, subject, content);
+    share(path, subject, content);
 }
 
 Routine NativeController::GameDownloadURLShare()
@@ -72,9 +72,17 @@ Routine NativeController::GameDownloadURLShare()
         log::error(QStringLiteral("Could not write the picture to share"));
         co_return;
     }
-    if (shareSheet)
-        shareSheet(path, tr("A dear friend shared with you the mobile game: %1").arg(app.productName),
-                   tr("Download the innovating music video streaming trivia game for your mobile: %1").arg(data->URLToApp));
+    share(path, tr("A dear friend shared with you the mobile game: %1").arg(app.productName),
+          tr("Download the innovating music video streaming trivia game for your mobile: %1").arg(data->URLToApp));
+}
+
+void NativeController::share(const QString& file, const QString& subject, const QString& text)
+{
+    if (!shareSheet || shareSheet(file, subject, text))
+        return;
+    log::warning(QStringLiteral("No program could show the shared picture"));
+    emit sharingUnavailable(tr("No program to show pictures was found. The text is copied, ready to paste, and the picture is saved as %1")
+                                .arg(escapeText(file)));
 }
 
 } // namespace orb

@@ -31,9 +31,16 @@ public:
 
     QImage TextureShared;                  // the download invitation's picture
     std::function<QImage()> grabScreen;    // the drawn screen (set by the program)
-    // The share sheet: a file, a subject (also its title) and a text.
-    std::function<void(const QString& file, const QString& subject, const QString& text)> shareSheet;
+    // The share sheet: a file, a subject (also its title) and a text; false when nothing could show it.
+    std::function<bool(const QString& file, const QString& subject, const QString& text)> shareSheet;
     AppInfo app;
+
+private:
+    void share(const QString& file, const QString& subject, const QString& text);
+
+signals:
+    // Sharing could not show anything (no program opens pictures): what the player can do instead.
+    void sharingUnavailable(const QString& message);
 };
 
 } // namespace orb

@@ -83,6 +83,16 @@ void SettingsManager::InitSettings()
     const AuthModel* auth = AuthModel::Instance();
     signOutVisible_ = auth && auth->IsLoggedIn();
     accountName_ = signOutVisible_ ? auth->UserLoginDetails.name : QString();
+    sessionPlace_.clear();
+    if (signOutVisible_ && auth->auth) {
+        switch (auth->auth->sessionStore()) {
+        case AuthClient::SessionStore::Keychain: sessionPlace_ = tr("Your sign-in is kept in the desktop keychain."); break;
+        case AuthClient::SessionStore::PrivateFile:
+            sessionPlace_ = tr("No keychain is available: your sign-in is kept in a private file in the game's data folder.");
+            break;
+        case AuthClient::SessionStore::Unknown: break;
+        }
+    }
     rankUsVisible_ = data && settings_.ShowRankUsAfterUserLevel < data->UserLevel();
     emit changed();
 }

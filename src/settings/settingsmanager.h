@@ -40,6 +40,7 @@ class SettingsManager : public Component {
     Q_PROPERTY(QString versionText MEMBER versionText_ NOTIFY changed)
     Q_PROPERTY(bool signOutVisible MEMBER signOutVisible_ NOTIFY changed)
     Q_PROPERTY(QString accountName MEMBER accountName_ NOTIFY changed)
+    Q_PROPERTY(QString sessionPlace MEMBER sessionPlace_ NOTIFY changed)
     Q_PROPERTY(bool rankUsVisible MEMBER rankUsVisible_ NOTIFY changed)
     Q_PROPERTY(bool sendEnabled MEMBER sendEnabled_ NOTIFY changed)
     Q_PROPERTY(QString inputEmail MEMBER inputEmail NOTIFY inputChanged)
@@ -94,6 +95,7 @@ private:
     QString versionText_;
     bool signOutVisible_ = false;
     QString accountName_;
+    QString sessionPlace_; // where a signed-in player's session is kept on this device
     bool rankUsVisible_ = false;
     bool sendEnabled_ = true;
 };

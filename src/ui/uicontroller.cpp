@@ -207,6 +207,11 @@ QString UIController::GetCurrentActiveSubName() const
     return currentActiveSubMenuUI.isEmpty() ? QString() : currentActiveSubMenuUI.last().SubMenuPanel->name();
 }
 
+bool UIController::IsPanelOpenOverTheResults() const
+{
+    return !currentActiveSubMenuUI.isEmpty() && !kStickyResultPanels.contains(GetCurrentActiveSubName());
+}
+
 QStringList UIController::openSubMenuNames() const
 {
     QStringList out;

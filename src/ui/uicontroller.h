@@ -101,6 +101,8 @@ public:
     Q_INVOKABLE void SubMenuSlide(const QString& to) { SubMenuSlide(panel(to)); }
     void SubMenuClose(Panel* close, bool IsCloseAllOtherSubs, const QStringList& subMenuStickedNames = {});
     QString GetCurrentActiveSubName() const;
+    // A panel other than a round's result panels is on top: the player is using it (a form, a card).
+    bool IsPanelOpenOverTheResults() const;
     QStringList openSubMenuNames() const;
     Q_INVOKABLE void OnClick_CloseCurrentActiveSub();
     Q_INVOKABLE void OnClick_CloseAllActiveSubMenus();

@@ -265,6 +265,7 @@ void VideoPlayersBase::OnVideoEvent(MediaPlayer* player, MediaPlayer::Event type
         if (!s->IsPlayed) {
             s->IsPlayed = true;
             VideoStat.Played += 1;
+            s->PlayOrder = VideoStat.Played;
             showQuestion(slot);
         }
         break;
@@ -307,6 +308,7 @@ void VideoPlayersBase::Started(BuiltInPlayer* player)
     if (!s->IsPlayed) {
         s->IsPlayed = true;
         VideoStat.Played += 1;
+        s->PlayOrder = VideoStat.Played;
     }
 }
 

@@ -15,6 +15,7 @@ struct VideoPolling : QuizQuestion {
     bool IsPreparing = false;
     bool IsPrepared = false;
     bool IsPlayed = false;
+    int PlayOrder = 0;                         // 1 for the round's first clip handed out, 2 for the next, ...
     bool IsError = false;                      // never handed out
     QString Error;
     int TotalStreamTime = 0;                   // seconds of clock granted for the question

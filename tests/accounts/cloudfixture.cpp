@@ -19,7 +19,7 @@ QString keychainToken()
     QString token;
     bool done = false;
     QObject owner;
-    orb::internal::readSecret(orb::internal::keychainKey(orb::Paths::dataDir() + QStringLiteral("/cloud-session.json")), &owner,
+    orb::internal::readSecret(orb::internal::secretPlace(orb::Paths::dataDir() + QStringLiteral("/cloud-session.json")), &owner,
                               [&](const QString& secret) {
                                   token = secret;
                                   done = true;

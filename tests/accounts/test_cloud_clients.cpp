@@ -1,5 +1,5 @@
-// The engine layer's hosted-service clients against the real stand-in: database reads, writes and ordered
-// queries, event-stream listeners, the auth client's session and error codes, and the analytics events.
+// The engine layer's hosted-service clients against the real stand-in: database reads, writes, conditional
+// writes and ordered queries, event-stream listeners, the auth client's session and error codes, and the analytics events.
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -60,6 +60,43 @@ TEST_F(CloudDatabase, RefusedWriteReportsTheServiceError)
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.status, 403);
     EXPECT_FALSE(r.error.isEmpty());
+}
+
+// Compare-and-set of a player's own best score: a write made with a tag that another write has made stale
+// is refused with 412, changes nothing and hands back the current value and tag, with which it then applies.
+TEST_F(CloudDatabase, ConditionalWriteAppliesOnlyWhileTheETagMatches)
+{
+    const QString uid = signUp(QStringLiteral("cas@example.com"));
+    const DatabaseReference best = DatabaseClient::root().child(QStringLiteral("users/") + uid + QStringLiteral("/best"));
+    DatabaseResult read = await(best.getWithETag());
+    ASSERT_TRUE(read.ok) << read.error.toStdString();
+    EXPECT_FALSE(read.snapshot.exists());
+    const QString absent = read.etag;
+    ASSERT_FALSE(absent.isEmpty());
+    ASSERT_TRUE(await(best.setIfMatch(QJsonObject{{QStringLiteral("score"), 40}}, absent)).ok);
+
+    read = await(best.getWithETag());
+    const QString stale = read.etag;
+    EXPECT_NE(stale, absent);
+    ASSERT_TRUE(await(best.setValue(QJsonObject{{QStringLiteral("score"), 70}})).ok);   // another device's write
+
+    const DatabaseResult refused = await(best.setIfMatch(QJsonObject{{QStringLiteral("score"), 55}}, stale));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.status, 412);
+    EXPECT_FALSE(refused.error.isEmpty());
+    EXPECT_EQ(refused.snapshot.child(QStringLiteral("score")).toInteger(), 70);
+    EXPECT_EQ(await(best.get()).snapshot.child(QStringLiteral("score")).toInteger(), 70);   // unchanged
+
+    const DatabaseResult retried = await(best.setIfMatch(QJsonObject{{QStringLiteral("score"), 90}}, refused.etag));
+    EXPECT_TRUE(retried.ok) << retried.error.toStdString();
+    EXPECT_EQ(retried.etag, await(best.getWithETag()).etag);
+    EXPECT_EQ(await(best.get()).snapshot.child(QStringLiteral("score")).toInteger(), 90);
+
+    // No tag at all is no condition: refused before anything is sent.
+    const DatabaseResult untagged = await(best.setIfMatch(QJsonObject{{QStringLiteral("score"), 1}}, QString()));
+    EXPECT_FALSE(untagged.ok);
+    EXPECT_EQ(untagged.status, 0);
+    EXPECT_EQ(await(best.get()).snapshot.child(QStringLiteral("score")).toInteger(), 90);
 }
 
 TEST_F(CloudDatabase, OrderedQueriesComeInAscendingOrderWithTiesByKey)

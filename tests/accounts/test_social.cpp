@@ -2,6 +2,8 @@
 // follows the pages' redirects the way a browser does, the test accounts are seeded with the operator
 // command. Covers the first sign-in, the account-exists link flow (and a failed link), invitations redeemed
 // on the server (and forged ones), and the checks of Apple id tokens.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QUrlQuery>
@@ -71,6 +73,26 @@ protected:
 
     QList<QPair<QString, QString>> extraQuery;
 };
+
+TEST_F(Social, WithoutABrowserThePlayerIsGivenTheAddressAndTheSignInGoesOn)
+{
+    watchDialogs();
+    Device::instance().setBrowser([](const QUrl&) { return false; });
+    facebook->setLoginHint(QStringLiteral("ann"));
+    std::optional<int> code;
+    QObject::connect(login, &UILoginManager::requestFinished, login, [&](int c) { code = c; }, Qt::SingleShotConnection);
+    login->OnClick_LoginToFacebook();
+    ASSERT_TRUE(stepUntil([&] { return !dialogTexts().isEmpty(); }));
+    EXPECT_TRUE(dialogTexts().first().contains("paste it into a browser")) << dialogTexts().first().toStdString();
+    EXPECT_FALSE(code.has_value()) << "the sign-in waits for the page opened by hand";
+    // The player pastes the copied address into a browser.
+    const QUrl copied(QGuiApplication::clipboard()->text());
+    ASSERT_TRUE(copied.isValid() && copied.path().endsWith("oauth")) << copied.toString().toStdString();
+    HttpClient::instance().get(copied);
+    ASSERT_TRUE(stepUntil([&] { return code.has_value(); }, 20000));
+    EXPECT_EQ(*code, 0);
+    EXPECT_TRUE(auth->IsLoggedIn());
+}
 
 TEST_F(Social, FirstFacebookSignInMakesThePlayerWithTheNetworksProfile)
 {

@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,13 +26,14 @@ QString field(const QString& line, const QString& key)
     return QRegularExpression("(?:^|\\s)" + QRegularExpression::escape(key) + "=(\\S+)").match(line).captured(1);
 }
 
-// The refresh token the keychain keeps for a data folder, read as the game reads it; "" when none.
+// The refresh token kept for a data folder, read as the game reads it (the keychain, or its private file when
+// no keychain answers); "" when none.
 QString keychainToken(const QString& dataDir)
 {
     QString token;
     QEventLoop loop;
     QObject owner;
-    orb::internal::readSecret(orb::internal::keychainKey(dataDir + "/cloud-session.json"), &owner, [&](const QString& secret) {
+    orb::internal::readSecret(orb::internal::secretPlace(dataDir + "/cloud-session.json"), &owner, [&](const QString& secret) {
         token = secret;
         loop.quit();
     });
@@ -135,9 +137,10 @@ TEST_F(AutoplaySignIn, AnEmailAccountIsCreatedPlaysAndIsKeptForTheNextRun)
     EXPECT_FALSE((first + again).join("\n").contains("s3cret-pass"));
 }
 
-TEST_F(AutoplaySignIn, WithoutAKeychainTheSessionLastsOneRunAndNoTokenIsFiled)
+TEST_F(AutoplaySignIn, WithoutAKeychainTheSessionIsKeptInAPrivateFileUntilAKeychainAppears)
 {
-    // No session bus to reach: the game says so once, plays signed in, and files no token.
+    // No session bus to reach: the game says so once, plays signed in, and keeps the token in a file that only
+    // the player may read.
     const QStringList noBus{"DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir.filePath("no-bus")};
     const QStringList first = play({"--sign-in", "email:nokeys@example.com:s3cret-pass"}, noBus);
     const QString uid = playerOf(first);
@@ -147,11 +150,39 @@ TEST_F(AutoplaySignIn, WithoutAKeychainTheSessionLastsOneRunAndNoTokenIsFiled)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(log.readAll());
     EXPECT_EQ(text.count("No keychain is reachable"), 1) << text.toStdString();
-    EXPECT_FALSE(folderContains(dir.filePath("data"), "refreshToken"));
     EXPECT_FALSE(folderContains(dir.filePath("data"), "s3cret-pass"));
-    // The keychain of this machine's session never got it either, and the next run starts as a guest.
-    EXPECT_TRUE(keychainToken(dir.filePath("data")).isEmpty());
-    EXPECT_EQ(playerOf(play({}, noBus)), "guest");
+    const QFileInfo tokenFile(dir.filePath("data/cloud-token"));
+    ASSERT_TRUE(tokenFile.exists());
+    EXPECT_EQ(tokenFile.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther), 0);
+    EXPECT_FALSE(folderContains(dir.filePath("data"), "refreshToken")); // the session file itself holds no token
+
+    // The next start on the same desktop brings the same player back.
+    EXPECT_EQ(playerOf(play({}, noBus)), uid);
+
+    // A keychain has appeared: the player is still signed in and the token has moved out of the file.
+    EXPECT_EQ(playerOf(play({})), uid);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("data/cloud-token")));
+    const QString kept = keychainToken(dir.filePath("data"));
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_FALSE(folderContains(dir.filePath("data"), kept.toUtf8()));
+}
+
+TEST_F(AutoplaySignIn, AStartThatRestoresNobodyIsAGuestWithAGuestsProgress)
+{
+    const QStringList noBus{"DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir.filePath("no-bus")};
+    const QStringList first = play({"--sign-in", "email:lost@example.com:s3cret-pass"}, noBus);
+    ASSERT_NE(playerOf(first), "guest");
+    const QStringList second = play({}, noBus);
+    ASSERT_EQ(playerOf(second), playerOf(first));
+    const int accountXp = field(second.last(), "xp").toInt();
+    ASSERT_GT(accountXp, field(first.last(), "xp").toInt());
+
+    // The token is gone (another tool cleared it): nobody can be restored, and the account's progress is not
+    // the guest's.
+    ASSERT_TRUE(QFile::remove(dir.filePath("data/cloud-token")));
+    const QStringList third = play({}, noBus);
+    EXPECT_EQ(playerOf(third), "guest");
+    EXPECT_LT(field(third.last(), "xp").toInt(), accountXp) << third.join("\n").toStdString();
 }
 
 TEST_F(AutoplaySignIn, ASocialTestUserSignsInWithoutAPerson)

@@ -184,6 +184,22 @@ TEST(AnswerReport, TwelveSlotsWithTwoFailedGiveTenRowsInSlotOrder)
     tweens::killAll();
 }
 
+TEST(AnswerReport, RowsFollowTheOrderTheClipsWerePlayed)
+{
+    // The pool hands out whichever slot is ready first: here slot 2 played first, then slot 0, then slot 1.
+    UIReportController report;
+    QList<VideoPolling> round{slot(0, true, 2), slot(1, true, 2), slot(2, true, 2), slot(3, false, 0)};
+    round[0].PlayOrder = 2;
+    round[1].PlayOrder = 3;
+    round[2].PlayOrder = 1;
+    report.GenerateResultReport(round, 0, "x");
+    ASSERT_EQ(report.ReportRowsList.size(), 3);
+    EXPECT_EQ(report.ReportRowsList[0]->YouTubeId, "clip2");
+    EXPECT_EQ(report.ReportRowsList[1]->YouTubeId, "clip0");
+    EXPECT_EQ(report.ReportRowsList[2]->YouTubeId, "clip1");
+    tweens::killAll();
+}
+
 TEST(AnswerReport, MarksFollowTheChosenAnswer)
 {
     UIReportController report;

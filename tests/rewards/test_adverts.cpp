@@ -60,6 +60,19 @@ INSTANTIATE_TEST_SUITE_P(Thresholds, InterstitialRule,
                                            InterstitialCase{GameTypeEnum::Artist, 1, 2, false},
                                            InterstitialCase{GameTypeEnum::Artist, 1, 3, true}));
 
+TEST_F(Adverts, NoInterstitialOpensOverAPanelThePlayerIsUsing)
+{
+    build(true);
+    ASSERT_TRUE(ads->interstitial() && ads->interstitial()->isLoaded());
+    bool busy = true;
+    ads->playerBusy = [&busy] { return busy; };
+    ads->ExecuteInterstitial(10, 3, GameTypeEnum::Survival);
+    EXPECT_FALSE(ads->houseAdvert()->visible()) << "skipped while a sign-in form is open";
+    busy = false;
+    ads->ExecuteInterstitial(10, 3, GameTypeEnum::Survival);
+    EXPECT_TRUE(ads->houseAdvert()->visible());
+}
+
 TEST_F(Adverts, TheShownAdvertDecidesTheRewardNotTheReportedText)
 {
     build(true);

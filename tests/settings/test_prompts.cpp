@@ -149,6 +149,7 @@ protected:
         };
         share->shareSheet = [this](const QString& file, const QString& subject, const QString& text) {
             shared.append({file, subject, text});
+            return true;
         };
         scene.startAll();
         data->URLToApp = QStringLiteral("https://store.example/app");
@@ -189,6 +190,16 @@ TEST_F(Sharing, TheDownloadPictureIsWrittenOnceAndReused)
     ASSERT_EQ(shared.size(), 2);
     EXPECT_EQ(shared[1][0], file);
     EXPECT_EQ(QFileInfo(file).lastModified(), before);
+}
+
+TEST_F(Sharing, WithNothingToShowThePictureThePlayerIsToldWhatToDo)
+{
+    share->shareSheet = [](const QString&, const QString&, const QString&) { return false; };
+    QStringList told;
+    QObject::connect(share, &NativeController::sharingUnavailable, [&told](const QString& m) { told << m; });
+    ASSERT_TRUE(run(share->GameDownloadURLShare()));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains("shared trivia.png")) << told[0].toStdString();
 }
 
 } // namespace

@@ -180,7 +180,9 @@ void AuthClient::configure(const QUrl& baseUrl, const QString& apiKey, const QSt
     m_base = baseUrl;
     m_apiKey = apiKey;
     m_sessionFile = sessionFile;
-    m_keychainKey = sessionFile.isEmpty() ? QString() : internal::keychainKey(sessionFile);
+    const internal::SecretPlace place = sessionFile.isEmpty() ? internal::SecretPlace{} : internal::secretPlace(sessionFile);
+    m_secretKey = place.key;
+    m_secretFile = place.file;
     m_configured = true;
     m_user.reset();
     m_idToken.clear();
@@ -192,7 +194,7 @@ void AuthClient::configure(const QUrl& baseUrl, const QString& apiKey, const QSt
     if (const auto bytes = Files::readAll(sessionFile))
         s = QJsonDocument::fromJson(*bytes).object();
     const QString legacyToken = s.value(QStringLiteral("refreshToken")).toString();
-    if (s.value(QStringLiteral("localId")).toString().isEmpty() || (m_keychainKey.isEmpty() && legacyToken.isEmpty())) {
+    if (s.value(QStringLiteral("localId")).toString().isEmpty() || (m_secretKey.isEmpty() && legacyToken.isEmpty())) {
         // The service tells its listeners about the restored (or absent) user on its own, once.
         QMetaObject::invokeMethod(this, [this] { emit stateChanged(); }, Qt::QueuedConnection);
         return;
@@ -206,7 +208,7 @@ void AuthClient::configure(const QUrl& baseUrl, const QString& apiKey, const QSt
         return;
     }
     // The keychain answers later; the player reads as signed out until it has, and listeners hear once then.
-    internal::readSecret(m_keychainKey, this, [this, generation, s](const QString& token) {
+    internal::readSecret(secretPlace(), this, [this, generation, s](const QString& token) {
         if (generation != m_generation)
             return;   // released, configured again or signed in meanwhile
         if (!token.isEmpty() && !m_user) {
@@ -216,6 +218,21 @@ void AuthClient::configure(const QUrl& baseUrl, const QString& apiKey, const QSt
         }
         emit stateChanged();
     });
+}
+
+internal::SecretPlace AuthClient::secretPlace() const
+{
+    return {m_secretKey, m_secretFile};
+}
+
+AuthClient::SessionStore AuthClient::sessionStore() const
+{
+    switch (internal::lastSecretStore()) {
+    case internal::SecretStore::Keychain: return SessionStore::Keychain;
+    case internal::SecretStore::PrivateFile: return SessionStore::PrivateFile;
+    case internal::SecretStore::Unknown: break;
+    }
+    return SessionStore::Unknown;
 }
 
 void AuthClient::release()
@@ -343,7 +360,7 @@ void AuthClient::saveSession()
 {
     if (!m_user || m_refreshToken.isEmpty() || m_sessionFile.isEmpty())
         return;
-    // The file keeps who the player is, never a token; the token goes to the keychain when it changed.
+    // The file keeps who the player is, never a token; the token goes to its own place when it changed.
     QJsonArray providers;
     for (const AuthProviderInfo& p : m_user->providerData)
         providers.append(QJsonObject{{QStringLiteral("providerId"), p.providerId}, {QStringLiteral("rawId"), p.uid},
@@ -357,7 +374,7 @@ void AuthClient::saveSession()
                         {QStringLiteral("providerUserInfo"), providers}};
     internal::writePrivateFile(m_sessionFile, QJsonDocument(s).toJson(QJsonDocument::Compact));
     if (m_refreshToken != m_savedToken) {
-        internal::writeSecret(m_keychainKey, m_refreshToken);
+        internal::writeSecret(secretPlace(), m_refreshToken);
         m_savedToken = m_refreshToken;
     }
 }
@@ -366,8 +383,8 @@ void AuthClient::clearSession()
 {
     if (!m_sessionFile.isEmpty())
         Files::remove(m_sessionFile);
-    if (!m_keychainKey.isEmpty())
-        internal::deleteSecret(m_keychainKey);
+    if (!m_secretKey.isEmpty())
+        internal::deleteSecret(secretPlace());
     m_savedToken.clear();
 }
 

@@ -16,6 +16,10 @@
 
 namespace orb {
 
+namespace internal {
+struct SecretPlace;
+}
+
 // The service's numbering of its failures (the game maps some of them to dialog texts).
 enum class AuthErrorCode : int {
     None = 0,
@@ -95,12 +99,17 @@ public:
     static AuthClient& instance();
 
     // Points the client at the service; the session file keeps who the signed-in user is between runs, the
-    // keychain (one entry per session file's folder) the refresh token. The state notice about the restored
-    // (or absent) user follows on the main thread, once the keychain has answered.
+    // keychain (one entry per session file's folder) the refresh token, or a private file beside the session
+    // file where no keychain answers. The state notice about the restored (or absent) user follows on the
+    // main thread, once the keychain has answered.
     void configure(const QUrl& baseUrl, const QString& apiKey, const QString& sessionFile);
     // Forgets the connection (not the stored session); the current user reads as none afterwards.
     void release();
     bool isConfigured() const { return m_configured; }
+
+    // Where the refresh token was last found or put (Unknown until the keychain first answered).
+    enum class SessionStore { Unknown, Keychain, PrivateFile };
+    SessionStore sessionStore() const;
 
     std::optional<AuthUser> currentUser() const { return m_user; }
 
@@ -127,6 +136,7 @@ signals:
     void idTokenChanged();
 
 private:
+    internal::SecretPlace secretPlace() const;
     AuthClient() = default;
     Task<AuthResult> call(const QString& endpoint, QJsonObject body, bool adoptUser);
     Task<AuthResult> refreshToken();
@@ -142,7 +152,8 @@ private:
     QUrl m_base;
     QString m_apiKey;
     QString m_sessionFile;
-    QString m_keychainKey;
+    QString m_secretKey;       // the keychain entry of the refresh token
+    QString m_secretFile;      // its private file while no keychain answers
     QString m_savedToken;      // the token last handed to the keychain
     quint64 m_generation = 0;  // bumped when a pending keychain answer must be ignored
     std::optional<AuthUser> m_user;

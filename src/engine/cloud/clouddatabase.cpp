@@ -58,7 +58,7 @@ QString errorText(const HttpResponse& r)
     return QStringLiteral("HTTP %1").arg(r.status);
 }
 
-Task<DatabaseResult> request(QByteArray verb, QString path, Params query, QByteArray body,
+Task<DatabaseResult> request(QByteArray verb, QString path, Params query, QByteArray body, HttpHeaders headers = {},
                              DataSnapshot::Order order = DataSnapshot::Order::ByKey, QString orderPath = {})
 {
     DatabaseResult result;
@@ -67,12 +67,14 @@ Task<DatabaseResult> request(QByteArray verb, QString path, Params query, QByteA
         co_return result;
     }
     const QString token = co_await AuthClient::instance().tokenForRequest();
-    HttpHeaders headers;
     if (!body.isEmpty())
         headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     const HttpResponse r = co_await HttpClient::instance().send(verb, nodeUrl(path, query, token), body, headers);
     result.status = r.status;
-    if (!r.isOk()) {
+    result.etag = QString::fromLatin1(r.header("ETag"));
+    // A refused conditional write answers the node's current value, which the caller's next attempt needs.
+    const bool changed = !r.networkError && r.status == 412;
+    if (!r.isOk() && !changed) {
         result.error = errorText(r);
         co_return result;
     }
@@ -81,7 +83,9 @@ Task<DatabaseResult> request(QByteArray verb, QString path, Params query, QByteA
         result.error = QStringLiteral("malformed answer");
         co_return result;
     }
-    result.ok = true;
+    result.ok = !changed;
+    if (changed)
+        result.error = QStringLiteral("the node has changed since its ETag was read");
     const QStringList segs = splitPath(path);
     result.snapshot = DataSnapshot(segs.isEmpty() ? QString() : segs.last(), value, order, orderPath);
     co_return result;
@@ -231,7 +235,7 @@ Task<DatabaseResult> DatabaseQuery::get() const
         add("endAt", QString::fromUtf8(writeAnyJson(*m_end)));
     if (m_equal)
         add("equalTo", QString::fromUtf8(writeAnyJson(*m_equal)));
-    return request("GET", m_path, query, {}, m_order, m_orderPath);
+    return request("GET", m_path, query, {}, {}, m_order, m_orderPath);
 }
 
 // --- references ---
@@ -285,6 +289,23 @@ Task<DatabaseResult> DatabaseReference::push(const QJsonValue& value) const
 Task<DatabaseResult> DatabaseReference::remove() const
 {
     return request("DELETE", m_path, {}, {});
+}
+
+Task<DatabaseResult> DatabaseReference::getWithETag() const
+{
+    return request("GET", m_path, {}, {}, {{"X-Firebase-ETag", "true"}});
+}
+
+Task<DatabaseResult> DatabaseReference::setIfMatch(QJsonValue value, QString etag) const
+{
+    // Without a tag the request would be an unconditional write.
+    if (etag.isEmpty()) {
+        DatabaseResult refused;
+        refused.error = QStringLiteral("no ETag to match");
+        co_return refused;
+    }
+    const HttpHeaders condition{{QByteArray("if-match"), etag.toLatin1()}};
+    co_return co_await request(QByteArray("PUT"), m_path, {}, writeAnyJson(value), condition);
 }
 
 DatabaseQuery DatabaseReference::orderByChild(const QString& childPath) const

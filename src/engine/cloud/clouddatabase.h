@@ -51,9 +51,11 @@ private:
 // The outcome of one request: ok, or the service's error text (the network's when there was no answer).
 struct DatabaseResult {
     bool ok = false;
-    int status = 0;
+    int status = 0;   // 412: a conditional write found the node changed (see DatabaseReference::setIfMatch)
     QString error;
-    DataSnapshot snapshot;   // reads and queries; the pushed key's name for push()
+    DataSnapshot snapshot;   // reads and queries; the pushed key's name for push(); a refused
+                             // conditional write's current value
+    QString etag;            // the node's ETag, from getWithETag() and conditional writes
 };
 
 class DatabaseReference;
@@ -116,6 +118,12 @@ public:
     Task<DatabaseResult> updateChildren(const QJsonObject& children) const;   // PATCH; keys may be paths
     Task<DatabaseResult> push(const QJsonValue& value) const;          // POST; snapshot holds the new key
     Task<DatabaseResult> remove() const;                                // DELETE
+
+    // Compare-and-set: read the node with its ETag, then write only while the node still has that ETag.
+    // A write that lost to another one fails with status 412, carrying the node's current value and ETag
+    // for the next attempt; it changed nothing.
+    Task<DatabaseResult> getWithETag() const;
+    Task<DatabaseResult> setIfMatch(QJsonValue value, QString etag) const;   // an empty ETag fails at once
 
     DatabaseQuery orderByChild(const QString& childPath) const;
     DatabaseQuery orderByKey() const;

@@ -146,8 +146,13 @@ Task<BrowserAuthResult> authorizeInBrowser(BrowserAuthRequest request)
     Task<RedirectListener::Answer> waiting = listener->answer(request.timeoutSeconds);
     log::info(QStringLiteral("Opening the sign-in page of ") + request.authorizeUrl.host());
     if (!Device::instance().openUrl(page)) {
-        result.error = QStringLiteral("the browser could not be opened");
-        co_return result;
+        if (!request.onNoBrowser) {
+            result.error = QStringLiteral("the browser could not be opened");
+            co_return result;
+        }
+        log::info(QStringLiteral("No browser could be opened: the sign-in address is on the clipboard"));
+        Device::instance().copyText(page.toString(QUrl::FullyEncoded));
+        request.onNoBrowser();
     }
     const RedirectListener::Answer answer = co_await waiting;
     if (answer.timedOut) {

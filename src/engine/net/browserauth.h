@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
+#include <functional>
 
 namespace orb {
 
@@ -20,6 +21,9 @@ struct BrowserAuthRequest {
     QString scope;
     QList<QPair<QString, QString>> extraParams; // e.g. nonce, login_hint
     int timeoutSeconds = 300;                   // how long the player may take in the browser
+    // When no browser opens the page: its address is put on the clipboard and this is told, so the player can
+    // be asked to open it by hand; the flow goes on waiting for the answer. Without it the flow fails at once.
+    std::function<void()> onNoBrowser;
 };
 
 struct BrowserAuthResult {

@@ -1,6 +1,8 @@
 #include "engine/cloud/internal/cloud_keychain.h"
 
+#include "engine/base/files.h"
 #include "engine/base/log.h"
+#include "engine/cloud/internal/cloud_session.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,7 +21,20 @@ void noteUnavailable(const QKeychain::Job& job)
     if (said)
         return;
     said = true;
-    log::warning(QStringLiteral("No keychain is reachable (%1): the session is kept for this run only").arg(job.errorString()));
+    log::warning(QStringLiteral("No keychain is reachable (%1): the session is kept in a private file in the data folder")
+                     .arg(job.errorString()));
+}
+
+SecretStore& store()
+{
+    static SecretStore where = SecretStore::Unknown;
+    return where;
+}
+
+QString readFile(const QString& path)
+{
+    const auto bytes = Files::readAll(path);
+    return bytes ? QString::fromUtf8(bytes->trimmed()) : QString();
 }
 
 bool unreachable(QKeychain::Error e)
@@ -78,41 +93,68 @@ QString keychainService()
     return QStringLiteral("Orbitune");
 }
 
-QString keychainKey(const QString& sessionFile)
+SecretPlace secretPlace(const QString& sessionFile)
 {
-    return QStringLiteral("refresh-token:") + QDir::cleanPath(QFileInfo(sessionFile).absolutePath());
+    const QString folder = QDir::cleanPath(QFileInfo(sessionFile).absolutePath());
+    return {QStringLiteral("refresh-token:") + folder, folder + QStringLiteral("/cloud-token")};
 }
 
-void readSecret(const QString& key, QObject* context, std::function<void(const QString&)> done)
+SecretStore lastSecretStore()
 {
-    auto* job = newJob<QKeychain::ReadPasswordJob>(key);
-    QObject::connect(job, &QKeychain::Job::finished, context, [job, done = std::move(done)] {
-        if (unreachable(job->error()))
+    return store();
+}
+
+void readSecret(const SecretPlace& place, QObject* context, std::function<void(const QString&)> done)
+{
+    auto* job = newJob<QKeychain::ReadPasswordJob>(place.key);
+    QObject::connect(job, &QKeychain::Job::finished, context, [job, place, done = std::move(done)] {
+        if (unreachable(job->error())) {
             noteUnavailable(*job);
-        done(job->error() == QKeychain::NoError ? job->textData() : QString());
+            store() = SecretStore::PrivateFile;
+            done(readFile(place.file));
+            return;
+        }
+        store() = SecretStore::Keychain;
+        if (job->error() == QKeychain::NoError) {
+            Files::remove(place.file); // a copy left from a run without a keychain is stale now
+            done(job->textData());
+            return;
+        }
+        // A keychain has appeared since a run that kept the token in the file: it moves in.
+        const QString kept = readFile(place.file);
+        if (!kept.isEmpty())
+            writeSecret(place, kept);
+        done(kept);
     });
     job->start();
 }
 
-void writeSecret(const QString& key, const QString& secret)
+void writeSecret(const SecretPlace& place, const QString& secret)
 {
     finishPendingAtQuit();
     ++pending();
-    auto* job = newJob<QKeychain::WritePasswordJob>(key);
+    auto* job = newJob<QKeychain::WritePasswordJob>(place.key);
     job->setTextData(secret);
-    QObject::connect(job, &QKeychain::Job::finished, job, [job] {
-        jobDone();
-        if (unreachable(job->error()))
+    QObject::connect(job, &QKeychain::Job::finished, job, [job, place, secret] {
+        if (unreachable(job->error())) {
             noteUnavailable(*job);
+            store() = SecretStore::PrivateFile;
+            writePrivateFile(place.file, secret.toUtf8());
+        } else {
+            store() = SecretStore::Keychain;
+            Files::remove(place.file);
+        }
+        jobDone();
     });
     job->start();
 }
 
-void deleteSecret(const QString& key)
+void deleteSecret(const SecretPlace& place)
 {
+    Files::remove(place.file);
     finishPendingAtQuit();
     ++pending();
-    auto* job = newJob<QKeychain::DeletePasswordJob>(key);
+    auto* job = newJob<QKeychain::DeletePasswordJob>(place.key);
     QObject::connect(job, &QKeychain::Job::finished, job, [job] {
         jobDone();
         if (unreachable(job->error()))

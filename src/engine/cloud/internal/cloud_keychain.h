@@ -1,21 +1,31 @@
 #pragma once
-// The refresh token lives in the desktop keychain (the Secret Service on Linux), never in a file. One entry
-// per data folder, so test runs and the players of one machine never share it. When no keychain answers,
-// the log says so once and the session lasts for this run only: there is no clear-text fallback.
+// Where the refresh token is kept. The desktop keychain (the Secret Service on Linux) when one answers, one
+// entry per data folder so test runs and the players of one machine never share it. A desktop without a
+// keychain keeps it in a file of the data folder that only the player may read (0600 from the moment it
+// exists), as desktop tools do when no secret service runs; once a keychain answers, the token moves into it
+// and the file goes.
 #include <QObject>
 #include <QString>
 #include <functional>
 
 namespace orb::internal {
 
-QString keychainService();
-// The entry that keeps the refresh token of the session kept in `sessionFile`'s folder.
-QString keychainKey(const QString& sessionFile);
+struct SecretPlace {
+    QString key;  // the keychain entry
+    QString file; // the private file used while no keychain answers
+};
 
-// `done` runs on the main thread (unless `context` is gone first): the secret, or "" when there is none or
-// the keychain cannot be reached.
-void readSecret(const QString& key, QObject* context, std::function<void(const QString& secret)> done);
-void writeSecret(const QString& key, const QString& secret);
-void deleteSecret(const QString& key);
+QString keychainService();
+// The place of the refresh token of the session kept in `sessionFile`'s folder.
+SecretPlace secretPlace(const QString& sessionFile);
+
+enum class SecretStore { Unknown, Keychain, PrivateFile };
+// Where the last read or write found or put the secret.
+SecretStore lastSecretStore();
+
+// `done` runs on the main thread (unless `context` is gone first): the secret, or "" when there is none.
+void readSecret(const SecretPlace& place, QObject* context, std::function<void(const QString& secret)> done);
+void writeSecret(const SecretPlace& place, const QString& secret);
+void deleteSecret(const SecretPlace& place);
 
 } // namespace orb::internal
