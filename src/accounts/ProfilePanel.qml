@@ -11,7 +11,7 @@ Item {
 
     Column {
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 300; spacing: 40
+        y: 260; spacing: 24 // the whole column, BACK included, fits the canvas with every button shown
 
         Item {
             width: 360; height: 360; anchors.horizontalCenter: parent.horizontalCenter

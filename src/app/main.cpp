@@ -271,7 +271,9 @@ int main(int argc, char* argv[])
     }
     std::unique_ptr<ScriptRunner> scripted;
     if (cli.isSet(scriptOpt)) {
-        scripted = std::make_unique<ScriptRunner>(std::move(script.commands), &model, window, cli.value(signInOpt));
+        const quint32 seed = cli.value(seedOpt).toUInt();
+        random::seed(seed);
+        scripted = std::make_unique<ScriptRunner>(std::move(script.commands), &model, window, cli.value(signInOpt), seed);
         QObject::connect(scripted.get(), &ScriptRunner::finished, &app, [](int code) { QCoreApplication::exit(code); });
         scripted->begin();
     }

@@ -126,9 +126,9 @@ void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& into)
 } // namespace
 
 ScriptRunner::ScriptRunner(std::vector<ScriptCommand> commands, AppModel* model, QQuickWindow* window, QString signIn,
-                           QObject* parent)
+                           quint32 seed, QObject* parent)
     : QObject(parent), commands_(std::move(commands)), model_(model), window_(window), signIn_(std::move(signIn)),
-      out_(stdout)
+      seed_(seed), out_(stdout)
 {
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setSingleShot(true);
@@ -139,7 +139,7 @@ void ScriptRunner::begin()
 {
     wall_.start();
     // First the main menu, then (when asked) the sign-in, then a moment for the menu to settle.
-    pending([this, settleFrom = qint64(-1), signingIn = false]() mutable {
+    pending([this, settleFrom = qint64(-1), signingIn = false, seeded = false]() mutable {
         if (GameLoop::instance().realTime() > kStartLimit) {
             log::error(QStringLiteral("the script could not start: the main menu did not come up"));
             finish(1);
@@ -148,6 +148,10 @@ void ScriptRunner::begin()
         UIController* ui = model_->ui();
         if (!model_->gameLoaded() || !ui->currentActiveUI() || ui->currentActiveUI()->name() != QLatin1String("MainMenuPanel"))
             return false;
+        if (!seeded && model_->results()) {
+            model_->results()->seedRandom(seed_);
+            seeded = true;
+        }
         if (!signIn_.isEmpty() && !signingIn) {
             signingIn = true;
             signInForAutoplay(signIn_).then(this, [this, ui](int code) {
