@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "accounts/authmodel.h"
+#include "accounts/uiprofilepanelcontroller.h"
 #include "challenges/challengesmanager.h"
+#include "leaderboards/leaderboardmanager.h"
+#include "leaderboards/leaderboardxpmanager.h"
 #include "app/appmodel.h"
 #include "app/composition.h"
 #include "common/qmlapp.h"
@@ -342,6 +345,20 @@ Window {
     QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(200, 100), 16);
     GameLoop::instance().step(2);
     EXPECT_EQ(root->property("taps").toInt(), 1);
+}
+
+// A saved profile (a new name) shows in the experience list at its next opening: the list read before is
+// dropped, the genre lists stay.
+TEST_F(Program, ASavedProfileDropsTheExperienceListRead)
+{
+    auto* xp = find<LeaderBoardXPManager>();
+    auto* genres = find<LeaderBoardManager>();
+    ASSERT_TRUE(xp && genres);
+    xp->updateGenrerDict.insert(QLatin1String(LeaderBoardXPManager::kCacheKey), {LeaderBoardRow()});
+    genres->updateGenrerDict.insert(QStringLiteral("rock"), {LeaderBoardRow()});
+    emit find<UIProfilePanelController>()->saved();
+    EXPECT_FALSE(xp->updateGenrerDict.contains(QLatin1String(LeaderBoardXPManager::kCacheKey)));
+    EXPECT_TRUE(genres->updateGenrerDict.contains(QStringLiteral("rock")));
 }
 
 } // namespace
