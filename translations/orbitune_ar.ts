@@ -876,6 +876,10 @@
         <source>Login successfully completed.</source>
         <translation>تم تسجيل الدخول بنجاح.</translation>
     </message>
+    <message>
+        <source>No web browser could be opened. The sign-in address is copied: paste it into a browser to go on.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>orb::ChallengesManager</name>
@@ -890,6 +894,13 @@
     <message>
         <source>Your challenge bonus is ready...</source>
         <translation>مكافأة التحدي جاهزة...</translation>
+    </message>
+</context>
+<context>
+    <name>orb::DataBaseModel</name>
+    <message>
+        <source>Your progress could not be saved. Please check your internet connection.</source>
+        <translation>تعذّر حفظ تقدّمك. يُرجى التحقق من اتصالك بالإنترنت.</translation>
     </message>
 </context>
 <context>
@@ -921,13 +932,6 @@
     <message>
         <source>You&apos;ll get ranked up and bonus XP if accepted.</source>
         <translation>سترتقي مستوى وتحصل على نقاط خبرة إضافية إذا قبلوا.</translation>
-    </message>
-</context>
-<context>
-    <name>orb::DataBaseModel</name>
-    <message>
-        <source>Your progress could not be saved. Please check your internet connection.</source>
-        <translation>تعذّر حفظ تقدّمك. يُرجى التحقق من اتصالك بالإنترنت.</translation>
     </message>
 </context>
 <context>
@@ -1024,6 +1028,10 @@
         <source>Download the innovating music video streaming trivia game for your mobile: %1</source>
         <translation>حمّل على هاتفك لعبة المسابقات المبتكرة ببث الفيديو الموسيقي: %1</translation>
     </message>
+    <message>
+        <source>No program to show pictures was found. The text is copied, ready to paste, and the picture is saved as %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>orb::SettingsManager</name>
@@ -1050,6 +1058,14 @@
     <message>
         <source>We&apos;d like to hear your game experience and suggestions.</source>
         <translation>نود أن نسمع عن تجربتك في اللعبة واقتراحاتك.</translation>
+    </message>
+    <message>
+        <source>Your sign-in is kept in the desktop keychain.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No keychain is available: your sign-in is kept in a private file in the game&apos;s data folder.</source>
+        <translation>لا تتوفر سلسلة مفاتيح: يُحفظ تسجيل دخولك في ملف خاص داخل مجلد بيانات اللعبة.</translation>
     </message>
 </context>
 <context>

@@ -872,6 +872,10 @@
         <source>Login successfully completed.</source>
         <translation>Sesión iniciada correctamente.</translation>
     </message>
+    <message>
+        <source>No web browser could be opened. The sign-in address is copied: paste it into a browser to go on.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>orb::ChallengesManager</name>
@@ -886,6 +890,13 @@
     <message>
         <source>Your challenge bonus is ready...</source>
         <translation>Tu bono de desafío está listo...</translation>
+    </message>
+</context>
+<context>
+    <name>orb::DataBaseModel</name>
+    <message>
+        <source>Your progress could not be saved. Please check your internet connection.</source>
+        <translation>No se pudo guardar tu progreso. Comprueba tu conexión a internet.</translation>
     </message>
 </context>
 <context>
@@ -917,13 +928,6 @@
     <message>
         <source>You&apos;ll get ranked up and bonus XP if accepted.</source>
         <translation>Subirás de nivel y ganarás XP extra si aceptan.</translation>
-    </message>
-</context>
-<context>
-    <name>orb::DataBaseModel</name>
-    <message>
-        <source>Your progress could not be saved. Please check your internet connection.</source>
-        <translation>No se pudo guardar tu progreso. Comprueba tu conexión a internet.</translation>
     </message>
 </context>
 <context>
@@ -1020,6 +1024,10 @@
         <source>Download the innovating music video streaming trivia game for your mobile: %1</source>
         <translation>Descarga en tu móvil el innovador juego de trivia con videoclips en streaming: %1</translation>
     </message>
+    <message>
+        <source>No program to show pictures was found. The text is copied, ready to paste, and the picture is saved as %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>orb::SettingsManager</name>
@@ -1046,6 +1054,14 @@
     <message>
         <source>We&apos;d like to hear your game experience and suggestions.</source>
         <translation>Nos gustaría conocer tu experiencia de juego y tus sugerencias.</translation>
+    </message>
+    <message>
+        <source>Your sign-in is kept in the desktop keychain.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No keychain is available: your sign-in is kept in a private file in the game&apos;s data folder.</source>
+        <translation>No hay ningún llavero disponible: tu inicio de sesión se guarda en un archivo privado de la carpeta de datos del juego.</translation>
     </message>
 </context>
 <context>
