@@ -878,7 +878,7 @@
     </message>
     <message>
         <source>No web browser could be opened. The sign-in address is copied: paste it into a browser to go on.</source>
-        <translation type="unfinished"></translation>
+        <translation>تعذّر فتح أي متصفح. تم نسخ عنوان تسجيل الدخول: الصقه في متصفح للمتابعة.</translation>
     </message>
 </context>
 <context>
@@ -1030,7 +1030,7 @@
     </message>
     <message>
         <source>No program to show pictures was found. The text is copied, ready to paste, and the picture is saved as %1</source>
-        <translation type="unfinished"></translation>
+        <translation>لم يُعثر على برنامج لعرض الصور. تم نسخ النص وهو جاهز للصق، وحُفظت الصورة باسم %1</translation>
     </message>
 </context>
 <context>
@@ -1061,7 +1061,7 @@
     </message>
     <message>
         <source>Your sign-in is kept in the desktop keychain.</source>
-        <translation type="unfinished"></translation>
+        <translation>يُحفظ تسجيل دخولك في سلسلة مفاتيح سطح المكتب.</translation>
     </message>
     <message>
         <source>No keychain is available: your sign-in is kept in a private file in the game&apos;s data folder.</source>

@@ -874,7 +874,7 @@
     </message>
     <message>
         <source>No web browser could be opened. The sign-in address is copied: paste it into a browser to go on.</source>
-        <translation type="unfinished"></translation>
+        <translation>No se pudo abrir ningún navegador. La dirección de inicio de sesión está copiada: pégala en un navegador para continuar.</translation>
     </message>
 </context>
 <context>
@@ -1026,7 +1026,7 @@
     </message>
     <message>
         <source>No program to show pictures was found. The text is copied, ready to paste, and the picture is saved as %1</source>
-        <translation type="unfinished"></translation>
+        <translation>No se encontró ningún programa para mostrar imágenes. El texto está copiado, listo para pegar, y la imagen se guardó como %1</translation>
     </message>
 </context>
 <context>
@@ -1057,7 +1057,7 @@
     </message>
     <message>
         <source>Your sign-in is kept in the desktop keychain.</source>
-        <translation type="unfinished"></translation>
+        <translation>Tu inicio de sesión se guarda en el llavero del escritorio.</translation>
     </message>
     <message>
         <source>No keychain is available: your sign-in is kept in a private file in the game&apos;s data folder.</source>
