@@ -20,7 +20,7 @@
 #include "core/datacontroller.h"
 #include "core/ticks.h"
 #include "engine/base/prefs.h"
-#include "engine/device/appstate.h"
+#include "engine/device/desktopwindow.h"
 #include "engine/device/device.h"
 #include "engine/notify/notifications.h"
 #include "engine/scene/scene.h"
@@ -121,51 +121,41 @@ protected:
     QList<QUrl> opened;
 };
 
-// The player taps "rate", the window loses the focus for the store, and comes back: more than the prompt's
-// six seconds away earn the spins, less earns nothing and keeps the prompt waiting.
+// The player taps "rate", the game's window goes away for the store (minimised), and comes back: more than the
+// prompt's six seconds away earn the spins, less earns nothing and keeps the prompt waiting. Leaving and coming
+// back are announced once each, in order: focus lost, paused; resumed, focus regained.
 TEST_F(Program, TheTimeAwayFromTheWindowEarnsTheRatingReward)
 {
     UIRankUs* rankUs = find<UIRankUs>();
     ASSERT_NE(rankUs, nullptr);
-    AppStateFollower appState(app->window);
+    DesktopWindow desktop(app->window, QSize(360, 640), QSize(432, 768));
+    desktop.show();
+    GameLoop::instance().step(2);
+    QStringList heard;
+    QObject context;
+    QObject::connect(&GameLoop::instance(), &GameLoop::focusChanged, &context, [&](bool f) { heard << (f ? "focus" : "blur"); });
+    QObject::connect(&GameLoop::instance(), &GameLoop::pauseChanged, &context, [&](bool p) { heard << (p ? "pause" : "resume"); });
+    const auto away = [&](double seconds) {
+        app->window->showMinimized();
+        GameLoop::instance().advance(seconds);
+        app->window->showNormal();
+        GameLoop::instance().step(2);
+    };
     ui->SubMenuSlide(QStringLiteral("RankUsPanel"));
     GameLoop::instance().advance(1.0);
 
     rankUs->OnClick_RankUs();
     EXPECT_EQ(opened.size(), 1) << "the store page";
-    appState.setApplicationActive(false);
-    GameLoop::instance().advance(5.0);
-    appState.setApplicationActive(true);
-    GameLoop::instance().step(2);
+    away(5.0);
+    EXPECT_EQ(heard, QStringList({"blur", "pause", "resume", "focus"}));
     EXPECT_NEAR(find<GameController>()->TotalTimeOutFocus, 5.0, 0.1);
     EXPECT_FALSE(rankUs->rewardGrantedVisible());
     EXPECT_TRUE(rankUs->checking());
 
     rankUs->OnClick_RankUs();
-    appState.setMinimised(true);
-    GameLoop::instance().advance(7.0);
-    appState.setMinimised(false);
-    GameLoop::instance().step(2);
+    away(7.0);
     EXPECT_TRUE(rankUs->rewardGrantedVisible());
     EXPECT_EQ(DataController::Instance()->RankGameClicked(), 1);
-}
-
-// Leaving and coming back are announced once each, whatever mix of focus and minimising it was.
-TEST(AppState, EachChangeIsAnnouncedOnceInOrder)
-{
-    QStringList heard;
-    GameLoop& loop = GameLoop::instance();
-    QObject context;
-    QObject::connect(&loop, &GameLoop::focusChanged, &context, [&](bool f) { heard << (f ? "focus" : "blur"); });
-    QObject::connect(&loop, &GameLoop::pauseChanged, &context, [&](bool p) { heard << (p ? "pause" : "resume"); });
-    AppStateFollower state;
-    state.setApplicationActive(false);
-    state.setMinimised(true);      // still away: nothing new
-    state.setApplicationActive(true);
-    EXPECT_TRUE(state.away());
-    state.setMinimised(false);
-    state.setMinimised(false);
-    EXPECT_EQ(heard, QStringList({"blur", "pause", "resume", "focus"}));
 }
 
 // Switching notifications on schedules the daily bonus's too, after the time left to the next draw.
