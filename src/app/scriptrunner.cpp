@@ -477,8 +477,16 @@ void ScriptRunner::answer(const ScriptCommand& c)
             }
             const int right = pool->CorrectVideoAnswer();
             int choice = right;
-            if (c.argument == QLatin1String("wrong"))
-                choice = right == 1 ? 2 : 1;
+            // The first wrong answer that still takes taps (the 50:50 greys two out).
+            for (int n = 1; c.argument == QLatin1String("wrong") && n <= 4 && choice == right; ++n) {
+                QQuickItem* candidate = n == right ? nullptr : visibleItem(QStringLiteral("answer%1").arg(n - 1), nullptr);
+                if (candidate && isEnabledForPlayer(candidate))
+                    choice = n;
+            }
+            if (choice == right && c.argument == QLatin1String("wrong")) {
+                fail(QStringLiteral("no wrong answer to tap"));
+                return false;
+            }
             const QString name = QStringLiteral("answer%1").arg(choice - 1);
             QString why;
             QQuickItem* button = visibleItem(name, &why);
