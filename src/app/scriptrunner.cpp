@@ -563,8 +563,12 @@ void ScriptRunner::start(const ScriptCommand& c)
     case Kind::State:
         return print(stateLine());
     case Kind::Focus:
-        // The same notice the platform gives when the window loses or regains the focus.
-        emit qApp->applicationStateChanged(c.argument == QLatin1String("out") ? Qt::ApplicationInactive : Qt::ApplicationActive);
+        // As a player sends the game away and back: the window is minimised and restored, which the desktop
+        // window reports to the loop as the focus lost and regained.
+        if (c.argument == QLatin1String("out"))
+            window_->showMinimized();
+        else
+            window_->showNormal();
         return ok();
     case Kind::Language: {
         LanguageManager* language = model_->language();
