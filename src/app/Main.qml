@@ -28,4 +28,15 @@ Window {
             source: "Game.qml"
         }
     }
+
+    // The keyboard's focus ring, around the control it would press.
+    Rectangle {
+        objectName: "focusRing"
+        visible: keyboard.focusShown
+        x: keyboard.focusRect.x - 5; y: keyboard.focusRect.y - 5
+        width: keyboard.focusRect.width + 10; height: keyboard.focusRect.height + 10
+        radius: 12
+        color: "transparent"
+        border.color: "#ffd84a"; border.width: 4
+    }
 }

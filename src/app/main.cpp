@@ -11,6 +11,7 @@
 
 #include "app/appmodel.h"
 #include "app/composition.h"
+#include "app/keyboardnavigator.h"
 #include "app/scriptrunner.h"
 #include "app/tourrunner.h"
 #include "settings/languagemanager.h"
@@ -174,6 +175,7 @@ int main(int argc, char* argv[])
     }
 
     AppModel model;
+    KeyboardNavigator keyboard(&model); // outlives the QML that draws its focus ring
     registerScenes(&model);
 
     QQmlApplicationEngine engine;
@@ -182,11 +184,13 @@ int main(int argc, char* argv[])
         qmlWarnings += int(list.size());
     });
     engine.rootContext()->setContextProperty(QStringLiteral("app"), &model);
+    engine.rootContext()->setContextProperty(QStringLiteral("keyboard"), &keyboard);
     engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     Device::instance().installBackKeyFilter(window);
+    keyboard.attach(window);
     // A script steps the loop itself, at a fixed step; otherwise every frame the window draws is one.
     if (!cli.isSet(scriptOpt))
         GameLoop::instance().attach(window);
