@@ -31,10 +31,12 @@ Window {
 
     // The keyboard's focus ring, around the control it would press.
     Rectangle {
+        readonly property var keyboard: app.keyboard
+        readonly property rect around: keyboard ? keyboard.focusRect : Qt.rect(0, 0, 0, 0)
         objectName: "focusRing"
-        visible: keyboard.focusShown
-        x: keyboard.focusRect.x - 5; y: keyboard.focusRect.y - 5
-        width: keyboard.focusRect.width + 10; height: keyboard.focusRect.height + 10
+        visible: keyboard ? keyboard.focusShown : false
+        x: around.x - 5; y: around.y - 5
+        width: around.width + 10; height: around.height + 10
         radius: 12
         color: "transparent"
         border.color: "#ffd84a"; border.width: 4

@@ -176,6 +176,7 @@ int main(int argc, char* argv[])
 
     AppModel model;
     KeyboardNavigator keyboard(&model); // outlives the QML that draws its focus ring
+    model.keyboard = &keyboard;
     registerScenes(&model);
 
     QQmlApplicationEngine engine;
@@ -184,7 +185,6 @@ int main(int argc, char* argv[])
         qmlWarnings += int(list.size());
     });
     engine.rootContext()->setContextProperty(QStringLiteral("app"), &model);
-    engine.rootContext()->setContextProperty(QStringLiteral("keyboard"), &keyboard);
     engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
