@@ -86,6 +86,20 @@ std::optional<httpcore::Response> admitted(bool authStyle, F&& f)
     }
 }
 
+// An event stream's sink: the HTTP answer being written, for as long as it lasts.
+StreamSink sinkOf(const std::shared_ptr<httpcore::ResponseStream>& out)
+{
+    std::weak_ptr<httpcore::ResponseStream> weak = out;
+    return {[weak](std::string piece) {
+                auto s = weak.lock();
+                return s && s->write(std::move(piece));
+            },
+            [weak] {
+                if (auto s = weak.lock())
+                    s->end();
+            }};
+}
+
 // A node's ETag: a digest of its JSON text as the caller may read it, so that it tells nothing of what the
 // caller may not see. Keys come sorted, so equal values always give equal tags.
 std::string etagOf(const std::string& text)
@@ -136,7 +150,10 @@ CloudServer::CloudServer(const std::string& dataDir, ServerOptions options)
       m_standins(m_store, m_folder, m_verifier),
       m_accounts(m_store, m_folder, m_signer, m_standins.verifier, &m_hub, options.accounts),
       m_inbox(m_store),
-      m_inboxPosts(options.inboxPerClient, std::chrono::hours(1))
+      m_crashes(m_store),
+      m_push(m_store, options.streams),
+      m_inboxPosts(options.inboxPerClient, std::chrono::hours(1)),
+      m_reads(options.readBytesPerAddress, options.readBytes)
 {
     if (auto key = m_folder.adminKey())
         m_adminKeyDigest = digestHex(*key);
@@ -157,6 +174,7 @@ CloudServer::CloudServer(const std::string& dataDir, ServerOptions options)
     });
     routes();
     m_keeper = std::thread([this] { keepStreams(); });
+    m_push.start();
 }
 
 CloudServer::~CloudServer()
@@ -191,6 +209,7 @@ void CloudServer::run()
 void CloudServer::stop()
 {
     m_hub.endAll();
+    m_push.endAll();
     m_http->stop();
 }
 
@@ -203,8 +222,11 @@ CloudServer::Caller CloudServer::callerOf(const Request& req)
         return {Viewer::operatorKey(), 0};
     TokenClaims claims;
     switch (m_accounts.check(token, &claims)) {
-    case Accounts::TokenState::Valid:
-        return {Viewer::player(claims.uid), claims.expiresAt};
+    case Accounts::TokenState::Valid: {
+        Viewer player = Viewer::player(claims.uid);
+        player.address = req.remoteAddress();
+        return {player, claims.expiresAt};
+    }
     case Accounts::TokenState::Expired:
         throw ApiError(401, "Auth token is expired");
     case Accounts::TokenState::Gone:
@@ -252,6 +274,12 @@ void CloudServer::routes()
     on("POST", "/v1/analytics/events", m_options.maxAccountBody, false, &CloudServer::analytics, inboxHead);
     on("POST", "/v1/crash/reports", m_options.maxAccountBody, false, &CloudServer::crashReport, inboxHead);
     on("POST", "/v1/messaging/tokens", m_options.maxAccountBody, false, &CloudServer::pushToken, inboxHead);
+    on("GET", "/v1/messaging/stream", 0, false, &CloudServer::pushStream, [this](const Request& req) {
+        return admitted(false, [&] {
+            if (!callerOf(req).viewer.isPlayer())
+                throw ApiError(401, "Permission denied");
+        });
+    });
     // The stand-ins of the social network and of Sign in with Apple, and invitation redemption.
     registerStandinRoutes(*m_http, m_standins, m_options.maxAccountBody, [this](const Request& req) {
         const Caller caller = callerOf(req);
@@ -280,21 +308,21 @@ CloudServer::Response CloudServer::accountsOp(Request& req)
         throw ApiError(400, "INVALID_JSON");
     Json reply;
     if (op == "signUp")
-        reply = m_accounts.signUp(json);
+        reply = m_accounts.signUp(json, req.remoteAddress());
     else if (op == "signInWithPassword")
-        reply = m_accounts.signInWithPassword(json);
+        reply = m_accounts.signInWithPassword(json, req.remoteAddress());
     else if (op == "signInWithIdp")
         reply = m_accounts.signInWithIdp(json);
     else if (op == "sendOobCode")
         reply = m_accounts.sendOobCode(json, req.remoteAddress());
     else if (op == "resetPassword")
-        reply = m_accounts.resetPassword(json);
+        reply = m_accounts.resetPassword(json, req.remoteAddress());
     else if (op == "createAuthUri")
         reply = m_accounts.createAuthUri(json);
     else if (op == "lookup")
         reply = m_accounts.lookup(json);
     else if (op == "update")
-        reply = m_accounts.update(json);
+        reply = m_accounts.update(json, req.remoteAddress());
     else if (op == "delete")
         reply = m_accounts.remove(json);
     else
@@ -340,19 +368,24 @@ CloudServer::Response CloudServer::analytics(Request& req)
                 throw ApiError(400, "Invalid event name");
         }
     }
-    m_inbox.store("analytics", caller.viewer.uid, instance, json);
+    m_inbox.store("analytics", caller.viewer.uid, instance, req.body());
     return jsonReply(200, "{}");
 }
 
 CloudServer::Response CloudServer::crashReport(Request& req)
 {
     const Caller caller = callerOf(req);
-    if (!caller.viewer.isPlayer())
-        throw ApiError(401, "Permission denied");
     const Json json = parseBody(req.body());
     if (!json.is_object() || !json.contains("message") || !json["message"].is_string())
         throw ApiError(400, "A crash report needs a \"message\"");
-    m_inbox.store("crash", caller.viewer.uid, json.value("appInstanceId", ""), json);
+    // A guest's game crashes too: it reports by its installation, as analytics does.
+    const std::string instance = json.contains("appInstanceId") && json["appInstanceId"].is_string()
+                                     ? json["appInstanceId"].get<std::string>().substr(0, 64)
+                                     : std::string();
+    if (!caller.viewer.isPlayer() && instance.empty())
+        throw ApiError(401, "Sign in or give an appInstanceId");
+    m_crashes.store(caller.viewer.isPlayer() ? "player:" + caller.viewer.uid : "instance:" + instance,
+                    req.remoteAddress(), json);
     return jsonReply(200, "{}");
 }
 
@@ -361,18 +394,45 @@ CloudServer::Response CloudServer::pushToken(Request& req)
     const Caller caller = callerOf(req);
     if (!caller.viewer.isPlayer())
         throw ApiError(401, "Permission denied");
-    const Json json = parseBody(req.body());
-    const std::string token = json.is_object() ? json.value("token", "") : "";
-    if (token.empty() || token.size() > 4096)
-        throw ApiError(400, "A registration needs a \"token\"");
-    m_inbox.registerPushToken(caller.viewer.uid, token, json.value("platform", ""));
-    return jsonReply(200, "{}");
+    const Json json = parseBody(req.body().empty() ? "{}" : req.body());
+    if (!json.is_object())
+        throw ApiError(400, "Invalid data; expected an object");
+    auto text = [&](const char* name) {
+        return json.contains(name) && json[name].is_string() ? json[name].get<std::string>() : std::string();
+    };
+    // The token is the server's to issue: a client may only present the one it was given before.
+    const std::string token = m_push.registerDevice(caller.viewer.uid, text("platform"), text("token"));
+    return jsonReply(200, jsonText(Json{{"token", token}}));
+}
+
+CloudServer::Response CloudServer::pushStream(Request& req)
+{
+    const Caller caller = callerOf(req);
+    auto out = std::make_shared<httpcore::ResponseStream>(m_options.streams.backlogBytes);
+    auto open = std::make_shared<OpenStream>();
+    open->caller = caller;
+    open->idToken = idTokenOf(req);
+    open->listener = m_push.open(caller.viewer.uid, req.param("token"), req.remoteAddress(), sinkOf(out));
+    open->nextKeepAlive = std::chrono::steady_clock::now() + m_options.keepAlive;
+    // The first event says the stream is open: messages sent from then on reach this game.
+    open->listener->start({"ready", "null"});
+    out->onFinished([this, open] {
+        m_push.close(open->listener);
+        std::lock_guard lk(m_streamsMutex);
+        m_streams.erase(open);
+    });
+    {
+        std::lock_guard lk(m_streamsMutex);
+        m_streams.insert(open);
+    }
+    return httpcore::Response::stream(200, "text/event-stream", out).header("Cache-Control", "no-cache");
 }
 
 std::string CloudServer::readNode(TreeView& view, const TreePath& path, const TreeQuery& query,
-                                  const Viewer& viewer)
+                                  const Viewer& viewer, ReadBudget::Hold& hold)
 {
     view.limitLeaves(m_options.maxReadLeaves);
+    view.chargeTo(&hold);
     if (query.ordered()) {
         if (!m_rules.mayOrderBy(viewer, path, query))
             throw ApiError(403, "Permission denied: the query orders by a value this account may not read");
@@ -385,13 +445,21 @@ std::string CloudServer::readNode(TreeView& view, const TreePath& path, const Tr
                 m_rules.redact(viewer, path.child(key), child);
             std::erase_if(children, [](const auto& c) { return c.second.is_null(); });
         } else {
+            // Ordering by a child (or a value) without an index reads the node whole: only small ones.
+            if (query.order != TreeQuery::Order::Key && view.childCount(path) > kMostUnindexedChildren)
+                throw ApiError(400, "Index not defined, add \".indexOn\": \"" +
+                                        (query.order == TreeQuery::Order::Value ? std::string(".value") : query.childPath.text().substr(1)) +
+                                        "\", for path \"" + path.text() + "\", to the rules");
             // Otherwise what the viewer may not see goes first, so it cannot steer the order or the filters.
+            view.reserveWhole(path);
             Json node = view.get(path);
             m_rules.redact(viewer, path, node);
             children = query.apply(node);
         }
         return children.empty() ? "null" : dumpChildren(children);
     }
+    if (!query.shallow)
+        view.reserveWhole(path);
     Json v = query.shallow ? view.shallow(path) : view.get(path);
     m_rules.redact(viewer, path, v);
     return jsonText(v);
@@ -438,9 +506,22 @@ CloudServer::Response CloudServer::database(Request& req)
         const bool withETag = req.header("X-Firebase-ETag") == "true";
         if (withETag && (query.ordered() || query.shallow))
             throw ApiError(400, "ETags are not supported with queries or shallow reads");
+        auto hold = m_reads.open(req.remoteAddress());
         std::string text;
-        m_store.read([&](TreeView& view) { text = readNode(view, path, query, viewer); });
-        return withETag ? answer(text).header("ETag", etagOf(text)) : answer(text);
+        m_store.read([&](TreeView& view) { text = readNode(view, path, query, viewer, *hold); });
+        const std::string etag = withETag ? etagOf(text) : std::string();
+        auto tagged = [&](Response r) { return withETag ? std::move(r.header("ETag", etag)) : std::move(r); };
+        // A large answer keeps its share of the budget until it is sent (a client that does not read
+        // holds no more than that).
+        constexpr size_t kHeldAnswer = 256 * 1024;
+        if (silent || text.size() <= kHeldAnswer)
+            return tagged(answer(text));
+        hold->shrinkTo(text.size());
+        auto out = std::make_shared<httpcore::ResponseStream>(text.size());
+        out->onFinished([held = std::shared_ptr<ReadBudget::Hold>(std::move(hold))] {});
+        out->write(std::move(text));
+        out->end();
+        return tagged(httpcore::Response::stream(200, kJson, out));
     }
     if (const std::string etag(req.header("if-match")); !etag.empty()) {
         if (method != "PUT" && method != "DELETE")
@@ -518,24 +599,16 @@ CloudServer::Response CloudServer::stream(const TreePath& path, const TreeQuery&
                                           const std::string& idToken, const std::string& address)
 {
     auto out = std::make_shared<httpcore::ResponseStream>(m_options.streams.backlogBytes);
-    std::weak_ptr<httpcore::ResponseStream> weak = out;
-    StreamSink sink{[weak](std::string piece) {
-                        auto s = weak.lock();
-                        return s && s->write(std::move(piece));
-                    },
-                    [weak] {
-                        if (auto s = weak.lock())
-                            s->end();
-                    }};
     auto open = std::make_shared<OpenStream>();
     open->query = query;
     open->caller = caller;
     open->idToken = idToken;
     // Subscribing before reading means no commit can fall between the snapshot and the first event.
-    open->listener = m_hub.subscribe(path, caller.viewer, query.ordered(), address, std::move(sink));
+    open->listener = m_hub.subscribe(path, caller.viewer, query.ordered(), address, sinkOf(out));
     std::string text;
     try {
-        m_store.read([&](TreeView& view) { text = readNode(view, path, query, caller.viewer); });
+        auto hold = m_reads.open(address);
+        m_store.read([&](TreeView& view) { text = readNode(view, path, query, caller.viewer, *hold); });
     } catch (...) {
         m_hub.unsubscribe(open->listener);
         throw;
@@ -583,7 +656,8 @@ void CloudServer::serviceStream(OpenStream& s)
     try {
         if (l.queried() && l.takeChanged()) {
             std::string text;
-            m_store.read([&](TreeView& view) { text = readNode(view, l.path(), s.query, s.caller.viewer); });
+            auto hold = m_reads.open(l.address());
+            m_store.read([&](TreeView& view) { text = readNode(view, l.path(), s.query, s.caller.viewer, *hold); });
             // A change this viewer cannot see leaves the result as it was: nothing is sent.
             if (text != s.lastSent) {
                 s.lastSent = text;

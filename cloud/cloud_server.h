@@ -1,20 +1,23 @@
 #pragma once
 // The HTTP face of the stand-in: the realtime database ("<path>.json" with GET/PUT/PATCH/POST/DELETE,
-// queries and event streams), the identity endpoints under /v1/accounts:* and /v1/token, and the analytics,
-// crash-report and push-registration endpoints, and the stand-ins of the social network and of Sign in with
-// Apple (standin_routes.h), served by the shared asynchronous HTTP core. Every route is
-// registered in routes(). Reads may ask for the node's ETag and PUT/DELETE may be made conditional on it. A request's path and token are checked from its head, before its body is read;
+// queries and event streams), the identity endpoints under /v1/accounts:* and /v1/token, the analytics,
+// crash-report and push endpoints (registration and the message stream), and the stand-ins of the social
+// network and of Sign in with Apple (standin_routes.h), served by the shared asynchronous HTTP core. Every
+// route is registered in routes(). Reads may ask for the node's ETag and PUT/DELETE may be made conditional on it. A request's path and token are checked from its head, before its body is read;
 // bodies over the route's limit get 413. Event streams hold no thread: the commit publisher writes their
 // events, and one keeper thread sends keep-alives, checks tokens and refreshes queried streams.
 #include "access_rules.h"
 #include "accounts.h"
 #include "artist_storage.h"
+#include "crash_reports.h"
 #include "data_folder.h"
 #include "event_hub.h"
 #include "id_tokens.h"
 #include "identity_providers.h"
 #include "inbox.h"
+#include "push_center.h"
 #include "rate_limiter.h"
+#include "read_budget.h"
 #include "standin_routes.h"
 #include "tree_store.h"
 
@@ -40,6 +43,8 @@ struct ServerOptions {
     size_t maxBody = 1024 * 1024;             // bytes of a database write's body
     size_t maxAccountBody = 64 * 1024;        // bytes of an accounts, analytics, crash or push body
     size_t maxReadLeaves = 200000;            // stored values one read, query or first stream event gathers
+    size_t readBytesPerAddress = 64 << 20;    // memory the reads of one client address may hold at once
+    size_t readBytes = 384 << 20;             // memory all reads may hold at once
     int inboxPerClient = 1000;                // analytics, crash and push posts per client address and hour
     std::chrono::seconds tokenLifetime{3600};
     std::chrono::seconds keepAlive{30};
@@ -89,12 +94,15 @@ private:
     Response analytics(Request& req);
     Response crashReport(Request& req);
     Response pushToken(Request& req);
+    Response pushStream(Request& req);
     Response stream(const TreePath& path, const TreeQuery& query, const Caller& caller, const std::string& idToken,
                     const std::string& address);
     void keepStreams();                  // the keeper thread
     void serviceStream(OpenStream& s);   // keep-alive, expiry, revocation, queried refresh
-    // The node or query result as JSON text, with what the viewer may not read left out.
-    std::string readNode(TreeView& view, const TreePath& path, const TreeQuery& query, const Viewer& viewer);
+    // The node or query result as JSON text, with what the viewer may not read left out. The read's memory
+    // is reserved in `hold` as it goes.
+    std::string readNode(TreeView& view, const TreePath& path, const TreeQuery& query, const Viewer& viewer,
+                         ReadBudget::Hold& hold);
     // False when `precondition` (run in the write's transaction) held the write back: nothing changed.
     bool write(const Viewer& viewer, const std::vector<std::pair<TreePath, Json>>& parts, Change change,
                const std::function<bool(TreeWriter&)>& precondition = {});
@@ -113,7 +121,10 @@ private:
     Standins m_standins;   // the social network and Sign in with Apple, and invitation redemption
     Accounts m_accounts;
     Inbox m_inbox;
+    CrashReports m_crashes;
+    PushCenter m_push;
     RateLimiter m_inboxPosts;
+    ReadBudget m_reads;
     std::optional<std::string> m_adminKeyDigest;
 
     std::mutex m_streamsMutex;

@@ -4,11 +4,15 @@
 //                  [--keep-alive SECONDS] [--threads N] [--node-limit BYTES] [--max-body BYTES]
 //                  [--streams-per-address N] [--streams-per-account N] [--stream-backlog BYTES]
 //                  [--reset-mails-per-address N] [--reset-mails-per-client N] [--max-read LEAVES]
-//                  [--inbox-per-client N] [--artists BANK.json]
+//                  [--inbox-per-client N] [--sign-ups-per-address N] [--read-bytes-per-address BYTES]
+//                  [--read-bytes BYTES] [--password-work-per-address N] [--evictions-per-address N]
+//                  [--artists BANK.json] [--auto-approve]
 //   orbitune-cloud set PATH JSON --data DIR
 //   orbitune-cloud get PATH --data DIR
 //   orbitune-cloud users --data DIR
 //   orbitune-cloud events --data DIR
+//   orbitune-cloud crashes --data DIR
+//   orbitune-cloud push --data DIR (--to UID | --all) --title T --body B [--data-json J]
 //   orbitune-cloud revoke UID --data DIR
 //   orbitune-cloud social-seed JSON --data DIR
 //   orbitune-cloud apple-seed JSON --data DIR
@@ -16,8 +20,10 @@
 #include "apple_standin.h"
 #include "artist_cards.h"
 #include "cloud_server.h"
+#include "crash_reports.h"
 #include "data_folder.h"
 #include "inbox.h"
+#include "push_center.h"
 #include "social_standin.h"
 #include "tree_store.h"
 
@@ -39,11 +45,15 @@ int usage()
                  "                      [--keep-alive SECONDS] [--threads N] [--node-limit BYTES] [--max-body BYTES]\n"
                  "                      [--streams-per-address N] [--streams-per-account N] [--stream-backlog BYTES]\n"
                  "                      [--reset-mails-per-address N] [--reset-mails-per-client N] [--max-read LEAVES]\n"
-                 "                      [--inbox-per-client N] [--artists BANK.json]\n"
+                 "                      [--inbox-per-client N] [--sign-ups-per-address N] [--read-bytes-per-address BYTES]\n"
+                 "                      [--read-bytes BYTES] [--password-work-per-address N] [--evictions-per-address N]\n"
+                 "                      [--artists BANK.json] [--auto-approve]\n"
                  "       orbitune-cloud set PATH JSON --data DIR\n"
                  "       orbitune-cloud get PATH --data DIR\n"
                  "       orbitune-cloud users --data DIR\n"
                  "       orbitune-cloud events --data DIR\n"
+                 "       orbitune-cloud crashes --data DIR             # the crash reports kept\n"
+                 "       orbitune-cloud push --data DIR (--to UID | --all) --title T --body B [--data-json J]\n"
                  "       orbitune-cloud revoke UID --data DIR\n"
                  "       orbitune-cloud social-seed JSON --data DIR   # social test users and friendships\n"
                  "       orbitune-cloud apple-seed JSON --data DIR    # Sign in with Apple test accounts\n";
@@ -81,6 +91,8 @@ int serve(const std::map<std::string, std::string>& opts)
     setting("--node-limit", options.rules.nodeLimit, 1024);
     setting("--max-body", options.maxBody, 1024);
     setting("--max-read", options.maxReadLeaves, 1000);
+    setting("--read-bytes-per-address", options.readBytesPerAddress, 1 << 20);
+    setting("--read-bytes", options.readBytes, 1 << 20);
     setting("--inbox-per-client", options.inboxPerClient, 1);
     setting("--threads", options.threads, 4);
     setting("--streams-per-address", options.streams.perAddress, 1);
@@ -88,6 +100,9 @@ int serve(const std::map<std::string, std::string>& opts)
     setting("--stream-backlog", options.streams.backlogBytes, 4096);
     setting("--reset-mails-per-address", options.accounts.resetMailsPerAddress, 0);
     setting("--reset-mails-per-client", options.accounts.resetMailsPerClient, 0);
+    setting("--sign-ups-per-address", options.accounts.signUpsPerClient, 1);
+    setting("--password-work-per-address", options.accounts.hashStepsPerClient, 1);
+    setting("--evictions-per-address", options.rules.evictionsPerHour, 1);
     if (opts.count("--token-lifetime"))
         options.tokenLifetime = std::chrono::seconds(number(opts.at("--token-lifetime"), "--token-lifetime"));
     if (opts.count("--keep-alive"))
@@ -110,6 +125,13 @@ int serve(const std::map<std::string, std::string>& opts)
     std::signal(SIGPIPE, SIG_IGN);
 
     cloud::CloudServer server(opts.at("--data"), options);
+    if (opts.count("--auto-approve")) {
+        // For tests and ./dev run only: anyone who reaches the port signs in as any test account.
+        server.standins().social.setAutoApprove(true);
+        server.standins().apple.setAutoApprove(true);
+        std::cerr << "orbitune-cloud: --auto-approve: the social and Apple stand-ins approve test accounts without "
+                     "their password (for tests only)" << std::endl;
+    }
     const int bound = server.bind(host, port);
     if (bound < 0) {
         std::cerr << "orbitune-cloud: cannot listen on " << listen << std::endl;
@@ -128,9 +150,39 @@ int serve(const std::map<std::string, std::string>& opts)
     return 0;
 }
 
-int operatorCommand(const std::vector<std::string>& args, const std::string& dataDir)
+// Sends a message to the running games of one player or of everyone, through the running server.
+int push(const std::map<std::string, std::string>& opts, cloud::TreeStore& store)
+{
+    const bool all = opts.count("--all") > 0;
+    if (all == (opts.count("--to") > 0) || !opts.count("--title") || !opts.count("--body"))
+        return usage();
+    const std::string uid = all ? std::string() : opts.at("--to");
+    if (!all) {
+        cloud::Accounts::createTables(store);
+        bool known = false;
+        for (const auto& u : cloud::Accounts::listUsers(store))
+            known = known || u.value("localId", "") == uid;
+        if (!known) {
+            std::cerr << "orbitune-cloud: no such account: " << uid.substr(0, 128) << std::endl;
+            return 1;
+        }
+    }
+    const cloud::Json message = cloud::PushCenter::message(opts.at("--title"), opts.at("--body"),
+                                                           opts.count("--data-json") ? opts.at("--data-json") : "");
+    cloud::PushCenter tables(store, {});   // in case this folder was never served by this build
+    const auto reached = cloud::PushCenter::send(store, uid, message, std::chrono::seconds(5));
+    if (!reached) {
+        std::cerr << "orbitune-cloud: no running server on this data folder took the message" << std::endl;
+        return 1;
+    }
+    std::cout << "delivered to " << *reached << (*reached == 1 ? " running game" : " running games") << std::endl;
+    return 0;
+}
+
+int operatorCommand(const std::vector<std::string>& args, const std::map<std::string, std::string>& opts)
 {
     const std::string& cmd = args[0];
+    const std::string& dataDir = opts.at("--data");
     cloud::DataFolder folder(dataDir);
     cloud::TreeStore store(folder.databaseFile());
     auto pathArg = [&](size_t i) {
@@ -158,6 +210,14 @@ int operatorCommand(const std::vector<std::string>& args, const std::string& dat
         cloud::Accounts::createTables(store);
         for (const auto& u : cloud::Accounts::listUsers(store))
             std::cout << u.dump() << "\n";
+        return 0;
+    }
+    if (cmd == "push" && args.size() == 1)
+        return push(opts, store);
+    if (cmd == "crashes" && args.size() == 1) {
+        cloud::CrashReports reports(store);
+        for (const auto& r : reports.list())
+            std::cout << r.dump() << "\n";
         return 0;
     }
     if (cmd == "events" && args.size() == 1) {
@@ -197,7 +257,9 @@ int main(int argc, char** argv)
     std::map<std::string, std::string> opts;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a.rfind("--", 0) == 0) {
+        if (a == "--all" || a == "--auto-approve") {
+            opts[a] = "";   // the switches without a value
+        } else if (a.rfind("--", 0) == 0) {
             if (i + 1 >= argc)
                 return usage();
             opts[a] = argv[++i];
@@ -211,7 +273,7 @@ int main(int argc, char** argv)
         if (words.empty() && opts.count("--listen"))
             return serve(opts);
         if (!words.empty())
-            return operatorCommand(words, opts.at("--data"));
+            return operatorCommand(words, opts);
     } catch (const std::exception& e) {
         std::cerr << "orbitune-cloud: " << e.what() << std::endl;
         return 1;

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include "engine/scene/component.h"
+#include "engine/time/scope.h"
 #include "gameplay/gamemodel.h"
 
 namespace orb {
@@ -136,6 +137,7 @@ private:
     void takePowerUps(int livesShown);
     void playNextRound();
     void abortGame(const QString& dialog, int type);
+    void leaveAbortedGame();
     void clockStep(double dt);
     void resetClock();
     void updateClock();
@@ -165,6 +167,9 @@ private:
     bool clipHeld_ = false;         // the held game's clip was paused, or kept from starting
     QList<int> usedThisQuestion_;   // the once-per-question power-ups spent on the open question
     QDateTime outFocusBeginTime;
+    // The game's scope, from the start of a game or of its next round to the clearing: its routines and
+    // delayed round steps run in it (last, so that it ends first when the controller goes).
+    Scope game_;
 };
 
 } // namespace orb

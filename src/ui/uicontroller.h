@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "engine/scene/component.h"
+#include "engine/time/scope.h"
 #include "gameplay/gamemodel.h"
 #include "rewards/fortunewheelaccess.h"
 #include "services/userartistchallenges.h"
@@ -176,6 +177,10 @@ public:
     QList<DialogPopup*> dialogs() const { return dialogs_; }
 
     Panel* currentActiveUI() const { return current_; }
+    bool isSlidingMenus() const;   // a slide between menus runs (SlideMenus refuses another meanwhile)
+    // The visit of the menu showing (or sliding in): it begins as a slide to the menu starts and ends as
+    // the slide away from it starts. Work for that menu (a read whose answer opens a card on it) runs in it.
+    Scope& screenVisit() { return screenVisit_; }
     Panel* previousActiveUI() const { return previous_; }
     QList<QObject*> panelObjects() const;
     QList<QObject*> dialogObjects() const;
@@ -220,6 +225,7 @@ private:
     QList<Panel*> panelList_;
     QHash<QString, Panel*> panels_;
     Panel* current_ = nullptr;
+    Scope screenVisit_;
     Panel* previous_ = nullptr;
     Panel* arriving_ = nullptr; // the screen sliding in, until it is the current one
     QList<SubMenuList> currentActiveSubMenuUI;

@@ -53,6 +53,7 @@ struct Reply {
     int status = 0;
     Json body;
     std::string raw;
+    std::string location;   // a redirect's target
 };
 
 struct Session {
@@ -79,7 +80,8 @@ private:
     httplib::Client m_http;
 };
 
-// One event-stream listener on its own thread.
+// One event-stream listener on its own thread: a database path ("users/x"), or an endpoint when the path
+// starts with "/".
 class EventStream {
 public:
     struct Event {

@@ -61,15 +61,24 @@ TEST_F(CloudAccounts, SignUpSignInLookupUpdateDelete)
     EXPECT_EQ(user["providerUserInfo"][0]["providerId"], "password");
     EXPECT_FALSE(user.contains("passwordHash"));
 
-    Reply methods = client.auth("createAuthUri", {{"identifier", "player@example.com"}, {"continueUri", "x"}});
+    // The account itself learns its sign-in methods; anybody else learns nothing about the address.
+    Reply methods = client.auth("createAuthUri", {{"identifier", "player@example.com"}, {"continueUri", "x"},
+                                                  {"idToken", in.body["idToken"]}});
     EXPECT_EQ(methods.body["registered"], true);
     EXPECT_EQ(methods.body["signinMethods"], Json::array({"password"}));
+    Reply stranger = client.auth("createAuthUri", {{"identifier", "player@example.com"}, {"continueUri", "x"}});
+    EXPECT_EQ(stranger.status, 200);
+    EXPECT_FALSE(stranger.body.contains("registered"));
+    EXPECT_EQ(stranger.body["signinMethods"], Json::array());
 
     ASSERT_EQ(client.auth("delete", {{"idToken", in.body["idToken"]}}).status, 200);
     EXPECT_EQ(CloudClient::errorCode(
                   client.auth("signInWithPassword", {{"email", "player@example.com"}, {"password", "s3cret!"}})),
               "EMAIL_NOT_FOUND");
-    EXPECT_EQ(client.auth("createAuthUri", {{"identifier", "player@example.com"}}).body["registered"], false);
+    // A deleted account's token tells nothing either.
+    Reply gone = client.auth("createAuthUri", {{"identifier", "player@example.com"}, {"idToken", in.body["idToken"]}});
+    EXPECT_FALSE(gone.body.contains("registered"));
+    EXPECT_EQ(gone.body["signinMethods"], Json::array());
 }
 
 struct AuthErrorCase {
@@ -134,7 +143,7 @@ TEST_F(CloudAccounts, ProviderSignInCreatesLinksAndAsksToLinkSharedAddresses)
     EXPECT_EQ(linked.body["localId"], mail.uid);
     Reply viaFacebook = idp("facebook.com", providerToken("facebook.com", "fb2", "both@example.com"));
     EXPECT_EQ(viaFacebook.body["localId"], mail.uid);
-    EXPECT_EQ(client.auth("createAuthUri", {{"identifier", "both@example.com"}}).body["signinMethods"],
+    EXPECT_EQ(client.auth("createAuthUri", {{"identifier", "both@example.com"}, {"idToken", mail.idToken}}).body["signinMethods"],
               Json::array({"password", "facebook.com"}));
     EXPECT_EQ(CloudClient::errorCode(
                   idp("facebook.com", providerToken("facebook.com", "fb1", ""), mail.idToken)),
@@ -187,18 +196,28 @@ TEST_F(CloudAccounts, ServiceEndpointsStoreWhatArrives)
     Json crash = {{"message", "This exception should be caught"}, {"stack", "at Main()"}, {"fatal", false}};
     EXPECT_EQ(client.raw("POST", "/v1/crash/reports", crash.dump()).status, 401);
     EXPECT_EQ(client.raw("POST", "/v1/crash/reports?auth=" + s.idToken, crash.dump()).status, 200);
+    // A guest's game reports by its installation.
+    crash["appInstanceId"] = "guest-1";
+    EXPECT_EQ(client.raw("POST", "/v1/crash/reports", crash.dump()).status, 200);
     server.terminate();
 
-    std::vector<Json> items;
-    std::istringstream lines(runCommand({"events", "--data", data}));
-    for (std::string line; std::getline(lines, line);)
-        items.push_back(Json::parse(line));
-    ASSERT_EQ(items.size(), 3u);
+    auto linesOf = [&](const char* command) {
+        std::vector<Json> items;
+        std::istringstream lines(runCommand({command, "--data", data}));
+        for (std::string line; std::getline(lines, line);)
+            items.push_back(Json::parse(line));
+        return items;
+    };
+    const std::vector<Json> items = linesOf("events");
+    ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0]["uid"], s.uid);
     EXPECT_EQ(items[0]["body"]["events"][0]["params"]["genre"], "hip_hop");
     EXPECT_EQ(items[1]["appInstanceId"], "guest-1");
-    EXPECT_EQ(items[2]["kind"], "crash");
-    EXPECT_EQ(items[2]["body"]["stack"], "at Main()");
+    const std::vector<Json> crashes = linesOf("crashes");
+    ASSERT_EQ(crashes.size(), 2u);
+    EXPECT_EQ(crashes[0]["client"], "player:" + s.uid);
+    EXPECT_EQ(crashes[0]["report"]["stack"], "at Main()");
+    EXPECT_EQ(crashes[1]["client"], "instance:guest-1");
 
     std::string users = runCommand({"users", "--data", data});
     EXPECT_NE(users.find("events@example.com"), std::string::npos);

@@ -53,12 +53,20 @@ TEST_F(CloudSecurity, AnotherPlayerCannotTouchYourRecords)
     EXPECT_TRUE(client.get("multiplayer", {}, "orderBy=%22$value%22").body.is_null());
 }
 
-TEST_F(CloudSecurity, InvitedPlayerWritesOnlyTheirOwnReward)
+TEST_F(CloudSecurity, RewardsAreWrittenOnlyByTheServerAndRemovedByTheirOwner)
 {
     const std::string rewards = "users/" + alice.uid + "/rewards/";
     Json reward = {{"ToName", "Bob"}, {"RewardType", "Invite"}, {"CreateDate", "1/2/2026"}};
-    EXPECT_EQ(client.put(rewards + bob.uid, reward, bob.idToken).status, 200);
+    // An uninvited write is refused, under another player and under oneself, however it is sent.
+    EXPECT_EQ(client.put(rewards + bob.uid, reward, bob.idToken).status, 403);
     EXPECT_EQ(client.put(rewards + "someoneElse", reward, bob.idToken).status, 403);
+    EXPECT_EQ(client.put(rewards + alice.uid, reward, alice.idToken).status, 403);
+    EXPECT_EQ(client.patch("users/" + alice.uid, {{"rewards/" + bob.uid, reward}}, alice.idToken).status, 403);
+    EXPECT_EQ(client.put("users/" + alice.uid, {{"rewards", {{bob.uid, reward}}}}, alice.idToken).status, 403);
+    EXPECT_TRUE(client.get("users/" + alice.uid + "/rewards").body.is_null());
+    // What the redemption wrote, its owner removes.
+    ASSERT_EQ(client.put(rewards + bob.uid, reward, kAdmin).status, 200);
+    EXPECT_EQ(client.del(rewards + bob.uid, bob.idToken).status, 403);
     EXPECT_EQ(client.del(rewards + bob.uid, alice.idToken).status, 200);
     EXPECT_TRUE(client.get(rewards + bob.uid).body.is_null());
 }
@@ -94,7 +102,7 @@ TEST_P(CloudSecurityScores, EntriesNeedAnIntegerScoreOfZeroOrMore)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scores, CloudSecurityScores,
-                         ::testing::Values(ScoreCase{"Zero", 0, 200}, ScoreCase{"Positive", 1234, 200},
+                         ::testing::Values(ScoreCase{"Zero", 0, 200}, ScoreCase{"Positive", 1200, 200},
                                            ScoreCase{"Negative", -1, 403}, ScoreCase{"Fraction", 2.5, 403},
                                            ScoreCase{"Text", "100", 403}, ScoreCase{"Missing", nullptr, 403}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -186,8 +194,13 @@ TEST_F(CloudSecurity, NoPasswordOrTokenIsStoredOrLoggedInTheClear)
     ASSERT_EQ(client.auth("signInWithPassword", {{"email", s.email}, {"password", password}}).status, 200);
     ASSERT_EQ(client.auth("signInWithPassword", {{"email", s.email}, {"password", password + "x"}}).status, 400);
     ASSERT_EQ(client.put("users/" + s.uid + "/stat/Level", 1, s.idToken).status, 200);
-    ASSERT_EQ(client.raw("POST", "/v1/messaging/tokens?auth=" + s.idToken,
-                         Json{{"token", "push-token-secret-abcdef"}}.dump()).status, 200);
+    // A device token the client made up is not taken: the server issues its own and keeps only its digest.
+    const Reply device = client.raw("POST", "/v1/messaging/tokens?auth=" + s.idToken,
+                                    Json{{"token", "push-token-secret-abcdef"}}.dump());
+    ASSERT_EQ(device.status, 200);
+    const std::string issued = device.body.value("token", "");
+    ASSERT_GE(issued.size(), 32u);
+    EXPECT_NE(issued, "push-token-secret-abcdef");
     server.terminate();
 
     auto contains = [](const std::filesystem::path& file, const std::string& needle) {
@@ -200,6 +213,8 @@ TEST_F(CloudSecurity, NoPasswordOrTokenIsStoredOrLoggedInTheClear)
             continue;
         EXPECT_FALSE(contains(f.path(), password)) << f.path();
         EXPECT_FALSE(contains(f.path(), s.refreshToken)) << f.path();
+        EXPECT_FALSE(contains(f.path(), issued)) << f.path();
+        EXPECT_FALSE(contains(f.path(), "push-token-secret-abcdef")) << f.path();
         if (f.path().extension() == ".stderr") {
             EXPECT_FALSE(contains(f.path(), s.idToken)) << f.path();
             EXPECT_FALSE(contains(f.path(), kAdmin)) << f.path();
@@ -210,9 +225,6 @@ TEST_F(CloudSecurity, NoPasswordOrTokenIsStoredOrLoggedInTheClear)
         EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
                   std::filesystem::perms::none) << key;
     }
-    const std::string events = runCommand({"events", "--data", data});
-    EXPECT_EQ(events.find("push-token-secret-abcdef"), std::string::npos);
-    EXPECT_NE(events.find("push_token"), std::string::npos);
 }
 
 } // namespace

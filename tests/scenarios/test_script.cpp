@@ -25,6 +25,8 @@ struct LineCase {
     double seconds = 0;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
+
 class ParseLine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(ParseLine, MakesTheCommandOrNamesTheFault)
@@ -79,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"screenshot out/menu.png", true, "", Kind::Screenshot, "", "out/menu.png"},
         LineCase{"screenshot", false, "file name"},
         LineCase{"show mainPlay", true, "", Kind::Show, "mainPlay"}, LineCase{"state", true, "", Kind::State},
-        LineCase{"state now", false, "nothing"}, LineCase{"jump mainPlay", false, "unknown command"}));
+        LineCase{"state now", false, "nothing"}, LineCase{"jump mainPlay", false, "unknown command"}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return "line" + std::to_string(info.index); });
 
 TEST(ParseScript, StopsAtTheFirstMalformedLineAndNamesIt)
 {
@@ -98,6 +101,8 @@ struct RunCase {
     int exitCode;
     const char* printed; // part of the output
 };
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << '"' << c.script << '"'; }
 
 class ScriptRun : public ::testing::TestWithParam<RunCase> {};
 
@@ -142,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "show settingsClose\ntap settingsClose\nuntil SettingsPanel hidden\nwait 1\nstate\n",
                 0, "state screen=MainMenuPanel round=0 lives=0 score=0 xp=0 level=1 spins="},
         RunCase{"show settingsClose\n", 0, "settingsClose visible=false enabled=true text=\"\" name=\"CLOSE\""},
-        RunCase{"show nothingNamedSo\n", 0, "nothingNamedSo missing"}));
+        RunCase{"show nothingNamedSo\n", 0, "nothingNamedSo missing"}),
+    [](const ::testing::TestParamInfo<RunCase>& info) { return "script" + std::to_string(info.index); });
 
 } // namespace
 
