@@ -477,8 +477,16 @@ void ScriptRunner::answer(const ScriptCommand& c)
             }
             const int right = pool->CorrectVideoAnswer();
             int choice = right;
-            if (c.argument == QLatin1String("wrong"))
-                choice = right == 1 ? 2 : 1;
+            // The first wrong answer that still takes taps (the 50:50 greys two out).
+            for (int n = 1; c.argument == QLatin1String("wrong") && n <= 4 && choice == right; ++n) {
+                QQuickItem* candidate = n == right ? nullptr : visibleItem(QStringLiteral("answer%1").arg(n - 1), nullptr);
+                if (candidate && isEnabledForPlayer(candidate))
+                    choice = n;
+            }
+            if (choice == right && c.argument == QLatin1String("wrong")) {
+                fail(QStringLiteral("no wrong answer to tap"));
+                return false;
+            }
             const QString name = QStringLiteral("answer%1").arg(choice - 1);
             QString why;
             QQuickItem* button = visibleItem(name, &why);
@@ -555,8 +563,12 @@ void ScriptRunner::start(const ScriptCommand& c)
     case Kind::State:
         return print(stateLine());
     case Kind::Focus:
-        // The same notice the platform gives when the window loses or regains the focus.
-        emit qApp->applicationStateChanged(c.argument == QLatin1String("out") ? Qt::ApplicationInactive : Qt::ApplicationActive);
+        // As a player sends the game away and back: the window is minimised and restored, which the desktop
+        // window reports to the loop as the focus lost and regained.
+        if (c.argument == QLatin1String("out"))
+            window_->showMinimized();
+        else
+            window_->showNormal();
         return ok();
     case Kind::Language: {
         LanguageManager* language = model_->language();
