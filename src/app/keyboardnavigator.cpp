@@ -205,11 +205,19 @@ bool KeyboardNavigator::handleKey(int key, Qt::KeyboardModifiers modifiers)
         move(key == Qt::Key_Down ? 1 : -1);
         return true;
     case Qt::Key_Left:
-    case Qt::Key_Right:
+    case Qt::Key_Right: {
         if (inText)
             return false;
-        move((key == Qt::Key_Right) != rtl ? 1 : -1);
+        const int forward = (key == Qt::Key_Right) != rtl ? 1 : -1;
+        if (focused_ && isSlider(focused_) && onScreen(focused_)) {
+            // A slider steps a tenth towards the arrow, as a drag there would (it fills from the reading side).
+            const double value = std::clamp(focused_->property("value").toDouble() + 0.1 * forward, 0.0, 1.0);
+            QMetaObject::invokeMethod(focused_, "moved", Q_ARG(double, value));
+            return true;
+        }
+        move(forward);
         return true;
+    }
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (QQuickItem* target = focused_ && onScreen(focused_) && !isTextInput(focused_) && !textInputIn(focused_)
