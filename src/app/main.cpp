@@ -2,6 +2,7 @@
 #include <QCommandLineParser>
 #include <cstdio>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -10,6 +11,8 @@
 
 #include "app/appmodel.h"
 #include "app/composition.h"
+#include "app/keyboardnavigator.h"
+#include "app/scriptrunner.h"
 #include "app/tourrunner.h"
 #include "settings/languagemanager.h"
 #include "engine/scene/scene.h"
@@ -46,6 +49,25 @@ void chooseRenderer()
         qputenv("QSG_RENDER_LOOP", "basic"); // QML animations follow the game clock only on this loop
 }
 
+// The script's lines from FILE ("-": standard input); false, with the reason printed, when it cannot be read.
+bool readScript(const QString& path, QStringList* lines)
+{
+    QFile file;
+    const bool opened = path == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                   : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+    if (!opened) {
+        std::fprintf(stderr, "cannot read the script %s\n", qPrintable(path));
+        return false;
+    }
+    const QByteArray text = file.read(kMaxScriptBytes + 1);
+    if (text.size() > kMaxScriptBytes) {
+        std::fprintf(stderr, "the script is longer than %lld bytes\n", static_cast<long long>(kMaxScriptBytes));
+        return false;
+    }
+    *lines = QString::fromUtf8(text).split(u'\n');
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -77,7 +99,7 @@ int main(int argc, char* argv[])
     QCommandLineOption artistOpt(QStringLiteral("artist"), QStringLiteral("The artist challenge to autoplay (its id)."),
                                  QStringLiteral("ID"));
     QCommandLineOption signInOpt(QStringLiteral("sign-in"),
-                                 QStringLiteral("With --autoplay: sign in first, as email:ADDRESS:PASSWORD (created when "
+                                 QStringLiteral("With --autoplay or --script: sign in first, as email:ADDRESS:PASSWORD (created when "
                                                 "missing) or social:TESTUSER."),
                                  QStringLiteral("ACCOUNT"));
     QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("Rounds to autoplay (1)."), QStringLiteral("N"),
@@ -105,14 +127,31 @@ int main(int argc, char* argv[])
                                 QStringLiteral("Crash on purpose once started (the next start sends the report)."));
     QCommandLineOption languageOpt(QStringLiteral("language"),
                                    QStringLiteral("Interface language for this run: en, es or ar."), QStringLiteral("CODE"));
+    QCommandLineOption scriptOpt(QStringLiteral("script"),
+                                 QStringLiteral("Play the commands of FILE (- for standard input) as a player, one a line "
+                                                "(see docs/SCRIPTING.md); exit 4 on a failed expectation, 2 on a bad line."),
+                                 QStringLiteral("FILE"));
     QCommandLineOption minimizedOpt(QStringLiteral("minimized"), QStringLiteral("Start with the window minimised."));
-    cli.addOptions({settingsOpt, shotOpt, quitOpt, minimizedOpt, autoplayOpt, chaosOpt, modeOpt, artistOpt, signInOpt, roundsOpt, seedOpt, accuracyOpt, shotsOpt, checkOpt,
+    cli.addOptions({scriptOpt, settingsOpt, shotOpt, quitOpt, minimizedOpt, autoplayOpt, chaosOpt, modeOpt, artistOpt, signInOpt, roundsOpt, seedOpt, accuracyOpt, shotsOpt, checkOpt,
                     backendOpt, resolverOpt, tourOpt, languageOpt, crashOpt});
     cli.process(app);
     const QString languageName = LanguageManager::nameOfCode(cli.value(languageOpt));
     if (cli.isSet(languageOpt) && languageName.isEmpty()) {
         std::fprintf(stderr, "unknown language %s (en, es or ar)\n", qPrintable(cli.value(languageOpt).left(20)));
         return 2;
+    }
+
+    // A script is read and checked whole before the game starts, so a bad line costs no run.
+    ParsedScript script;
+    if (cli.isSet(scriptOpt)) {
+        QStringList lines;
+        if (!readScript(cli.value(scriptOpt), &lines))
+            return 2;
+        script = parseScript(lines);
+        if (!script.error.isEmpty()) {
+            std::printf("malformed %s\n", qPrintable(script.error));
+            return 2;
+        }
     }
 
     // The tour's sample data must never touch a player's saved progress: it keeps its own data folder.
@@ -143,6 +182,8 @@ int main(int argc, char* argv[])
     }
 
     AppModel model;
+    KeyboardNavigator keyboard(&model); // outlives the QML that draws its focus ring
+    model.keyboard = &keyboard;
     registerScenes(&model);
 
     QQmlApplicationEngine engine;
@@ -156,7 +197,10 @@ int main(int argc, char* argv[])
         return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     Device::instance().installBackKeyFilter(window);
-    GameLoop::instance().attach(window);
+    keyboard.attach(window);
+    // A script steps the loop itself, at a fixed step; otherwise every frame the window draws is one.
+    if (!cli.isSet(scriptOpt))
+        GameLoop::instance().attach(window);
     const auto windowSize = [&settings](const char* member, int def) {
         return settings.value(QStringLiteral("DesktopWindow.") + QLatin1String(member)).toInt(def);
     };
@@ -173,13 +217,11 @@ int main(int argc, char* argv[])
     });
 
     // Sharing pictures the window as it is drawn; a new interface language redraws every text.
-    QObject::connect(&model, &AppModel::changed, &model, [&model, &engine, window] {
+    QObject::connect(&model, &AppModel::changed, &model, [&model, window] {
         if (model.share() && !model.share()->grabScreen)
             model.share()->grabScreen = [window] { return grabWindow(window); };
-        if (LanguageManager* language = model.language())
-            QObject::connect(language, &LanguageManager::languageChanged, &engine, &QQmlEngine::retranslate,
-                             Qt::UniqueConnection);
     });
+    followLanguage(&model, &engine);
 
     SceneManager::instance().load(QStringLiteral("StartUp"));
 
@@ -245,6 +287,14 @@ int main(int argc, char* argv[])
             });
             appCalls.after(2.0, [&tour] { tour->begin(); }, Clock::Real); // once the main menu has settled
         });
+    }
+    std::unique_ptr<ScriptRunner> scripted;
+    if (cli.isSet(scriptOpt)) {
+        const quint32 seed = cli.value(seedOpt).toUInt();
+        random::seed(seed);
+        scripted = std::make_unique<ScriptRunner>(std::move(script.commands), &model, window, cli.value(signInOpt), seed);
+        QObject::connect(scripted.get(), &ScriptRunner::finished, &app, [](int code) { QCoreApplication::exit(code); });
+        scripted->begin();
     }
     // Once the main scene runs, so that the report shows a stack from inside the game.
     if (cli.isSet(crashOpt))

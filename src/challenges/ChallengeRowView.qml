@@ -6,6 +6,8 @@ import Orbitune.Pictures 1.0
 Rectangle {
     id: row
     property var vm
+    Accessible.role: Accessible.Button
+    Accessible.name: vm ? vm.artistName : ""
     width: 980
     height: 200
     radius: 28
@@ -96,9 +98,9 @@ Rectangle {
             sourceSize: Qt.size(96, 96)
         }
     }
-    MouseArea {
+    ScrollTap {
         anchors.fill: parent
         enabled: row.vm && !row.vm.locked
-        onClicked: row.vm.OnClick_Row()
+        onTapped: row.vm.OnClick_Row()
     }
 }

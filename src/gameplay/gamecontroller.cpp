@@ -12,6 +12,7 @@
 #include "core/utilitiescontroller.h"
 #include "engine/device/device.h"
 #include "engine/time/gameloop.h"
+#include "engine/time/wallclock.h"
 #include "engine/base/ids.h"
 #include "engine/base/json.h"
 #include "engine/base/log.h"
@@ -196,7 +197,7 @@ Routine GameController::StartGame(GameTypeListClass entry)
     }
 
     if (topBar_)
-        topBar_->UpdateLoadingProccessBar(0.5f, QStringLiteral("Loading questions"));
+        topBar_->UpdateLoadingProccessBar(0.5f, tr("Loading questions"));
     const double started = GameLoop::instance().realTime();
 
     std::optional<QList<QuizQuestion>> questions;
@@ -222,11 +223,24 @@ Routine GameController::StartGame(GameTypeListClass entry)
 
 void GameController::abortGame(const QString& dialog, int type)
 {
-    ui_->ShowPreviousActiveMenu();
+    const bool left = ui_->SlideMenus(ui_->previousActiveUI());
     ClearAfterGame();
+    ui_->ShowHideLoadingPanel(false); // it shows while the questions load, and would swallow every tap
+    if (!left)
+        leaveAbortedGame();
     restoreWheelRewards();
     ui_->InstantiateDialogPopUp(dialog, EnumDialogMessageType(type));
     emit gameAborted(dialog);
+}
+
+void GameController::leaveAbortedGame()
+{
+    // A game that fails at once (no network) fails while its screen is still sliding in, when no other slide may
+    // start, and the back key is ignored there: the way back is taken as soon as that slide has ended.
+    Panel* gamePlay = ui_->panel(QStringLiteral("GamePlayPanel"));
+    if (!gamePlay || !gamePlay->active() || !ui_->previousActiveUI() || ui_->SlideMenus(ui_->previousActiveUI()))
+        return;
+    calls().after(0.1, [this] { leaveAbortedGame(); });
 }
 
 void GameController::restoreWheelRewards()
@@ -246,7 +260,7 @@ Routine GameController::PlaySingleQuestion()
     updateClock();
     pool_->StopAndCleanActivePlayingVideo();
     if (ui_->loadingVisible() && topBar_)
-        topBar_->UpdateLoadingProccessBar(0.75f, QStringLiteral("Preparing Video"));
+        topBar_->UpdateLoadingProccessBar(0.75f, tr("Preparing Video"));
     game_.start(pool_->PrepareVideos());
     const RoutineHost::Id wait = game_.start(pool_->GetOnePreparedVideo([this](int slot) { onPreparedVideo(slot); }));
     co_await waitUntil([this, wait] { return !game_.isRunning(wait); });
@@ -256,7 +270,7 @@ Routine GameController::PlaySingleQuestion()
 void GameController::onPreparedVideo(int slot)
 {
     if (ui_->loadingVisible() && topBar_)
-        topBar_->UpdateLoadingProccessBar(1.0f, QStringLiteral("Done"));
+        topBar_->UpdateLoadingProccessBar(1.0f, tr("Done"));
     if (slot == -1) {
         ++videoRetryCounter_;
         if (videoRetryCounter_ < pool_->RetryTimesIfNoPrepearedVideo) {
@@ -700,9 +714,9 @@ void GameController::onPauseChanged(bool paused)
 {
     if (paused) {
         log::info(QStringLiteral("Paused"));
-        outFocusBeginTime = QDateTime::currentDateTime();
+        outFocusBeginTime = wallclock::now();
     } else {
-        TotalTimeOutFocus = float(outFocusBeginTime.msecsTo(QDateTime::currentDateTime())) / 1000.0f;
+        TotalTimeOutFocus = float(outFocusBeginTime.msecsTo(wallclock::now())) / 1000.0f;
         log::info(QStringLiteral("Resumed (time without focus %1)").arg(TotalTimeOutFocus));
     }
 }

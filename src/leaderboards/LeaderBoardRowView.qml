@@ -7,6 +7,9 @@ Item {
     id: item
     property var row
     signal pressed()
+    Accessible.role: Accessible.Row
+    Accessible.name: row.NumberText + " " + row.NameText + " " + row.ScoreText
+    Accessible.onPressAction: if (row.clickable) pressed()
 
     Rectangle {
         anchors.fill: parent
@@ -76,9 +79,9 @@ Item {
         text: item.row.RoundText
         color: item.row.textColor; font.pixelSize: 40; font.bold: item.row.bold
     }
-    MouseArea {
+    ScrollTap {
         anchors.fill: parent
         enabled: item.row.clickable
-        onClicked: item.pressed()
+        onTapped: item.pressed()
     }
 }

@@ -13,7 +13,7 @@ Item {
         { label: qsTr("TIME"), icon: "qrc:/assets/Graphics/PowerUps/moretime.svg", color: "#7b3cff" },
         { label: qsTr("SKIP"), icon: "qrc:/assets/Graphics/PowerUps/skipquestion.svg", color: "#ff5fd2" },
         { label: qsTr("ALL"), icon: "", color: "#2ecc71" },
-        { label: qsTr("+2 SPINS"), icon: "", color: "#ffd23f" },
+        { label: qsTr("+%1 SPINS").arg(root.wheel.spinAmountReward), icon: "", color: "#ffd23f" },
         { label: qsTr("HEART"), icon: "qrc:/assets/Graphics/PowerUps/life.svg", color: "#ff4d6d" },
         { label: "50:50", icon: "qrc:/assets/Graphics/PowerUps/halfanswer.svg", color: "#2f8cff" },
         { label: qsTr("FORWARD"), icon: "qrc:/assets/Graphics/PowerUps/skipforward.svg", color: "#ff8c1a" },
@@ -73,6 +73,7 @@ Item {
                     visible: source !== ""
                 }
                 Text {
+                    objectName: "wheelSector" + index
                     anchors.horizontalCenter: parent.horizontalCenter
                     y: root.sectors[index].icon === "" ? 100 : 200
                     text: root.sectors[index].label
@@ -114,12 +115,14 @@ Item {
         scale: root.wheel.spinCounter.scale
         Text {
             anchors.centerIn: parent
+            objectName: "wheelSpinsLeft"
             text: "x" + root.wheel.spinCounter.text
             color: "#2a0f5c"; font.pixelSize: 64; font.bold: true
         }
     }
     Rectangle {
         id: spin
+        objectName: "wheelSpin"; Accessible.role: Accessible.Button; Accessible.name: qsTr("SPIN")
         anchors.horizontalCenter: parent.horizontalCenter
         y: 1540
         width: 560; height: 170; radius: 85
@@ -149,6 +152,7 @@ Item {
 
         Rectangle {
             id: popup
+            objectName: "wheelReward"; Accessible.role: Accessible.Dialog; Accessible.name: qsTr("YOUR REWARD")
             anchors.centerIn: parent
             width: 900; height: 1200; radius: 50
             color: "#3b1a78"; border.color: "#ffd23f"; border.width: 8
@@ -193,7 +197,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 860
                 width: 560; height: 130
-                label: qsTr("COLLECT")
+                label: qsTr("COLLECT"); objectName: "wheelCollect"
                 onClicked: root.wheel.OnClick_GetReward()
             }
             GameButton {
@@ -203,7 +207,7 @@ Item {
                 visible: root.wheel.doubleButton.visible
                 opacity: root.wheel.doubleButton.clickable ? 1.0 : 0.4
                 accent: "#2ecc71"
-                label: qsTr("\u25B6 DOUBLE IT")
+                label: qsTr("\u25B6 DOUBLE IT"); objectName: "wheelDouble"
                 onClicked: if (root.wheel.doubleButton.clickable) root.wheel.OnClick_GetDoubleReward()
             }
             Confetti {

@@ -28,6 +28,7 @@ Item {
         spacing: 30
         visible: ui.fortuneWheel.textTimerBonus.visible
         WheelButton {
+            objectName: "mainWheel"
             width: 170; height: 170
             bridge: ui.fortuneWheel.bridge("MainSpinButton")
             access: ui.fortuneWheel
@@ -37,6 +38,7 @@ Item {
             width: 420; height: 120; radius: 60
             color: "#3b1a78"; border.color: "#ffd23f"; border.width: 5
             Text {
+                objectName: "mainSpinTimer"
                 anchors.centerIn: parent
                 text: ui.fortuneWheel.textTimerBonus.text
                 scale: ui.fortuneWheel.textTimerBonus.scale
@@ -45,6 +47,7 @@ Item {
         }
     }
     Dial {
+        objectName: "dial"
         anchors.horizontalCenter: parent.horizontalCenter
         y: 620
         dial: parent.dial
@@ -66,6 +69,7 @@ Item {
             width: 120
             height: 120
             label: "⚙"
+            objectName: "mainSettings"; Accessible.name: qsTranslate("SettingsPanel", "SETTINGS")
             accent: "#4a3a66"
             onClicked: app.settings.OnClick_OpenSettings()
         }
@@ -73,6 +77,7 @@ Item {
             width: 380
             height: 120
             label: qsTr("LEADERS")
+            objectName: "mainLeaders"
             accent: "#ff5fd2"
             onClicked: ui.OnClick_HighScoreBoardsPanel()
         }
@@ -80,6 +85,7 @@ Item {
             width: 260
             height: 120
             label: qsTr("QUIT")
+            objectName: "mainQuit"
             accent: "#4a3a66"
             onClicked: ui.OnClick_QuitGamePanel()
         }
@@ -87,6 +93,7 @@ Item {
             width: 120
             height: 120
             label: "⇪"
+            objectName: "mainShare"; Accessible.name: qsTr("SHARE")
             accent: "#4a3a66"
             onClicked: app.share.OnClick_ShowNativeShareDialogeBox()
         }

@@ -126,6 +126,8 @@ public:
     // A panel other than a round's result panels is on top: the player is using it (a form, a card).
     bool IsPanelOpenOverTheResults() const;
     QStringList openSubMenuNames() const;
+    // The panel a player is using: the top sub-menu not closing, else the screen shown or sliding in.
+    Panel* focusPanel() const;
     Q_INVOKABLE void OnClick_CloseCurrentActiveSub();
     Q_INVOKABLE void OnClick_CloseAllActiveSubMenus();
     void CloseAllButStickySubMenus(const QStringList& SubMenuStickedNames);
@@ -133,6 +135,10 @@ public:
     Q_INVOKABLE void OnClick_CloseSurvivalCompleteTryAgainPoPupups();
     Q_INVOKABLE void ShowPreviousActiveMenu();
     Q_INVOKABLE void ShowMainMenu();
+    // The rating prompt's level step: it opens on the way back to the main menu once the player's level
+    // passes each multiple of it, until the game has been rated (set by the scene that has the prompt; below
+    // 0 there is none).
+    int ShowRankUsLevel = -1;
     Q_INVOKABLE void OnClick_QuitGamePanel();
     // The leaderboard screen and the profile card over it.
     Q_INVOKABLE void OnClick_HighScoreBoardsPanel();
@@ -158,6 +164,9 @@ public:
 
     // The main menu and the genre menu.
     void generateGenreButtons();
+    // The menu's C++-made texts (genre buttons, years) again, in the interface language of now.
+    void retranslateMainMenu();
+    static QString genreLabel(int genre); // the genre's name as its button shows it, in English
     Q_INVOKABLE void OnClick_Genre(int genre, bool isOn);
     void OnValuesChanges(float value1, float value2);
     // The year slider's handles as the player moves them; they stay at least one stop apart.
@@ -248,6 +257,7 @@ private:
     Panel* current_ = nullptr;
     Scope screenVisit_;
     Panel* previous_ = nullptr;
+    Panel* arriving_ = nullptr; // the screen sliding in, until it is the current one
     QList<SubMenuList> currentActiveSubMenuUI;
     QList<DialogPopup*> dialogs_;
     GamePlayScreen* gamePlay_;
