@@ -42,7 +42,7 @@ std::shared_ptr<bool> preparePlayer()
                 me.photoUrl = QStringLiteral("Graphics/Avatar/male/3");
                 data->setUserLevel(7);
                 data->setUserTotalKP(4200);
-                db->SaveUserPersonalInfoData(me.country, QStringLiteral("m"), me.email, me.name, me.photoUrl, me.userId);
+                co_await db->SaveUserPersonalInfoData(me.country, QStringLiteral("m"), me.email, me.name, me.photoUrl, me.userId);
                 co_await db->SaveUserGameStatDataFromPrefsAsync();
                 co_await db->AddLeaderBoardNewScoreAsync(2600, 4, 7, GameGenreEnum::rock, [](BoardSubmission) {});
             } else {
