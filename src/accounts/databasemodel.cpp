@@ -237,13 +237,19 @@ Task<bool> DataBaseModel::SaveUserGameStatDataFromPrefsAsync()
     co_return r.ok;
 }
 
-void DataBaseModel::SaveUserPersonalInfoData(const QString& country, const QString& gender, const QString& email,
-                                             const QString& name, const QString& photoUrl, const QString& userid)
+Task<bool> DataBaseModel::SaveUserPersonalInfoData(QString country, QString gender, QString email, QString name,
+                                                   QString photoUrl, QString userid)
 {
     if (isBlank(userid))
-        return;
-    if (const auto node = userNode(userid))
-        node->child(QStringLiteral("info")).setRawJson(toJsonText(UserPersonalInfoClass(country, gender, email, name, photoUrl)));
+        co_return false;
+    const auto node = userNode(userid);
+    if (!node)
+        co_return false;
+    const DatabaseResult r =
+        co_await node->child(QStringLiteral("info")).setRawJson(toJsonText(UserPersonalInfoClass(country, gender, email, name, photoUrl)));
+    if (!r.ok)
+        log::error(QStringLiteral("Error saving the personal info: ") + r.error);
+    co_return r.ok;
 }
 
 void DataBaseModel::UpdateSpecificPerosnalInfo(UserInfoChildrenNamesEnum childUserInfoEnum, const QString& userid, const QString& value)

@@ -72,8 +72,9 @@ public:
     Task<RecordRead<QList<UserRequestRewardClass>>> RetriveInviteRewardsAsync();
     // True once the write is confirmed.
     Task<bool> SaveUserGameStatDataFromPrefsAsync();
-    void SaveUserPersonalInfoData(const QString& country, const QString& gender, const QString& email,
-                                  const QString& name, const QString& photoUrl, const QString& userid);
+    // True once the write is confirmed.
+    Task<bool> SaveUserPersonalInfoData(QString country, QString gender, QString email, QString name, QString photoUrl,
+                                        QString userid);
     void UpdateSpecificPerosnalInfo(UserInfoChildrenNamesEnum childUserInfoEnum, const QString& userid, const QString& value);
     void SaveRewardToUser(const QString& userid, const UserRequestRewardClass& userRequestRewardClass);
     void RetriveInviteRewards(std::function<void(QList<UserRequestRewardClass>)> callback);

@@ -88,9 +88,10 @@ Task<void> AuthModel::PopulateUserDataEmailSignUp(QString userId, orb::UserLogin
     UserLoginDetails.country = addtionalData.country;
     UserLoginDetails.gender = addtionalData.gender;
     UserLoginDetails.photoUrl = addtionalData.photoUrl;
-    if (DataBaseModel* db = DataBaseModel::Instance())
-        db->SaveUserPersonalInfoData(addtionalData.country, addtionalData.gender, addtionalData.email, addtionalData.name,
-                                     addtionalData.photoUrl, userId);
+    DataBaseModel* db = DataBaseModel::Instance();
+    const Task<bool> infoSaved = db ? db->SaveUserPersonalInfoData(addtionalData.country, addtionalData.gender, addtionalData.email,
+                                                                   addtionalData.name, addtionalData.photoUrl, userId)
+                                    : Task<bool>();
     UpdateTopUserImage(addtionalData.photoUrl);
     if (topBar) {
         topBar->InitTopUserName(addtionalData.name);
@@ -101,7 +102,34 @@ Task<void> AuthModel::PopulateUserDataEmailSignUp(QString userId, orb::UserLogin
     if (UIProfilePanelController* profile = UIProfilePanelController::Instance())
         profile->OnClick_OpenProfile();
     log::info(QStringLiteral("[PopulateUserDataEmailSignUp] end"));
+    if (db)
+        refreshRankAfterSignUp(infoSaved, userId);
     co_return;
+}
+
+Task<void> AuthModel::refreshRankAfterSignUp(Task<bool> infoSaved, QString userId)
+{
+    // The board counts only players with an info record, and the sign-in's merge may have read the rank
+    // before it was written: read it again once both are done, so the top bar shows the board's rank at once.
+    QPointer<AuthModel> self(this);
+    const bool saved = co_await infoSaved;
+    if (!self)
+        co_return;
+    try {
+        co_await mergeDone();
+    } catch (const std::exception&) {
+        // The merge reported its own failure; the rank is read on its own below.
+    }
+    DataBaseModel* db = DataBaseModel::Instance();
+    if (!self || !saved || !db || UserLoginDetails.userId != userId)
+        co_return;
+    try {
+        const int position = co_await db->RetriveYourXPPosition(userId);
+        if (self && topBar && UserLoginDetails.userId == userId)
+            topBar->UpdateTextUserXPRank(position);
+    } catch (const DatabaseError& e) {
+        log::warning(QStringLiteral("The experience rank could not be read: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 Task<void> AuthModel::PopulateUserDataEmailLogin(AuthUser user)

@@ -122,6 +122,14 @@ Item {
     }
 
     Text {
+        objectName: "boardEmpty"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 1000
+        visible: board.screen.emptyVisible
+        text: qsTr("No scores yet")
+        color: "#c9b8ff"; font.pixelSize: 56; font.bold: true
+    }
+    Text {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 1000
         visible: board.screen.loadingVisible

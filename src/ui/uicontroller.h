@@ -109,7 +109,7 @@ public:
     void CloseAllButStickySubMenus(const QStringList& SubMenuStickedNames);
     Q_INVOKABLE void OnClick_CloseAllButSticky();
     Q_INVOKABLE void OnClick_CloseSurvivalCompleteTryAgainPoPupups();
-    Q_INVOKABLE void ShowPreviousActiveMenu();
+    Q_INVOKABLE bool ShowPreviousActiveMenu();
     Q_INVOKABLE void ShowMainMenu();
     Q_INVOKABLE void OnClick_QuitGamePanel();
     // The leaderboard screen and the profile card over it.
