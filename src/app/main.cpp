@@ -153,8 +153,10 @@ int main(int argc, char* argv[])
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState s) {
         GameLoop::instance().notifyFocus(s == Qt::ApplicationActive);
     });
-    QObject::connect(&app, &QGuiApplication::aboutToQuit, [] {
+    QObject::connect(&app, &QGuiApplication::aboutToQuit, [&engine] {
         GameLoop::instance().notifyQuit();
+        // The window and every binding go before the view models they read, so that no binding outlives them.
+        qDeleteAll(engine.rootObjects());
         SceneManager::instance().unloadAll();
         PreferenceStore::instance().flush();
     });
@@ -225,14 +227,14 @@ int main(int argc, char* argv[])
             if (!model.gameLoaded() || tour)
                 return;
             tour = std::make_unique<TourRunner>(buildTour(), dir, model.ui(), [window] { return grabWindow(window); });
-            QObject::connect(tour.get(), &TourRunner::finished, &app, [&qmlWarnings](int code) {
-                QCoreApplication::exit(qmlWarnings > 0 ? 3 : code);
-            });
+            QObject::connect(tour.get(), &TourRunner::finished, &app, [](int code) { QCoreApplication::exit(code); });
             appCalls.after(2.0, [&tour] { tour->begin(); }, Clock::Real); // once the main menu has settled
         });
     }
     if (cli.isSet(quitOpt))
         appCalls.after(cli.value(quitOpt).toDouble(), [] { QGuiApplication::quit(); }, Clock::Real);
 
-    return app.exec();
+    const int code = app.exec();
+    // The tour fails on any QML warning, those of quitting included.
+    return tour && qmlWarnings > 0 ? 3 : code;
 }
