@@ -67,7 +67,11 @@ Item {
     }
     Column {
         id: info
+        objectName: "topBarInfo"
         anchors.left: picture.right; anchors.leftMargin: 30; anchors.verticalCenter: ring.verticalCenter
+        // Set smaller rather than run under the equaliser bars at the right (the top decoration, 400 wide).
+        transformOrigin: Item.Left
+        scale: Math.min(1, (bar.width - 430 - x) / Math.max(1, implicitWidth))
         Text { visible: bar.vm.nameVisible; text: bar.vm.userName; textFormat: Text.PlainText; color: "white"; font.pixelSize: 44; font.bold: true }
         Row {
             visible: bar.vm.totalVisible
@@ -77,8 +81,4 @@ Item {
             Text { text: qsTr("%1 XP").arg(bar.vm.totalKP); color: "#ffd23f"; font.pixelSize: 40 }
             Text {
                 visible: bar.vm.userXPRanking !== ""
-                text: "#" + bar.vm.userXPRanking; color: bar.vm.rankColor; font.pixelSize: 40; font.bold: true
-            }
-        }
-    }
-}
+                text: "#" + bar.vm.userXPRanking; color: bar.vm.rankColor; font.pixe
