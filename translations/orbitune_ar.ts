@@ -378,6 +378,10 @@
         <source>QUIT</source>
         <translation>خروج</translation>
     </message>
+    <message>
+        <source>SHARE</source>
+        <translation>مشاركة</translation>
+    </message>
 </context>
 <context>
     <name>PasswordRecoveryPanel</name>

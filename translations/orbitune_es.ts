@@ -378,6 +378,10 @@
         <source>QUIT</source>
         <translation>SALIR</translation>
     </message>
+    <message>
+        <source>SHARE</source>
+        <translation>COMPARTIR</translation>
+    </message>
 </context>
 <context>
     <name>PasswordRecoveryPanel</name>

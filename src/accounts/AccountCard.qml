@@ -22,6 +22,9 @@ Item {
         }
         Rectangle {
             x: parent.width - 110; y: 30; width: 80; height: 80; radius: 40; color: "#2a0f5c"
+            // Named after the panel that holds the card: several cards can be open at once.
+            objectName: (card.parent ? card.parent.objectName : "") + "Close"
+            Accessible.role: Accessible.Button; Accessible.name: qsTranslate("SettingsPanel", "CLOSE")
             Text { anchors.centerIn: parent; text: "✕"; color: "#ffffff"; font.pixelSize: 44 }
             MouseArea { anchors.fill: parent; onClicked: card.ui.OnClick_CloseCurrentActiveSub() }
         }

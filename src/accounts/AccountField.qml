@@ -16,6 +16,7 @@ Column {
         color: "#ffffff"; border.color: input.activeFocus ? "#2f8cff" : "#7b3cff"; border.width: 4
         TextInput {
             id: input
+            Accessible.role: Accessible.EditableText; Accessible.name: field.label; Accessible.passwordEdit: field.secret
             anchors.fill: parent; anchors.margins: 24
             verticalAlignment: TextInput.AlignVCenter
             font.pixelSize: 44; color: "#1a0a3a"; clip: true

@@ -10,12 +10,14 @@ Item {
     }
     GridView {
         id: grid
+        objectName: "avatarGrid"
         x: 90; y: 400; width: 900; height: 1180
         cellWidth: 300; cellHeight: 300
         clip: true
         model: picker.avatars.tiles
         delegate: Item {
             width: 300; height: 300
+            objectName: "avatar" + index; Accessible.role: Accessible.Button; Accessible.name: qsTr("CHOOSE YOUR AVATAR") + " " + (index + 1)
             Rectangle {
                 anchors.fill: parent; anchors.margins: 14; radius: 40
                 color: "#2a0f5c"
@@ -31,7 +33,7 @@ Item {
     }
     GameButton {
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 1640; width: 760; label: qsTr("CONFIRM")
+        y: 1640; width: 760; label: qsTr("CONFIRM"); objectName: "avatarConfirm"
         onClicked: picker.avatars.OnClick_ConfirmAvatar()
     }
 }

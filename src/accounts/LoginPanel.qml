@@ -17,29 +17,31 @@ AccountCard {
     }
     GameButton {
         visible: !panel.login.loggedIn
-        label: qsTr("E-MAIL"); width: 760; accent: "#7b3cff"
+        label: qsTr("E-MAIL"); width: 760; accent: "#7b3cff"; objectName: "loginEmail"
         onClicked: panel.login.ShowEmailLoginPanel()
     }
     GameButton {
         visible: !panel.login.loggedIn
         label: panel.login.facebookLoginEnabled ? qsTr("FACEBOOK") : qsTr("WAITING FOR FACEBOOK…"); width: 760; accent: "#3b5998"
+        objectName: "loginFacebook"
         opacity: panel.login.facebookLoginEnabled ? 1 : 0.5
         onClicked: panel.login.OnClick_LoginToFacebook()
     }
     GameButton {
         visible: !panel.login.loggedIn
         label: panel.login.appleLoginEnabled ? qsTr("SIGN IN WITH APPLE") : qsTr("WAITING FOR APPLE…"); width: 760; accent: "#111111"
+        objectName: "loginApple"
         opacity: panel.login.appleLoginEnabled ? 1 : 0.5
         onClicked: panel.login.OnClick_AppleLogin()
     }
     GameButton {
         visible: panel.login.loggedIn && !panel.login.deleteConfirmVisible
-        label: qsTr("LOG OUT"); width: 760; accent: "#7b3cff"
+        label: qsTr("LOG OUT"); width: 760; accent: "#7b3cff"; objectName: "loginLogOut"
         onClicked: panel.login.Logout()
     }
     GameButton {
         visible: panel.login.loggedIn && !panel.login.deleteConfirmVisible
-        label: qsTr("DELETE ACCOUNT"); width: 760; accent: "#b3261e"
+        label: qsTr("DELETE ACCOUNT"); width: 760; accent: "#b3261e"; objectName: "loginDelete"
         onClicked: panel.login.OnClick_DeleteAccount()
     }
     Text {
@@ -50,12 +52,12 @@ AccountCard {
     }
     GameButton {
         visible: panel.login.deleteConfirmVisible
-        label: qsTr("DELETE FOR GOOD"); width: 760; accent: "#b3261e"
+        label: qsTr("DELETE FOR GOOD"); width: 760; accent: "#b3261e"; objectName: "loginDeleteConfirm"
         onClicked: panel.login.OnClick_ConfirmDeleteAccount()
     }
     GameButton {
         visible: panel.login.deleteConfirmVisible
-        label: qsTr("KEEP MY ACCOUNT"); width: 760; accent: "#7b3cff"
+        label: qsTr("KEEP MY ACCOUNT"); width: 760; accent: "#7b3cff"; objectName: "loginDeleteCancel"
         onClicked: panel.login.OnClick_CancelDeleteAccount()
     }
 }

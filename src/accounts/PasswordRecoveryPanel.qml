@@ -11,11 +11,12 @@ AccountCard {
         text: qsTr("Type the address of your account. We send it a link to choose a new password.")
     }
     AccountField {
+        objectName: "recoveryEmail"
         label: qsTr("E-mail"); text: panel.login.recoveryEmail
         onEdited: (value) => panel.login.recoveryEmail = value
     }
     GameButton {
-        label: qsTr("SEND"); width: 760
+        label: qsTr("SEND"); width: 760; objectName: "recoverySend"
         onClicked: panel.login.OnClick_PassowrdRecovery()
     }
 }

@@ -19,13 +19,17 @@ Item {
                 anchors.fill: parent; source: screen.profile.userImage
                 sourceSize: Qt.size(360, 360); fillMode: Image.PreserveAspectFit
             }
-            MouseArea { anchors.fill: parent; onClicked: screen.profile.OnClick_OpenAvatarPicker() }
+            MouseArea {
+                objectName: "profilePicture"; Accessible.role: Accessible.Button; Accessible.name: qsTr("Tap the picture to change it")
+                anchors.fill: parent; onClicked: screen.profile.OnClick_OpenAvatarPicker()
+            }
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Tap the picture to change it"); color: "#9fd0ff"; font.pixelSize: 36
         }
         AccountField {
+            objectName: "profileName"
             label: qsTr("Name"); maximumLength: 32; text: screen.profile.name
             onEdited: (value) => screen.profile.name = value
         }
@@ -34,6 +38,7 @@ Item {
             Repeater {
                 model: [{ label: qsTr("MALE"), female: false }, { label: qsTr("FEMALE"), female: true }]
                 GameButton {
+                    objectName: modelData.female ? "profileFemale" : "profileMale"
                     width: 360; label: modelData.label
                     accent: screen.profile.female === modelData.female ? "#2f8cff" : "#4a2a88"
                     onClicked: screen.profile.female = modelData.female
@@ -42,6 +47,7 @@ Item {
         }
         ComboBox {
             id: country
+            objectName: "profileCountry"; Accessible.name: displayText
             width: 760; height: 110; font.pixelSize: 40
             model: screen.profile.countries
             currentIndex: screen.profile.countryIndex
@@ -50,24 +56,24 @@ Item {
         }
         GameButton {
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 760; label: qsTr("SAVE")
+            width: 760; label: qsTr("SAVE"); objectName: "profileSave"
             accent: screen.profile.saveActive ? "#20b060" : "#4a2a88"
             onClicked: screen.profile.OnClick_SaveUserUpdatedInfo()
         }
         GameButton {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: screen.profile.inviteVisible && screen.login.loggedIn
-            width: 760; label: qsTr("INVITE FRIENDS"); accent: "#3b5998"
+            width: 760; label: qsTr("INVITE FRIENDS"); accent: "#3b5998"; objectName: "profileInvite"
             onClicked: screen.profile.OnClick_InviteFacebook()
         }
         GameButton {
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 760; label: screen.login.loggedIn ? qsTr("ACCOUNT") : qsTr("SIGN IN"); accent: "#7b3cff"
+            width: 760; label: screen.login.loggedIn ? qsTr("ACCOUNT") : qsTr("SIGN IN"); accent: "#7b3cff"; objectName: "profileAccount"
             onClicked: screen.login.ShowLoginPanel()
         }
         GameButton {
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 760; label: qsTr("BACK"); accent: "#4a2a88"
+            width: 760; label: qsTr("BACK"); accent: "#4a2a88"; objectName: "profileBack"
             onClicked: screen.ui.ShowMainMenu()
         }
     }

@@ -2,6 +2,7 @@
 import QtQuick
 
 Rectangle {
+    objectName: "StartUp"
     gradient: Gradient {
         GradientStop { position: 0.0; color: "#2a0f5c" }
         GradientStop { position: 1.0; color: "#0d0620" }

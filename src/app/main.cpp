@@ -2,6 +2,7 @@
 #include <QCommandLineParser>
 #include <cstdio>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -10,6 +11,7 @@
 
 #include "app/appmodel.h"
 #include "app/composition.h"
+#include "app/scriptrunner.h"
 #include "app/tourrunner.h"
 #include "settings/languagemanager.h"
 #include "engine/scene/scene.h"
@@ -44,6 +46,25 @@ void chooseRenderer()
         qputenv("QSG_RENDER_LOOP", "basic"); // QML animations follow the game clock only on this loop
 }
 
+// The script's lines from FILE ("-": standard input); false, with the reason printed, when it cannot be read.
+bool readScript(const QString& path, QStringList* lines)
+{
+    QFile file;
+    const bool opened = path == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
+                                                   : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+    if (!opened) {
+        std::fprintf(stderr, "cannot read the script %s\n", qPrintable(path));
+        return false;
+    }
+    const QByteArray text = file.read(kMaxScriptBytes + 1);
+    if (text.size() > kMaxScriptBytes) {
+        std::fprintf(stderr, "the script is longer than %lld bytes\n", static_cast<long long>(kMaxScriptBytes));
+        return false;
+    }
+    *lines = QString::fromUtf8(text).split(u'\n');
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -75,7 +96,7 @@ int main(int argc, char* argv[])
     QCommandLineOption artistOpt(QStringLiteral("artist"), QStringLiteral("The artist challenge to autoplay (its id)."),
                                  QStringLiteral("ID"));
     QCommandLineOption signInOpt(QStringLiteral("sign-in"),
-                                 QStringLiteral("With --autoplay: sign in first, as email:ADDRESS:PASSWORD (created when "
+                                 QStringLiteral("With --autoplay or --script: sign in first, as email:ADDRESS:PASSWORD (created when "
                                                 "missing) or social:TESTUSER."),
                                  QStringLiteral("ACCOUNT"));
     QCommandLineOption roundsOpt(QStringLiteral("rounds"), QStringLiteral("Rounds to autoplay (1)."), QStringLiteral("N"),
@@ -101,13 +122,30 @@ int main(int argc, char* argv[])
                                QStringLiteral("DIR"));
     QCommandLineOption languageOpt(QStringLiteral("language"),
                                    QStringLiteral("Interface language for this run: en, es or ar."), QStringLiteral("CODE"));
-    cli.addOptions({settingsOpt, shotOpt, quitOpt, autoplayOpt, chaosOpt, modeOpt, artistOpt, signInOpt, roundsOpt, seedOpt, accuracyOpt, shotsOpt, checkOpt,
+    QCommandLineOption scriptOpt(QStringLiteral("script"),
+                                 QStringLiteral("Play the commands of FILE (- for standard input) as a player, one a line "
+                                                "(see docs/SCRIPTING.md); exit 4 on a failed expectation, 2 on a bad line."),
+                                 QStringLiteral("FILE"));
+    cli.addOptions({scriptOpt, settingsOpt, shotOpt, quitOpt, autoplayOpt, chaosOpt, modeOpt, artistOpt, signInOpt, roundsOpt, seedOpt, accuracyOpt, shotsOpt, checkOpt,
                     backendOpt, resolverOpt, tourOpt, languageOpt});
     cli.process(app);
     const QString languageName = LanguageManager::nameOfCode(cli.value(languageOpt));
     if (cli.isSet(languageOpt) && languageName.isEmpty()) {
         std::fprintf(stderr, "unknown language %s (en, es or ar)\n", qPrintable(cli.value(languageOpt).left(20)));
         return 2;
+    }
+
+    // A script is read and checked whole before the game starts, so a bad line costs no run.
+    ParsedScript script;
+    if (cli.isSet(scriptOpt)) {
+        QStringList lines;
+        if (!readScript(cli.value(scriptOpt), &lines))
+            return 2;
+        script = parseScript(lines);
+        if (!script.error.isEmpty()) {
+            std::printf("malformed %s\n", qPrintable(script.error));
+            return 2;
+        }
     }
 
     // The tour's sample data must never touch a player's saved progress: it keeps its own data folder.
@@ -149,7 +187,9 @@ int main(int argc, char* argv[])
         return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     Device::instance().installBackKeyFilter(window);
-    GameLoop::instance().attach(window);
+    // A script steps the loop itself, at a fixed step; otherwise every frame the window draws is one.
+    if (!cli.isSet(scriptOpt))
+        GameLoop::instance().attach(window);
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState s) {
         GameLoop::instance().notifyFocus(s == Qt::ApplicationActive);
     });
@@ -230,6 +270,12 @@ int main(int argc, char* argv[])
             QObject::connect(tour.get(), &TourRunner::finished, &app, [](int code) { QCoreApplication::exit(code); });
             appCalls.after(2.0, [&tour] { tour->begin(); }, Clock::Real); // once the main menu has settled
         });
+    }
+    std::unique_ptr<ScriptRunner> scripted;
+    if (cli.isSet(scriptOpt)) {
+        scripted = std::make_unique<ScriptRunner>(std::move(script.commands), &model, window, cli.value(signInOpt));
+        QObject::connect(scripted.get(), &ScriptRunner::finished, &app, [](int code) { QCoreApplication::exit(code); });
+        scripted->begin();
     }
     if (cli.isSet(quitOpt))
         appCalls.after(cli.value(quitOpt).toDouble(), [] { QGuiApplication::quit(); }, Clock::Real);

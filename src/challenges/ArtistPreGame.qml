@@ -19,7 +19,7 @@ Item {
     GameButton {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 1450
-        label: qsTr("PLAY")
+        label: qsTr("PLAY"); objectName: "artistPlay"
         onClicked: panel.ui.OnClick_PlayArtistChallenge()
     }
     GameButton {
@@ -27,7 +27,7 @@ Item {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 50
         width: 360; height: 120
-        label: qsTr("BACK")
+        label: qsTr("BACK"); objectName: "artistBack"
         accent: "#4a3a66"
         onClicked: panel.ui.OnClick_ChallengesPanel(0)
     }

@@ -33,6 +33,8 @@ Column {
             model: bonus.rows
             Rectangle {
                 required property var modelData
+                required property int index
+                objectName: "bonusRow" + index; Accessible.role: Accessible.Button; Accessible.name: modelData.artistName
                 visible: modelData.visible
                 width: 320; height: 100; radius: 22
                 gradient: Gradient {

@@ -6,6 +6,8 @@ import Orbitune.Pictures 1.0
 Rectangle {
     id: row
     property var vm
+    Accessible.role: Accessible.Button
+    Accessible.name: vm ? vm.artistName : ""
     width: 980
     height: 200
     radius: 28

@@ -26,6 +26,8 @@ Item {
                 { label: qsTr("COMPLETED"), on: screen.screens && screen.screens.tabCompletedOn, completed: true }
             ]
             Rectangle {
+                objectName: modelData.completed ? "challengesCompleted" : "challengesInProgress"
+                Accessible.role: Accessible.PageTab; Accessible.name: modelData.label; Accessible.selected: modelData.on
                 width: 470; height: 110; radius: 55
                 color: modelData.on ? "#ff5fd2" : "#3b1a78"
                 border.color: "#ffffff"; border.width: modelData.on ? 6 : 2
@@ -55,6 +57,7 @@ Item {
         }
         onCurrentIndexChanged: positionViewAtIndex(currentIndex, ListView.Center)
         delegate: Rectangle {
+            objectName: "challengesGenre" + index; Accessible.role: Accessible.PageTab; Accessible.name: modelData.text; Accessible.selected: modelData.highlighted
             width: 240; height: 100; radius: 50
             color: modelData.highlighted ? "#ffffff" : modelData.color
             border.color: modelData.isBonusTab ? "#ffb300" : "#ffffff"
@@ -75,12 +78,14 @@ Item {
         spacing: 24
         clip: true
         model: screen.challenges ? screen.challenges.rows : []
-        delegate: ChallengeRowView { vm: modelData }
+        objectName: "challengesList"
+        delegate: ChallengeRowView { vm: modelData; objectName: "challengeRow" + index }
     }
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 900
         visible: screen.screens && screen.screens.loadingVisible
+        objectName: "challengesLoading"
         text: qsTr("Loading challenges...")
         color: "#ffffff"
         font.pixelSize: 50
@@ -89,6 +94,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 900
         visible: screen.screens && screen.screens.emptyListVisible
+        objectName: "challengesEmpty"
         text: qsTr("No completed challenges in this genre yet")
         color: "#d9ccff"
         font.pixelSize: 44
@@ -99,6 +105,7 @@ Item {
         anchors.bottomMargin: 50
         width: 360; height: 120
         label: qsTr("BACK")
+        objectName: "challengesBack"
         accent: "#4a3a66"
         onClicked: screen.ui.ShowMainMenu()
     }

@@ -27,6 +27,7 @@ Item {
             visible: screen.vm.youTubeImage.visible
             anchors.left: parent.left; anchors.bottom: parent.bottom; anchors.margins: 20
             width: 240; height: 80; radius: 16; color: "#e62117"
+            objectName: "gameWatch"; Accessible.role: Accessible.Button; Accessible.name: qsTr("▶ WATCH")
             Text { anchors.centerIn: parent; text: qsTr("▶ WATCH"); color: "white"; font.pixelSize: 36; font.bold: true }
             MouseArea { anchors.fill: parent; onClicked: screen.game.OnClick_YouTubeImage() }
         }
@@ -37,19 +38,21 @@ Item {
         x: 40; y: 836; width: 1000; height: 90
         Text {
             id: round
+            objectName: "gameRound"
             anchors.left: parent.left; anchors.verticalCenter: parent.verticalCenter
             text: screen.vm.roundText.text; color: "#ffffff"; font.pixelSize: 52; font.bold: true
             scale: screen.vm.roundText.scale; transformOrigin: Item.Left
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter; anchors.verticalCenter: parent.verticalCenter
+            objectName: "gameScore"
             text: screen.vm.scoreText.text; color: "#ffd23f"; font.pixelSize: 56; font.bold: true
         }
         Row {
             anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
             spacing: 14
             Text { text: "♥"; color: "#ff4d6d"; font.pixelSize: 64; scale: screen.vm.lifeHeart.scale }
-            Text { text: screen.vm.lifeText.text; color: "#ffffff"; font.pixelSize: 56; font.bold: true }
+            Text { objectName: "gameLives"; text: screen.vm.lifeText.text; color: "#ffffff"; font.pixelSize: 56; font.bold: true }
         }
     }
 
@@ -91,6 +94,7 @@ Item {
         }
         Text {
             id: clockText
+            objectName: "gameClock"
             anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
             text: screen.vm.timerText.text; visible: screen.vm.timerText.visible
             color: "#ffffff"; font.pixelSize: 52; font.bold: true; font.family: "DejaVu Sans Mono"
@@ -101,6 +105,7 @@ Item {
         x: 60; y: 1080; width: 960; height: 200
         wrapMode: Text.WordWrap; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
         textFormat: Text.StyledText
+        objectName: "gameQuestion"
         text: screen.vm.questionText; color: "#ffffff"; font.pixelSize: 54; font.bold: true
     }
 
@@ -112,6 +117,7 @@ Item {
             AnswerButton {
                 required property var modelData
                 required property int index
+                objectName: "answer" + index
                 answer: modelData
                 onClicked: screen.game.OnClick_PlayerClickedAnswer(index + 1)
             }
@@ -127,6 +133,8 @@ Item {
             PowerUpButton {
                 required property string modelData
                 required property int index
+                objectName: "powerUp_" + modelData
+                accessibleName: [qsTranslate("FortuneWheel", "FORWARD"), "50:50", qsTranslate("FortuneWheel", "SKIP"), qsTranslate("FortuneWheel", "TIME")][index]
                 item: screen.vm.powerUps[index]
                 icon: "qrc:/assets/Graphics/PowerUps/" + modelData + ".svg"
                 onClicked: screen.game.OnClick_PowerUpHandler(index)

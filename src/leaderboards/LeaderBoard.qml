@@ -18,6 +18,7 @@ Item {
     GameButton {
         x: 40; y: 225; width: 150; height: 100
         label: "◀"
+        objectName: "leaderboardBack"; Accessible.name: qsTranslate("ProfilePanel", "BACK")
         accent: "#4a3a66"
         onClicked: board.ui.ShowMainMenu()
     }
@@ -44,6 +45,7 @@ Item {
                     required property var modelData
                     required property int index
                     readonly property bool chosen: modelData.selected
+                    objectName: "leaderboardTab" + index; Accessible.role: Accessible.PageTab; Accessible.name: modelData.text; Accessible.selected: chosen
                     onChosenChanged: if (chosen) tabs.reveal(tab)
                     width: 170; height: 150; radius: 28
                     color: chosen ? "#7b3cff" : "#2d1659"
@@ -97,6 +99,7 @@ Item {
 
     Flickable {
         id: list
+        objectName: "leaderboardList"
         x: 30; y: 590; width: 1020; height: board.screen.viewportHeight
         clip: true
         contentHeight: rowsColumn.height
@@ -109,6 +112,7 @@ Item {
                     required property var modelData
                     required property int index
                     row: modelData
+                    objectName: "leaderboardRow" + index
                     width: rowsColumn.width
                     height: board.screen.rowHeight
                     onPressed: board.screen.OnClick_Row(index)
@@ -133,6 +137,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 1000
         visible: board.screen.loadingVisible
+        objectName: "leaderboardLoading"
         text: board.screen.loadingText
         color: "#ffffff"; font.pixelSize: 56; font.bold: true
     }

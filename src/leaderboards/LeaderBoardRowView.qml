@@ -7,6 +7,9 @@ Item {
     id: item
     property var row
     signal pressed()
+    Accessible.role: Accessible.Row
+    Accessible.name: row.NumberText + " " + row.NameText + " " + row.ScoreText
+    Accessible.onPressAction: if (row.clickable) pressed()
 
     Rectangle {
         anchors.fill: parent

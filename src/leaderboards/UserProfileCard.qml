@@ -19,6 +19,7 @@ Item {
         GameButton {
             x: parent.width - width - 30; y: 30; width: 110; height: 100
             label: "✕"
+            objectName: "userProfileClose"; Accessible.name: qsTranslate("SettingsPanel", "CLOSE")
             accent: "#4a3a66"
             onClicked: card.ui.OnClick_CloseCurrentActiveSub()
         }
@@ -81,12 +82,15 @@ Item {
         }
         ListView {
             id: challenges
+            objectName: "userProfileChallenges"
             x: 20; y: 710; width: parent.width - 40; height: 740
             clip: true
             spacing: 14
             model: card.profile.rows
             delegate: Item {
                 required property var modelData
+                required property int index
+                objectName: "userProfileChallenge" + index; Accessible.role: Accessible.ListItem; Accessible.name: modelData.TextArtist
                 width: challenges.width; height: 170
                 Image { anchors.fill: parent; source: modelData.ImageBackground; sourceSize: Qt.size(width, height) }
                 PictureView {

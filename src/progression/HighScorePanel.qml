@@ -26,7 +26,10 @@ Item {
             Repeater {
                 model: panel.scores.rows
                 Row {
+                    required property var modelData
+                    required property int index
                     readonly property var row: modelData
+                    objectName: "highScoreRow" + index; Accessible.role: Accessible.Row; Accessible.name: row.NumberText + " " + row.GenreText + " " + row.ScoreText + " " + row.RoundText
                     Repeater {
                         model: [{ t: row.NumberText, w: 120 }, { t: row.GenreText, w: 340 }, { t: row.ScoreText, w: 240 }, { t: row.RoundText, w: 180 }]
                         Text {
@@ -45,7 +48,7 @@ Item {
     }
     GameButton {
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 1500; label: qsTr("MENU"); width: 400
+        y: 1500; label: qsTr("MENU"); width: 400; objectName: "highScoresMenu"
         onClicked: panel.ui.ShowMainMenu()
     }
 }

@@ -21,6 +21,7 @@ Item {
         spacing: 12
         model: reportPanel.report.rows
         delegate: Rectangle {
+            objectName: "reportRow" + index; Accessible.role: Accessible.ListItem; Accessible.name: modelData.Question + " " + modelData.Answer
             width: ListView.view.width; height: 140; radius: 24
             color: modelData.ImagePanel
             opacity: modelData.opacity
@@ -29,6 +30,7 @@ Item {
                 x: 14; y: 14; width: 200; height: 112; radius: 12; color: "#22000000"; clip: true
                 Image { anchors.fill: parent; source: modelData.VideoImage; fillMode: Image.PreserveAspectCrop; visible: source != "" }
                 Text { anchors.centerIn: parent; visible: modelData.VideoImage === ""; text: "\u25B6"; color: "#99ffffff"; font.pixelSize: 50 }
+                objectName: "reportWatch" + index; Accessible.role: Accessible.Button; Accessible.name: qsTranslate("GamePlay", "▶ WATCH")
                 MouseArea { anchors.fill: parent; onClicked: reportPanel.report.OnClick_YouTubeImage(modelData.YouTubeId) }
             }
             Column {

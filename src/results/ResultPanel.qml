@@ -22,6 +22,7 @@ Item {
             width: parent.width - 80
             horizontalAlignment: Text.AlignHCenter
             fontSizeMode: Text.HorizontalFit
+            objectName: "resultTitle"
             text: panel.survival ? panel.results.TextTitleRoundXCompletedCurvedPopup
                                  : (panel.kind === "artistGameOver" ? "LEVEL FAILED"
                                     : panel.kind === "artistCompleted" ? "CHALLENGE MASTERED" : "LEVEL COMPLETE")
@@ -84,6 +85,7 @@ Item {
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: panel.results.scoreResultArtistVisible
+                objectName: "resultLevelPoints"
                 text: panel.results.TextScoreResultArtist
                 color: panel.results.scoreColor; font.pixelSize: 110; font.bold: true
             }
@@ -96,26 +98,26 @@ Item {
         spacing: 30
         GameButton {
             visible: panel.kind === "survivalContinue"
-            label: qsTr("CONTINUE"); width: 460; accent: "#3ddc84"
+            label: qsTr("CONTINUE"); width: 460; accent: "#3ddc84"; objectName: "resultContinue"
             onClicked: panel.results.OnClick_ContinueSurivialGame()
         }
         GameButton {
             visible: panel.kind === "artistContinue"
-            label: qsTr("NEXT LEVEL"); width: 460; accent: "#3ddc84"
+            label: qsTr("NEXT LEVEL"); width: 460; accent: "#3ddc84"; objectName: "resultNextLevel"
             onClicked: panel.results.OnClick_ContinueArtistGame()
         }
         GameButton {
             visible: panel.kind === "survivalGameOver"
-            label: qsTr("PLAY AGAIN"); width: 460; accent: "#3ddc84"
+            label: qsTr("PLAY AGAIN"); width: 460; accent: "#3ddc84"; objectName: "resultPlayAgain"
             onClicked: panel.results.OnClick_PlayAgain()
         }
-        GameButton { label: qsTr("MENU"); width: 300; onClicked: panel.results.OnClick_MainMenu() }
+        GameButton { objectName: "resultMenu"; label: qsTr("MENU"); width: 300; onClicked: panel.results.OnClick_MainMenu() }
     }
     GameButton {
         visible: panel.kind === "survivalGameOver"
         anchors.horizontalCenter: parent.horizontalCenter
         y: 1790; height: 100; width: 460
-        label: qsTr("HIGH SCORES"); accent: "#2f8cff"
+        label: qsTr("HIGH SCORES"); accent: "#2f8cff"; objectName: "resultHighScores"
         onClicked: panel.results.OnClick_HighScores()
     }
 }

@@ -15,6 +15,7 @@ Item {
         Text { x: 60; y: 40; text: qsTr("ROUND SCORE"); color: "#c9b8ff"; font.pixelSize: 38 }
         Text {
             x: 60; y: 90
+            objectName: "scoreCardScore"
             text: card.results.TextScoreResultSurvival
             color: card.results.scoreColor; font.pixelSize: 150; font.bold: true
         }
@@ -39,13 +40,14 @@ Item {
         Rectangle {
             x: parent.width - 50; y: -30; width: 80; height: 80; radius: 40
             color: "#ff5fd2"; border.color: "#ffffff"; border.width: 4
+            objectName: "scoreCardClose"; Accessible.role: Accessible.Button; Accessible.name: qsTranslate("SettingsPanel", "CLOSE")
             Text { anchors.centerIn: parent; text: "\u2715"; color: "#ffffff"; font.pixelSize: 40; font.bold: true }
             MouseArea { anchors.fill: parent; onClicked: card.ui.OnClick_CloseSurvivalCompleteTryAgainPoPupups() }
         }
         GameButton {
             visible: card.results.doubleScoreVisible
             x: 520; y: 260; width: 330; height: 110
-            label: qsTr("x2 SCORE"); accent: "#ff5fd2"
+            label: qsTr("x2 SCORE"); accent: "#ff5fd2"; objectName: "scoreCardDouble"
             opacity: card.results.doubleScoreClickable ? 1.0 : 0.45
             onClicked: if (card.results.doubleScoreClickable) card.results.OnClick_DoubleScore()
         }

@@ -114,12 +114,14 @@ Item {
         scale: root.wheel.spinCounter.scale
         Text {
             anchors.centerIn: parent
+            objectName: "wheelSpinsLeft"
             text: "x" + root.wheel.spinCounter.text
             color: "#2a0f5c"; font.pixelSize: 64; font.bold: true
         }
     }
     Rectangle {
         id: spin
+        objectName: "wheelSpin"; Accessible.role: Accessible.Button; Accessible.name: qsTr("SPIN")
         anchors.horizontalCenter: parent.horizontalCenter
         y: 1540
         width: 560; height: 170; radius: 85
@@ -149,6 +151,7 @@ Item {
 
         Rectangle {
             id: popup
+            objectName: "wheelReward"; Accessible.role: Accessible.Dialog; Accessible.name: qsTr("YOUR REWARD")
             anchors.centerIn: parent
             width: 900; height: 1200; radius: 50
             color: "#3b1a78"; border.color: "#ffd23f"; border.width: 8
@@ -193,7 +196,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 860
                 width: 560; height: 130
-                label: qsTr("COLLECT")
+                label: qsTr("COLLECT"); objectName: "wheelCollect"
                 onClicked: root.wheel.OnClick_GetReward()
             }
             GameButton {
@@ -203,7 +206,7 @@ Item {
                 visible: root.wheel.doubleButton.visible
                 opacity: root.wheel.doubleButton.clickable ? 1.0 : 0.4
                 accent: "#2ecc71"
-                label: qsTr("\u25B6 DOUBLE IT")
+                label: qsTr("\u25B6 DOUBLE IT"); objectName: "wheelDouble"
                 onClicked: if (root.wheel.doubleButton.clickable) root.wheel.OnClick_GetDoubleReward()
             }
             Confetti {

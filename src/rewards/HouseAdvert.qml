@@ -12,7 +12,10 @@ Rectangle {
         GradientStop { position: 1.0; color: "#2a0f5c" }
     }
 
-    MouseArea { anchors.fill: parent; onClicked: root.advert.OnClick_Advert() }
+    MouseArea {
+        objectName: "advert"; Accessible.role: Accessible.Link; Accessible.name: qsTr("Advert")
+        anchors.fill: parent; onClicked: root.advert.OnClick_Advert()
+    }
 
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
@@ -41,6 +44,7 @@ Rectangle {
         x: parent.width - 170; y: 60
         width: 110; height: 110; radius: 55
         color: "#66000000"; border.color: "#ffffff"; border.width: 4
+        objectName: "advertClose"; Accessible.role: Accessible.Button; Accessible.name: qsTranslate("SettingsPanel", "CLOSE")
         Text { anchors.centerIn: parent; text: "\u2715"; color: "#ffffff"; font.pixelSize: 60 }
         MouseArea { anchors.fill: parent; onClicked: root.advert.OnClick_Close() }
     }

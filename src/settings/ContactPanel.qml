@@ -27,6 +27,7 @@ Item {
             Rectangle {
                 width: parent.width; height: 100; radius: 20; color: "#ffffff"
                 TextInput {
+                    objectName: "contactEmail"; Accessible.role: Accessible.EditableText; Accessible.name: qsTr("Your e-mail address")
                     anchors.fill: parent; anchors.margins: 24
                     text: panel.vm ? panel.vm.inputEmail : ""
                     onTextEdited: panel.vm.inputEmail = text
@@ -38,6 +39,7 @@ Item {
             Rectangle {
                 width: parent.width; height: 440; radius: 20; color: "#ffffff"
                 TextEdit {
+                    objectName: "contactMessage"; Accessible.role: Accessible.EditableText; Accessible.name: qsTr("Your message")
                     anchors.fill: parent; anchors.margins: 24
                     text: panel.vm ? panel.vm.inputMessage : ""
                     onTextChanged: if (panel.vm && panel.vm.inputMessage !== text) panel.vm.inputMessage = text
@@ -51,21 +53,21 @@ Item {
                 spacing: 40
                 GameButton {
                     width: 380; height: 120
-                    label: qsTr("SEND"); fontSize: 44
+                    label: qsTr("SEND"); fontSize: 44; objectName: "contactSend"
                     enabled: panel.vm ? panel.vm.sendEnabled : false
                     opacity: enabled ? 1 : 0.5
                     onClicked: panel.vm.OnClick_SendEmail()
                 }
                 GameButton {
                     width: 380; height: 120
-                    label: qsTr("MAIL APP"); accent: "#ffb02e"; fontSize: 44
+                    label: qsTr("MAIL APP"); accent: "#ffb02e"; fontSize: 44; objectName: "contactMailApp"
                     onClicked: panel.vm.OnClick_OpenEmailClient()
                 }
             }
             GameButton {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 400; height: 110
-                label: qsTr("CLOSE"); accent: "#5a4a86"
+                label: qsTr("CLOSE"); accent: "#5a4a86"; objectName: "contactClose"
                 onClicked: panel.ui.OnClick_CloseCurrentActiveSub()
             }
         }

@@ -6,6 +6,7 @@ Item {
     Repeater {
         model: hints ? hints.hints : []
         Text {
+            objectName: "fingerHint" + index
             x: modelData.x - width / 2
             y: modelData.y - height / 2
             opacity: modelData.opacity

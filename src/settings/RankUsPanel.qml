@@ -34,8 +34,8 @@ Item {
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 40
-                GameButton { width: 340; height: 120; label: qsTr("RATE US"); accent: "#ffb02e"; onClicked: panel.vm.OnClick_RankUs() }
-                GameButton { width: 340; height: 120; label: qsTr("LATER"); accent: "#5a4a86"; onClicked: panel.vm.OnClick_LaterOrClose() }
+                GameButton { objectName: "rankUsRate"; width: 340; height: 120; label: qsTr("RATE US"); accent: "#ffb02e"; onClicked: panel.vm.OnClick_RankUs() }
+                GameButton { objectName: "rankUsLater"; width: 340; height: 120; label: qsTr("LATER"); accent: "#5a4a86"; onClicked: panel.vm.OnClick_LaterOrClose() }
             }
         }
         Column {
@@ -53,7 +53,7 @@ Item {
             GameButton {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 460; height: 120
-                label: qsTr("SPIN NOW"); accent: "#6fd62b"
+                label: qsTr("SPIN NOW"); accent: "#6fd62b"; objectName: "rankUsSpin"
                 onClicked: panel.vm.OnClick_OpenRewardWheel()
             }
         }

@@ -41,8 +41,8 @@ Item {
             anchors.rightMargin: 60
             spacing: 34
 
-            SettingsSlider { width: parent.width; label: qsTr("Sound effects"); value: panel.vm ? panel.vm.effectsVolume : 0; onMoved: v => panel.vm.effectsVolume = v }
-            SettingsSlider { width: parent.width; label: qsTr("Music"); value: panel.vm ? panel.vm.musicVolume : 0; onMoved: v => panel.vm.musicVolume = v }
+            SettingsSlider { objectName: "settingsEffects"; width: parent.width; label: qsTr("Sound effects"); value: panel.vm ? panel.vm.effectsVolume : 0; onMoved: v => panel.vm.effectsVolume = v }
+            SettingsSlider { objectName: "settingsMusic"; width: parent.width; label: qsTr("Music"); value: panel.vm ? panel.vm.musicVolume : 0; onMoved: v => panel.vm.musicVolume = v }
             Item {
                 width: parent.width
                 height: 90
@@ -55,6 +55,7 @@ Item {
                 }
                 Rectangle {
                     id: toggle
+                    objectName: "settingsNotifications"; Accessible.role: Accessible.CheckBox; Accessible.name: qsTr("Notifications"); Accessible.checked: on
                     readonly property bool on: panel.vm ? panel.vm.notificationsOn : false
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
@@ -75,10 +76,12 @@ Item {
                     model: panel.vm ? panel.vm.languages : []
                     Rectangle {
                         readonly property bool current: panel.language && panel.language.currentLanguage === modelData
+                        objectName: "settingsLanguage" + modelData; Accessible.role: Accessible.RadioButton; Accessible.name: languageName.text; Accessible.checked: current
                         width: 250; height: 100; radius: 50
                         color: current ? "#ff5fd2" : "#5a4a86"
                         border.color: "#ffffff"; border.width: current ? 4 : 0
                         Text {
+                            id: languageName
                             anchors.centerIn: parent
                             // Each language is named in its own words.
                             text: ({ "English": "English", "Spanish": "Español", "Arabic": "العربية" })[modelData]
@@ -103,6 +106,7 @@ Item {
                 }
                 GameButton {
                     id: signOut
+                    objectName: "settingsSignOut"
                     anchors.right: parent.right
                     width: 360; height: 100
                     label: qsTr("SIGN OUT"); accent: "#ff5f7a"; fontSize: 40
@@ -122,6 +126,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 600; height: 110
                 label: qsTr("CONTACT US")
+                objectName: "settingsContact"
                 onClicked: panel.vm.OnClick_OpenContact()
             }
             GameButton {
@@ -129,6 +134,7 @@ Item {
                 width: 600; height: 110
                 visible: panel.vm ? panel.vm.rankUsVisible : false
                 label: qsTr("RATE US")
+                objectName: "settingsRateUs"
                 accent: "#ffb02e"
                 onClicked: panel.vm.OnClick_RateUs()
             }
@@ -142,6 +148,7 @@ Item {
         }
         GameButton {
             id: close
+            objectName: "settingsClose"
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 50

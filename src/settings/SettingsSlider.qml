@@ -6,6 +6,8 @@ Item {
     property string label
     property real value: 0
     signal moved(real v)
+    Accessible.role: Accessible.Slider
+    Accessible.name: label
     height: 130
     Text { anchors.left: parent.left; anchors.top: parent.top; text: slider.label; color: "#ffffff"; font.pixelSize: 44 }
     Rectangle {

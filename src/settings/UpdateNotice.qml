@@ -45,13 +45,14 @@ Item {
             anchors.bottom: parent.bottom; anchors.bottomMargin: 60
             width: 480; height: 120
             visible: notice.vm ? notice.vm.updateButtonVisible : false
-            label: qsTr("UPDATE NOW"); accent: "#6fd62b"
+            label: qsTr("UPDATE NOW"); accent: "#6fd62b"; objectName: "updateNow"
             onClicked: notice.vm.OnClick_UpgradeNow()
         }
         Rectangle {
             visible: notice.vm ? !notice.vm.critical : false
             anchors.top: parent.top; anchors.right: parent.right; anchors.margins: 24
             width: 90; height: 90; radius: 45; color: "#5a4a86"
+            objectName: "updateClose"; Accessible.role: Accessible.Button; Accessible.name: qsTranslate("SettingsPanel", "CLOSE")
             Text { anchors.centerIn: parent; text: "✕"; color: "#ffffff"; font.pixelSize: 48 }
             MouseArea { anchors.fill: parent; onClicked: notice.vm.OnClick_CloseUpdateNotificationPanel() }
         }

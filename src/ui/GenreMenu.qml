@@ -20,6 +20,8 @@ Item {
             model: menu.ui.genreToggles
             Rectangle {
                 required property var modelData
+                required property int index
+                objectName: "genre" + index; Accessible.role: Accessible.Button; Accessible.name: modelData.text
                 width: 300; height: 240; radius: 36
                 color: modelData.color
                 scale: modelData.scale
@@ -38,6 +40,7 @@ Item {
     }
     RangeSlider {
         id: years
+        objectName: "genreYears"; Accessible.name: menu.ui.textSliderStart + menu.ui.textSliderEnd
         x: 90; y: 1380; width: 900; height: 100
         from: 0; to: 5; stepSize: 1; snapMode: RangeSlider.SnapAlways
         first.value: menu.ui.sliderStart
@@ -67,6 +70,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 1640
         label: qsTr("PLAY")
+        objectName: "genrePlay"
         accent: "#ff5fd2"
         opacity: menu.ui.playButton.opacity
         scale: menu.ui.playButton.scale
@@ -77,6 +81,7 @@ Item {
     GameButton {
         x: 40; y: 225; width: 150; height: 100
         label: "◀"
+        objectName: "genreBack"; Accessible.name: qsTranslate("ProfilePanel", "BACK")
         accent: "#4a3a66"
         onClicked: menu.ui.ShowMainMenu()
     }

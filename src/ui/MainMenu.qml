@@ -28,6 +28,7 @@ Item {
         spacing: 30
         visible: ui.fortuneWheel.textTimerBonus.visible
         WheelButton {
+            objectName: "mainWheel"
             width: 170; height: 170
             bridge: ui.fortuneWheel.bridge("MainSpinButton")
             access: ui.fortuneWheel
@@ -61,6 +62,7 @@ Item {
         }
     }
     Dial {
+        objectName: "dial"
         anchors.horizontalCenter: parent.horizontalCenter
         y: 620
         dial: parent.dial
@@ -82,6 +84,7 @@ Item {
             width: 120
             height: 120
             label: "⚙"
+            objectName: "mainSettings"; Accessible.name: qsTranslate("SettingsPanel", "SETTINGS")
             accent: "#4a3a66"
             onClicked: app.settings.OnClick_OpenSettings()
         }
@@ -89,6 +92,7 @@ Item {
             width: 380
             height: 120
             label: qsTr("LEADERS")
+            objectName: "mainLeaders"
             accent: "#ff5fd2"
             onClicked: ui.OnClick_HighScoreBoardsPanel()
         }
@@ -96,6 +100,7 @@ Item {
             width: 260
             height: 120
             label: qsTr("QUIT")
+            objectName: "mainQuit"
             accent: "#4a3a66"
             onClicked: ui.OnClick_QuitGamePanel()
         }
@@ -103,6 +108,7 @@ Item {
             width: 120
             height: 120
             label: "⇪"
+            objectName: "mainShare"; Accessible.name: qsTr("SHARE")
             accent: "#4a3a66"
             onClicked: app.share.OnClick_ShowNativeShareDialogeBox()
         }

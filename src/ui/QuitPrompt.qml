@@ -27,8 +27,8 @@ Item {
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 80
             spacing: 60
-            GameButton { label: qsTr("NO"); width: 320; onClicked: ui.OnClick_CloseCurrentActiveSub() }
-            GameButton { label: qsTr("YES"); width: 320; accent: "#ff5f7a"; onClicked: ui.OnClick_QuitGame() }
+            GameButton { objectName: "quitNo"; label: qsTr("NO"); width: 320; onClicked: ui.OnClick_CloseCurrentActiveSub() }
+            GameButton { objectName: "quitYes"; label: qsTr("YES"); width: 320; accent: "#ff5f7a"; onClicked: ui.OnClick_QuitGame() }
         }
     }
 }

@@ -5,6 +5,9 @@ Rectangle {
     id: button
     property var answer
     signal clicked()
+    Accessible.role: Accessible.Button
+    Accessible.name: answer.text
+    Accessible.onPressAction: if (answer.clickable) clicked()
     width: 900; height: 104; radius: 52
     color: answer.color
     border.color: answer.selected ? "#ffffff" : "#7b3cff"

@@ -46,11 +46,12 @@ Item {
                 }
             }
         }
-        Rectangle { anchors.horizontalCenter: parent.horizontalCenter; y: 30; width: 30; height: 30; radius: 15; color: "#ffffff" }
+        Rectangle { objectName: "dialHandle"; anchors.horizontalCenter: parent.horizontalCenter; y: 30; width: 30; height: 30; radius: 15; color: "#ffffff" }
     }
     // The collider named MainSpinButton: a press on the ring starts a drag.
     MouseArea {
         anchors.fill: parent
+        objectName: "dialRing"; Accessible.role: Accessible.Dial; Accessible.name: qsTr("TRIVIA") + " / " + qsTr("CHALLENGE") + " / " + qsTr("BONUS")
         onPressed: (m) => root.dial.pointerPressed(m.x - width / 2, m.y - height / 2,
                                                    Math.hypot(m.x - width / 2, m.y - height / 2) > 200 ? "MainSpinButton" : "")
         onPositionChanged: (m) => root.dial.pointerMoved(m.x - width / 2, m.y - height / 2)
@@ -64,6 +65,7 @@ Item {
         border.color: "#ffffff"; border.width: 8
         opacity: root.dial.armed ? 1.0 : 0.6
         Text { anchors.centerIn: parent; text: qsTr("PLAY"); color: "white"; font.pixelSize: 72; font.bold: true }
+        objectName: "mainPlay"; Accessible.role: Accessible.Button; Accessible.name: qsTr("PLAY")
         MouseArea { id: centre; anchors.fill: parent; onClicked: root.dial.OnClick_CenterButton() }
     }
 }

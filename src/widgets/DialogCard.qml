@@ -5,6 +5,9 @@ Rectangle {
     id: card
     property var dialog
     property real containerWidth: 1080
+    objectName: "dialog"
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: body.text
     width: 920
     height: Math.max(220, body.implicitHeight + 100)
     x: (containerWidth - width) / 2

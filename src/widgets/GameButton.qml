@@ -7,6 +7,9 @@ Rectangle {
     property color accent: "#7b3cff"
     property int fontSize: 60
     signal clicked()
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.onPressAction: if (enabled) clicked()
     width: 520
     height: 150
     radius: 75

@@ -3,6 +3,7 @@ import QtQuick
 
 Rectangle {
     property var ui
+    objectName: "loading"
     visible: ui.loadingVisible
     color: "#d90d0620"
     MouseArea { anchors.fill: parent } // swallows taps while loading

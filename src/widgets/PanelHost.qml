@@ -3,6 +3,7 @@ import QtQuick
 
 Item {
     property var vm
+    objectName: vm ? vm.name : ""
     width: 1080
     height: 1920
     x: vm ? vm.x - width / 2 : 0

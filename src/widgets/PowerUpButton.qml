@@ -5,7 +5,11 @@ Rectangle {
     id: button
     property var item
     property string icon
+    property string accessibleName
     signal clicked()
+    Accessible.role: Accessible.Button
+    Accessible.name: accessibleName
+    Accessible.onPressAction: if (item.clickable) clicked()
     width: 150; height: 120; radius: 30
     color: item.clickable ? "#7b3cff" : "#4a3a66"
     Image { anchors.centerIn: parent; source: button.icon; width: 70; height: 70; sourceSize: Qt.size(70, 70) }

@@ -8,6 +8,7 @@ Item {
     property var vm
     // The player's picture or name was tapped: the way to the profile screen.
     signal profileClicked()
+    objectName: "topBar"
     width: 1080; height: 200
     opacity: vm.interactable ? 1.0 : 0.7
     enabled: vm.interactable
@@ -62,6 +63,7 @@ Item {
         source: bar.vm.userPicture; sourceSize: Qt.size(110, 110); fillMode: Image.PreserveAspectFit
     }
     MouseArea {
+        objectName: "topBarProfile"; Accessible.role: Accessible.Button; Accessible.name: bar.vm.userName
         anchors.left: picture.left; anchors.right: info.right; anchors.top: ring.top; anchors.bottom: ring.bottom
         onClicked: bar.profileClicked()
     }

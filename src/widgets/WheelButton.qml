@@ -6,6 +6,8 @@ Item {
     id: root
     property var bridge
     property var access
+    Accessible.role: Accessible.Button
+    Accessible.name: qsTranslate("FortuneWheel", "FORTUNE WHEEL")
     width: 220
     height: 220
     opacity: root.bridge && root.bridge.usable ? 1.0 : 0.35
