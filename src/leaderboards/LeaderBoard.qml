@@ -25,6 +25,7 @@ Item {
 
     Flickable {
         id: tabs
+        objectName: "leaderboardTabStrip"
         x: 30; y: 350; width: 1020; height: 150
         clip: true
         contentWidth: tabRow.width

@@ -69,7 +69,6 @@ Item {
     }
     Column {
         id: info
-        objectName: "topBarInfo"
         anchors.left: picture.right; anchors.leftMargin: 30; anchors.verticalCenter: ring.verticalCenter
         // Set smaller rather than run under the equaliser bars at the right (the top decoration, 400 wide).
         transformOrigin: Item.Left
@@ -83,4 +82,8 @@ Item {
             Text { text: qsTr("%1 XP").arg(bar.vm.totalKP); color: "#ffd23f"; font.pixelSize: 40 }
             Text {
                 visible: bar.vm.userXPRanking !== ""
-                text: "#" + bar.vm.userXPRanking; color: bar.vm.rankColor; font.pixe
+                text: "#" + bar.vm.userXPRanking; color: bar.vm.rankColor; font.pixelSize: 40; font.bold: true
+            }
+        }
+    }
+}
