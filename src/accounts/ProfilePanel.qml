@@ -9,27 +9,27 @@ Item {
     property var login
     property var ui
 
-    // Below the top bar and inside the canvas, whatever the window: the buttons of a signed-in player do not
-    // fit at once, so the column scrolls.
+    // Below the top bar and inside the canvas, whatever the window: everything of a signed-in player fits at
+    // the smallest window, and a longer column (larger texts) scrolls.
     Flickable {
         id: scroller
         objectName: "profileScroll"
-        x: 0; y: 220; width: parent.width; height: parent.height - 220 - 40
+        x: 0; y: 210; width: parent.width; height: parent.height - 210 - 30
         clip: true
-        contentWidth: width; contentHeight: column.height + 80
+        contentWidth: width; contentHeight: column.height + 40
         boundsBehavior: Flickable.StopAtBounds
         interactive: contentHeight > height
 
         Column {
             id: column
             anchors.horizontalCenter: parent.horizontalCenter
-            y: 80; spacing: 40
+            y: 20; spacing: 26
 
             Item {
-                width: 360; height: 360; anchors.horizontalCenter: parent.horizontalCenter
+                width: 280; height: 280; anchors.horizontalCenter: parent.horizontalCenter
                 Image {
                     anchors.fill: parent; source: screen.profile.userImage
-                    sourceSize: Qt.size(360, 360); fillMode: Image.PreserveAspectFit
+                    sourceSize: Qt.size(280, 280); fillMode: Image.PreserveAspectFit
                 }
                 MouseArea {
                     objectName: "profilePicture"; Accessible.role: Accessible.Button; Accessible.name: qsTr("Tap the picture to change it")
@@ -53,7 +53,7 @@ Item {
                         objectName: modelData.female ? "profileFemale" : "profileMale"
                         readonly property bool chosen: screen.profile.female === modelData.female
                         // The choice is marked, not told by its colour alone.
-                        width: 360; label: (chosen ? "\u2713 " : "") + modelData.label
+                        width: 360; height: 130; label: (chosen ? "\u2713 " : "") + modelData.label
                         accent: chosen ? "#2f8cff" : "#4a2a88"
                         onClicked: screen.profile.female = modelData.female
                     }
@@ -85,24 +85,24 @@ Item {
             }
             GameButton {
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 760; label: qsTr("SAVE"); objectName: "profileSave"
+                width: 760; height: 130; label: qsTr("SAVE"); objectName: "profileSave"
                 accent: screen.profile.saveActive ? "#20b060" : "#4a2a88"
                 onClicked: screen.profile.OnClick_SaveUserUpdatedInfo()
             }
             GameButton {
                 anchors.horizontalCenter: parent.horizontalCenter
                 visible: screen.profile.inviteVisible && screen.login.loggedIn
-                width: 760; label: qsTr("INVITE FRIENDS"); accent: "#3b5998"; objectName: "profileInvite"
+                width: 760; height: 130; label: qsTr("INVITE FRIENDS"); accent: "#3b5998"; objectName: "profileInvite"
                 onClicked: screen.profile.OnClick_InviteFacebook()
             }
             GameButton {
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 760; label: screen.login.loggedIn ? qsTr("ACCOUNT") : qsTr("SIGN IN"); accent: "#7b3cff"; objectName: "profileAccount"
+                width: 760; height: 130; label: screen.login.loggedIn ? qsTr("ACCOUNT") : qsTr("SIGN IN"); accent: "#7b3cff"; objectName: "profileAccount"
                 onClicked: screen.login.ShowLoginPanel()
             }
             GameButton {
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 760; label: qsTr("BACK"); accent: "#4a2a88"; objectName: "profileBack"
+                width: 760; height: 130; label: qsTr("BACK"); accent: "#4a2a88"; objectName: "profileBack"
                 onClicked: screen.ui.ShowMainMenu()
             }
         }

@@ -119,7 +119,7 @@ signals:
     void updateNotificationReceived(const orb::NotificationDataRecived& notice);
 
 private:
-    // The sign-up's rank, read again once its info record and the sign-in's merge are written.
+    // The sign-up's rank, read once its info record and the sign-in's merge are written.
     Task<void> refreshRankAfterSignUp(Task<bool> infoSaved, QString userId);
     Task<void> populateEmailOrApple(AuthUser user, EnumProviders provider);
     void showDialogLater(const QString& text, EnumDialogMessageType type = EnumDialogMessageType::Alert);

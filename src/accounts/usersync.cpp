@@ -51,6 +51,9 @@ Task<void> AuthModel::LoadUserDataFromDBOrUpdateDBFromLocalData(QString userId)
     if (!db || !data)
         co_return;
     QPointer<AuthModel> self(this);
+    // A sign-up's info record is not written yet, and the board counts no player without one: its rank is
+    // read once it is (refreshRankAfterSignUp), not here as outside the list.
+    const bool signUp = signingUp_;
     const RecordRead<UserGameStatClass> read = co_await db->LoadUserStatDataAsync(userId);
     if (!self || UserLoginDetails.userId != userId)
         co_return;
@@ -74,6 +77,8 @@ Task<void> AuthModel::LoadUserDataFromDBOrUpdateDBFromLocalData(QString userId)
         if (!self || UserLoginDetails.userId != userId)
             co_return;
     }
+    if (signUp)
+        co_return;
     const int position = co_await db->RetriveYourXPPosition(userId);
     if (self && topBar && UserLoginDetails.userId == userId)
         topBar->UpdateTextUserXPRank(position);
@@ -109,8 +114,8 @@ Task<void> AuthModel::PopulateUserDataEmailSignUp(QString userId, orb::UserLogin
 
 Task<void> AuthModel::refreshRankAfterSignUp(Task<bool> infoSaved, QString userId)
 {
-    // The board counts only players with an info record, and the sign-in's merge may have read the rank
-    // before it was written: read it again once both are done, so the top bar shows the board's rank at once.
+    // Once the info record and the merge's experience are written, so that the top bar shows at once the rank
+    // the board gives the new player.
     QPointer<AuthModel> self(this);
     const bool saved = co_await infoSaved;
     if (!self)
@@ -118,7 +123,7 @@ Task<void> AuthModel::refreshRankAfterSignUp(Task<bool> infoSaved, QString userI
     try {
         co_await mergeDone();
     } catch (const std::exception&) {
-        // The merge reported its own failure; the rank is read on its own below.
+        // The merge reported its own failure; the rank is read all the same.
     }
     DataBaseModel* db = DataBaseModel::Instance();
     if (!self || !saved || !db || UserLoginDetails.userId != userId)

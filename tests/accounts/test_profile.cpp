@@ -134,6 +134,7 @@ TEST_F(AvatarPicker, AnEmailPlayerChoosesABuiltInPictureAndSeesTheFacebookLoginT
 // rank the experience board gives it.
 TEST_F(AvatarPicker, FromTheSignUpFormItReturnsToTheFormAndTheAccountTakesTheAvatarsGender)
 {
+    watchDialogs();
     controller->SlideMenus(QStringLiteral("ProfileUpdateDataPanel"));
     GameLoop::instance().advance(1.0);
     login->ShowLoginPanel();
@@ -165,6 +166,9 @@ TEST_F(AvatarPicker, FromTheSignUpFormItReturnsToTheFormAndTheAccountTakesTheAva
     EXPECT_EQ(adminGet(*server, info + "/PhotoUrl").toString(), QStringLiteral("Graphics/Avatar/male/3"));
     // The only player on the board is its first, and the top bar says so without another game.
     EXPECT_TRUE(stepUntil([&] { return top->userXPRanking() == QStringLiteral("1"); })) << top->userXPRanking().toStdString();
+    // A new player has not ranked up from anywhere.
+    GameLoop::instance().advance(1.0);
+    EXPECT_FALSE(dialogTexts().join('\n').contains(QStringLiteral("ranked up"))) << dialogTexts().join('\n').toStdString();
 }
 
 TEST(AvatarGender, FollowsTheBuiltInFolderOnly)
