@@ -293,6 +293,10 @@
         <source>RND</source>
         <translation>جولة</translation>
     </message>
+    <message>
+        <source>No scores yet</source>
+        <translation>لا توجد نتائج بعد</translation>
+    </message>
 </context>
 <context>
     <name>LoadingPanel</name>
@@ -809,6 +813,13 @@
     </message>
 </context>
 <context>
+    <name>orb::AuthModel</name>
+    <message>
+        <source>No web browser could be opened. The sign-in address is copied: paste it into a browser to go on.</source>
+        <translation>تعذّر فتح أي متصفح. نُسخ عنوان تسجيل الدخول: الصقه في متصفح للمتابعة.</translation>
+    </message>
+</context>
+<context>
     <name>orb::ChallengesManager</name>
     <message>
         <source>Level %1 to unlock</source>
@@ -905,6 +916,10 @@
         <source>Download the innovating music video streaming trivia game for your mobile: %1</source>
         <translation>حمّل على هاتفك لعبة المسابقات المبتكرة ببث الفيديو الموسيقي: %1</translation>
     </message>
+    <message>
+        <source>No program to show pictures was found. The text is copied, ready to paste, and the picture is saved as %1</source>
+        <translation>لم يُعثر على برنامج لعرض الصور. نُسخ النص وهو جاهز للصق، وحُفظت الصورة باسم %1</translation>
+    </message>
 </context>
 <context>
     <name>orb::SettingsManager</name>
@@ -931,6 +946,14 @@
     <message>
         <source>We&apos;d like to hear your game experience and suggestions.</source>
         <translation>نود أن نسمع عن تجربتك في اللعبة واقتراحاتك.</translation>
+    </message>
+    <message>
+        <source>Your sign-in is kept in the desktop keychain.</source>
+        <translation>يُحفظ تسجيل دخولك في سلسلة مفاتيح سطح المكتب.</translation>
+    </message>
+    <message>
+        <source>No keychain is available: your sign-in is kept in a private file in the game&apos;s data folder.</source>
+        <translation>لا تتوفر سلسلة مفاتيح: يُحفظ تسجيل دخولك في ملف خاص في مجلد بيانات اللعبة.</translation>
     </message>
 </context>
 <context>

@@ -293,6 +293,10 @@
         <source>RND</source>
         <translation>RND</translation>
     </message>
+    <message>
+        <source>No scores yet</source>
+        <translation>Aún no hay puntuaciones</translation>
+    </message>
 </context>
 <context>
     <name>LoadingPanel</name>
@@ -805,6 +809,13 @@
     </message>
 </context>
 <context>
+    <name>orb::AuthModel</name>
+    <message>
+        <source>No web browser could be opened. The sign-in address is copied: paste it into a browser to go on.</source>
+        <translation>No se pudo abrir ningún navegador. La dirección de inicio de sesión está copiada: pégala en un navegador para continuar.</translation>
+    </message>
+</context>
+<context>
     <name>orb::ChallengesManager</name>
     <message>
         <source>Level %1 to unlock</source>
@@ -901,6 +912,10 @@
         <source>Download the innovating music video streaming trivia game for your mobile: %1</source>
         <translation>Descarga en tu móvil el innovador juego de trivia con videoclips en streaming: %1</translation>
     </message>
+    <message>
+        <source>No program to show pictures was found. The text is copied, ready to paste, and the picture is saved as %1</source>
+        <translation>No se encontró ningún programa para mostrar imágenes. El texto está copiado, listo para pegar, y la imagen se guardó como %1</translation>
+    </message>
 </context>
 <context>
     <name>orb::SettingsManager</name>
@@ -927,6 +942,14 @@
     <message>
         <source>We&apos;d like to hear your game experience and suggestions.</source>
         <translation>Nos gustaría conocer tu experiencia de juego y tus sugerencias.</translation>
+    </message>
+    <message>
+        <source>Your sign-in is kept in the desktop keychain.</source>
+        <translation>Tu inicio de sesión se guarda en el llavero del escritorio.</translation>
+    </message>
+    <message>
+        <source>No keychain is available: your sign-in is kept in a private file in the game&apos;s data folder.</source>
+        <translation>No hay llavero disponible: tu inicio de sesión se guarda en un archivo privado en la carpeta de datos del juego.</translation>
     </message>
 </context>
 <context>
