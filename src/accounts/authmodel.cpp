@@ -389,7 +389,8 @@ Task<int> AuthModel::SendPasswordResetEmail(QString email)
     if (code != 0)
         co_return code;
     log::info(QStringLiteral("Password reset e-mail sent to ") + email);
-    showDialogLater(QStringLiteral("Password Recovery Sent to <color=black>") + escapeText(email),
+    // The colour tag is closed, or the player would read it as text.
+    showDialogLater(QStringLiteral("Password Recovery Sent to <color=black>") + escapeText(email) + QStringLiteral("</color>"),
                     EnumDialogMessageType::Notification);
     QMetaObject::invokeMethod(this, [this] {
         if (uiController)
