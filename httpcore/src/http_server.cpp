@@ -68,6 +68,38 @@ std::string jsonEscape(std::string_view text) {
     return out;
 }
 
+// Where the request head in the buffer ends (just past its empty line), or 0 while it is incomplete.
+std::size_t findHeadEnd(const beast::flat_buffer &buffer) {
+    const std::string_view data(static_cast<const char *>(buffer.data().data()), buffer.size());
+    for (std::size_t at = data.find('\n'); at != std::string_view::npos; at = data.find('\n', at + 1)) {
+        if (at + 1 < data.size() && data[at + 1] == '\n') return at + 2;
+        if (at + 2 < data.size() && data[at + 1] == '\r' && data[at + 2] == '\n') return at + 3;
+    }
+    return 0;
+}
+
+// An obsolete line folding: a head line that starts with a space or a tab.
+bool hasFoldedLine(const beast::flat_buffer &buffer, std::size_t headEnd) {
+    const std::string_view head(static_cast<const char *>(buffer.data().data()), headEnd);
+    for (std::size_t at = head.find('\n'); at != std::string_view::npos && at + 1 < head.size();
+         at = head.find('\n', at + 1))
+        if (head[at + 1] == ' ' || head[at + 1] == '\t') return true;
+    return false;
+}
+
+// A body is framed by exactly one Content-Length or by one Transfer-Encoding that is "chunked".
+template <class Head>
+bool plainFraming(const Head &head) {
+    const std::size_t codings = head.count(http::field::transfer_encoding);
+    if (codings == 0) return true;
+    if (codings > 1 || head.count(http::field::content_length) > 0) return false;
+    const auto value = head[http::field::transfer_encoding];
+    std::string_view coding(value.data(), value.size());
+    while (!coding.empty() && (coding.back() == ' ' || coding.back() == '\t')) coding.remove_suffix(1);
+    while (!coding.empty() && (coding.front() == ' ' || coding.front() == '\t')) coding.remove_prefix(1);
+    return coding.size() == 7 && strncasecmp(coding.data(), "chunked", 7) == 0;
+}
+
 std::string sizeText(std::size_t bytes) {
     if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MiB";
     if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
@@ -277,13 +309,29 @@ private:
             }
             first = false;
 
+            // The raw head is looked at before it is parsed: a folded line cannot be told apart
+            // from its unfolded value afterwards.
+            stream_.expires_after(options().headTimeout);
+            std::size_t headEnd = findHeadEnd(buffer);
+            while (headEnd == 0 && buffer.size() <= options().maxHeaderBytes) {
+                const std::size_t n = co_await stream_.async_read_some(
+                    buffer.prepare(kReadChunk), asio::redirect_error(asio::use_awaitable, ec));
+                if (ec) co_return;
+                buffer.commit(n);
+                headEnd = findHeadEnd(buffer);
+            }
+            if (headEnd && hasFoldedLine(buffer, headEnd)) {
+                if (co_await answer(server_.error(400, "folded header lines are not accepted"), false, 11, false))
+                    co_await drain();
+                co_return;
+            }
+
             http::request_parser<http::string_body> parser;
             parser.header_limit(static_cast<std::uint32_t>(
                 std::min<std::size_t>(options().maxHeaderBytes, std::numeric_limits<std::uint32_t>::max())));
             // The route's limit is set once the head is known; the default would refuse a large
             // Content-Length before the route could.
             parser.body_limit(std::numeric_limits<std::uint64_t>::max());
-            stream_.expires_after(options().headTimeout);
             co_await http::async_read_header(stream_, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
             if (ec) {
                 if (isTimeoutOrGone(ec) || stopRequested_) co_return;
@@ -297,6 +345,14 @@ private:
 
             Request request;
             const auto &head = parser.get();
+            // A body framed two ways, or by a coding we do not speak, could be read differently by
+            // a proxy in front: refuse rather than guess.
+            if (!plainFraming(head)) {
+                if (co_await answer(server_.error(400, "ambiguous or unsupported message framing"), false,
+                                    head.version() == 10 ? 10 : 11, false))
+                    co_await drain();
+                co_return;
+            }
             RequestAccess::method(request) = std::string(head.method_string());
             RequestAccess::version(request) = head.version() == 10 ? 10 : 11;
             RequestAccess::setTarget(request, std::string(head.target()));

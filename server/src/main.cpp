@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bank_import.h"
+#include "client_address.h"
 #include "demo_catalogue.h"
 #include "media_paths.h"
 #include "vocabulary.h"
@@ -27,6 +28,8 @@ constexpr const char *kUsage =
     "                    [--public-url URL] [--retire-after N] [--report-window-hours N]\n"
     "                    [--demo-source DIR] [--workers N] [--max-connections-per-address N]\n"
     "                    [--head-timeout S] [--body-timeout S] [--idle-timeout S] [--store postgresql://...]\n"
+    "                    [--trusted-proxy ADDRESS]... [--installations-per-hour N] [--feedback-per-hour N]\n"
+    "                    [--reports-per-hour N] [--feedback-cap-bytes N] [--report-cap-bytes N]\n"
     "       orbitune-web import FILE.json --data DIR [--store postgresql://...]\n"
     "       orbitune-web stats --data DIR [--store postgresql://...]\n"
     "       orbitune-web restore ID --data DIR [--store postgresql://...]\n";
@@ -46,6 +49,9 @@ struct Options {
     int workers = 0;
     int maxConnectionsPerAddress = 256;
     int headTimeout = 10, bodyTimeout = 30, idleTimeout = 60;  // seconds
+    std::vector<std::string> trustedProxies;
+    int installationsPerHour = 10, feedbackPerHour = 10, reportsPerHour = 60;
+    long feedbackCapBytes = 64L * 1024 * 1024, reportCapBytes = 64L * 1024 * 1024;
 };
 
 Options parseOptions(int argc, char **argv) {
@@ -64,12 +70,13 @@ Options parseOptions(int argc, char **argv) {
         if (i + 1 >= args.size()) throw UsageError{name + " needs a value"};
         return args[++i];
     };
-    auto number = [&](const std::string &name, long min, long max) {
+    auto wholeNumber = [&](const std::string &name, long min, long max) {
         const std::string text = value(name);
         auto n = parseInteger(text, min, max);
         if (!n) throw UsageError{name + " must be a whole number from " + std::to_string(min) + " to " + std::to_string(max)};
-        return static_cast<int>(*n);
+        return *n;
     };
+    auto number = [&](const std::string &name, long min, long max) { return static_cast<int>(wholeNumber(name, min, max)); };
     for (; i < args.size(); ++i) {
         const std::string &a = args[i];
         if (a == "--listen") o.listen = value(a);
@@ -88,6 +95,16 @@ Options parseOptions(int argc, char **argv) {
         else if (a == "--head-timeout") o.headTimeout = number(a, 1, 3600);
         else if (a == "--body-timeout") o.bodyTimeout = number(a, 1, 3600);
         else if (a == "--idle-timeout") o.idleTimeout = number(a, 1, 3600);
+        else if (a == "--trusted-proxy") {
+            const std::string address = value(a);
+            if (networkOf(address).empty()) throw UsageError{"--trusted-proxy must be an IP address"};
+            o.trustedProxies.push_back(address);
+        }
+        else if (a == "--installations-per-hour") o.installationsPerHour = number(a, 1, 1000000);
+        else if (a == "--feedback-per-hour") o.feedbackPerHour = number(a, 1, 1000000);
+        else if (a == "--reports-per-hour") o.reportsPerHour = number(a, 1, 1000000);
+        else if (a == "--feedback-cap-bytes") o.feedbackCapBytes = wholeNumber(a, 1024, 1L << 40);
+        else if (a == "--report-cap-bytes") o.reportCapBytes = wholeNumber(a, 1024, 1L << 40);
         else if (a == "--store") {
             o.store = value(a);
             if (!o.store->starts_with("postgresql://") && !o.store->starts_with("postgres://"))
@@ -143,7 +160,11 @@ int runStats(const Options &o) {
         std::cout << "  " << g.word << ": " << (it == s.questionsPerGenre.end() ? 0 : it->second) << '\n';
     }
     std::cout << "clips: " << s.clips << "\nartists: " << s.artists << "\ntournaments: " << s.tournaments
-              << "\nerror reports: " << s.errorReports << "\nfeedback: " << s.feedback << '\n';
+              << "\nerror reports: " << s.errorReports << "\nfeedback: " << s.feedback << '\n'
+              << "error reports kept: " << s.errorReportBytes << " bytes, " << s.errorReportsDropped
+              << " dropped (oldest first, beyond the cap)\n"
+              << "feedback kept: " << s.feedbackBytes << " bytes, " << s.feedbackDropped
+              << " dropped (oldest first, beyond the cap)\n";
     const std::vector<RetiredClip> retired = store->retiredClips();
     std::cout << "retired clips: " << retired.size() << '\n';
     for (const RetiredClip &c : retired) std::cout << "  " << c.youtubeId << "  " << c.title << '\n';
@@ -198,6 +219,12 @@ int runServer(const Options &o) {
     config.headTimeout = std::chrono::seconds(o.headTimeout);
     config.bodyTimeout = std::chrono::seconds(o.bodyTimeout);
     config.idleTimeout = std::chrono::seconds(o.idleTimeout);
+    config.trustedProxies = o.trustedProxies;
+    config.installationsPerHour = o.installationsPerHour;
+    config.feedbackPerHour = o.feedbackPerHour;
+    config.reportsPerHour = o.reportsPerHour;
+    config.feedbackCapBytes = o.feedbackCapBytes;
+    config.reportCapBytes = o.reportCapBytes;
 
     // Signals are taken by one thread with sigwait, so stopping never runs in a signal handler.
     sigset_t stopSignals;

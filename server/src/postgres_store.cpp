@@ -73,11 +73,27 @@ CREATE TABLE meta(
   key TEXT PRIMARY KEY,
   value BIGINT NOT NULL);
 )sql",
+    // Reports name their sender's network; mails and reports count their bytes against caps.
+    R"sql(
+ALTER TABLE video_errors ADD COLUMN network TEXT NOT NULL DEFAULT '';
+ALTER TABLE video_errors ADD COLUMN bytes BIGINT NOT NULL DEFAULT 0;
+UPDATE video_errors SET bytes = octet_length(youtube_id) + octet_length(error) + octet_length(question) +
+  octet_length(installation);
+ALTER TABLE feedback ADD COLUMN bytes BIGINT NOT NULL DEFAULT 0;
+UPDATE feedback SET bytes = octet_length(email) + octet_length(subject) + octet_length(message);
+INSERT INTO meta(key, value) SELECT 'video_errors_bytes', COALESCE(SUM(bytes), 0) FROM video_errors;
+INSERT INTO meta(key, value) SELECT 'feedback_bytes', COALESCE(SUM(bytes), 0) FROM feedback;
+)sql",
 };
 
 constexpr const char *kBumpVersion =
     "INSERT INTO meta(key, value) VALUES('bank_version', 1) "
     "ON CONFLICT(key) DO UPDATE SET value = meta.value + 1";
+// Every replica listens on this channel; a bank change notifies it when its transaction commits.
+constexpr const char *kBankChannel = "orbitune_bank";
+constexpr const char *kMetaAdd =
+    "INSERT INTO meta(key, value) VALUES($1, $2) ON CONFLICT(key) DO UPDATE SET value = meta.value + excluded.value "
+    "RETURNING value";
 
 // Any number that identifies this service's migration lock among other users of the database.
 constexpr const char *kMigrationLock = "SELECT pg_advisory_xact_lock(7316204519)";
@@ -145,6 +161,18 @@ public:
 
     bool healthy() const { return PQstatus(c_) == CONNECTION_OK; }
 
+    // Reads what the server has sent without waiting; true when it held a notification. Throws
+    // when the connection is lost.
+    bool notified() {
+        if (!PQconsumeInput(c_)) throw PgError(errorOf(c_));
+        bool any = false;
+        while (PGnotify *n = PQnotifies(c_)) {
+            any = true;
+            PQfreemem(n);
+        }
+        return any;
+    }
+
     Result exec(const std::string &sql, const Params &params = Params()) {
         const auto values = params.pointers();
         PGresult *r = params.size() == 0
@@ -173,6 +201,34 @@ std::string intArray(const std::vector<int> &values) {
     return text + "}";
 }
 
+void bumpVersion(Connection &c) {
+    c.exec(kBumpVersion);
+    c.exec(std::string("NOTIFY ") + kBankChannel);
+}
+
+// Counts a new row's bytes against the table's cap and drops the oldest rows while over it. The
+// counter's row lock makes concurrent writers take turns. `table` is one of ours.
+void keepWithinCap(Connection &c, const std::string &table, std::int64_t added, std::int64_t capBytes) {
+    const std::string bytesKey = table + "_bytes";
+    const std::int64_t kept = c.exec(kMetaAdd, Params().add(bytesKey).add(added)).integer(0, 0);
+    std::int64_t dropped = 0, droppedBytes = 0;
+    while (kept - droppedBytes > capBytes) {
+        const Result oldest = c.exec("SELECT id, bytes FROM " + table + " ORDER BY id LIMIT 256");
+        if (!oldest.rows()) break;
+        std::int64_t last = 0;
+        for (int i = 0; i < oldest.rows() && kept - droppedBytes > capBytes; ++i) {
+            last = oldest.integer(i, 0);
+            droppedBytes += oldest.integer(i, 1);
+            ++dropped;
+        }
+        c.exec("DELETE FROM " + table + " WHERE id <= $1", Params().add(last));
+    }
+    if (dropped) {
+        c.exec(kMetaAdd, Params().add(bytesKey).add(-droppedBytes));
+        c.exec(kMetaAdd, Params().add(table + "_dropped").add(dropped));
+    }
+}
+
 class PostgresStore final : public Store {
 public:
     PostgresStore(std::string conninfo, int poolSize) : conninfo_(std::move(conninfo)), poolSize_(poolSize) {
@@ -180,6 +236,25 @@ public:
         migrate(*first);
         idle_.push_back(std::move(first));
         open_ = 1;
+        listen();
+    }
+
+    bool bankChangedElsewhere() override {
+        std::lock_guard lock(listenMutex_);
+        if (listener_) {
+            try {
+                return listener_->notified();
+            } catch (const PgError &) {
+                listener_.reset();
+            }
+        }
+        // Without a listener nothing is known: count it as a change, and try again at most once a second.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastListenAttempt_ >= std::chrono::seconds(1)) {
+            lastListenAttempt_ = now;
+            listenLocked();
+        }
+        return true;
     }
 
     std::vector<BankQuestion> bankQuestions() override {
@@ -244,7 +319,8 @@ public:
     std::optional<ClipRecord> clip(const std::string &youtubeId) override {
         Lease c(*this);
         const Result r = c->exec(
-            "SELECT youtube_id, title, genre, year, artist_mbid, license_id, ranked FROM clips WHERE youtube_id = $1",
+            "SELECT youtube_id, title, genre, year, artist_mbid, license_id, ranked, retired FROM clips "
+            "WHERE youtube_id = $1",
             Params().add(youtubeId));
         if (!r.rows()) return std::nullopt;
         ClipRecord clip;
@@ -255,6 +331,7 @@ public:
         clip.artistMbid = r.text(0, 4);
         clip.licenseId = static_cast<int>(r.integer(0, 5));
         clip.ranked = static_cast<int>(r.integer(0, 6));
+        clip.retired = r.text(0, 7) == "t";
         return clip;
     }
 
@@ -264,13 +341,17 @@ public:
         return r.rows() ? static_cast<int>(r.integer(0, 0)) : 0;
     }
 
-    void addFeedback(const FeedbackRecord &f) override {
+    void addFeedback(const FeedbackRecord &f, std::int64_t capBytes) override {
         Lease c(*this);
-        c->exec("INSERT INTO feedback(email, subject, message, received_at) VALUES($1, $2, $3, $4)",
-                Params().add(f.email).add(f.subject).add(f.message).add(f.receivedAt));
+        storage::Transaction t(*c, "BEGIN");
+        c->exec("INSERT INTO feedback(email, subject, message, received_at, bytes) VALUES($1, $2, $3, $4, $5)",
+                Params().add(f.email).add(f.subject).add(f.message).add(f.receivedAt).add(storedBytes(f)));
+        keepWithinCap(*c, "feedback", storedBytes(f), capBytes);
+        t.commit();
     }
 
-    ReportOutcome addVideoError(const VideoErrorRecord &report, const RetirePolicy &policy) override {
+    ReportOutcome addVideoError(const VideoErrorRecord &report, const RetirePolicy &policy,
+                                std::int64_t capBytes) override {
         Lease c(*this);
         storage::Transaction t(*c, "BEGIN");
         // The clip's row lock orders replicas counting the same clip: the second waits for the
@@ -278,27 +359,30 @@ public:
         const Result clip = c->exec(
             "UPDATE clips SET error_count = error_count + 1 WHERE youtube_id = $1 RETURNING retired, restored_after",
             Params().add(report.youtubeId));
-        c->exec("INSERT INTO video_errors(youtube_id, error, question, received_at, installation) "
-                "VALUES($1, $2, $3, $4, $5)",
+        c->exec("INSERT INTO video_errors(youtube_id, error, question, received_at, installation, network, bytes) "
+                "VALUES($1, $2, $3, $4, $5, $6, $7)",
                 Params()
                     .add(report.youtubeId)
                     .add(report.error)
                     .add(report.question)
                     .add(report.receivedAt)
-                    .add(report.installation));
+                    .add(report.installation)
+                    .add(report.network)
+                    .add(storedBytes(report)));
+        keepWithinCap(*c, "video_errors", storedBytes(report), capBytes);
         ReportOutcome outcome;
         if (clip.rows()) {
             outcome.retired = clip.text(0, 0) == "t";
             const Result counted = c->exec(
-                "SELECT COUNT(DISTINCT installation) FROM video_errors WHERE youtube_id = $1 AND id > $2 "
-                "AND received_at > $3",
+                "SELECT LEAST(COUNT(DISTINCT installation), COUNT(DISTINCT network)) FROM video_errors "
+                "WHERE youtube_id = $1 AND id > $2 AND received_at > $3 AND installation <> '' AND network <> ''",
                 Params().add(report.youtubeId).add(clip.integer(0, 1)).add(report.receivedAt - policy.windowSeconds));
             outcome.installations = static_cast<int>(counted.integer(0, 0));
         }
         if (clip.rows() && !outcome.retired && outcome.installations >= policy.installations) {
             c->exec("UPDATE clips SET retired = TRUE, retired_at = $2 WHERE youtube_id = $1",
                     Params().add(report.youtubeId).add(report.receivedAt));
-            c->exec(kBumpVersion);
+            bumpVersion(*c);
             outcome.retired = true;
         }
         t.commit();
@@ -325,7 +409,7 @@ public:
         c->exec("UPDATE clips SET retired = FALSE, retired_at = 0, "
                 "restored_after = (SELECT COALESCE(MAX(id), 0) FROM video_errors) WHERE youtube_id = $1",
                 Params().add(youtubeId));
-        c->exec(kBumpVersion);
+        bumpVersion(*c);
         t.commit();
         return Restore::Restored;
     }
@@ -370,7 +454,7 @@ public:
                 c->exec("INSERT INTO tournaments(type, genre_tag_id, body) VALUES($1, $2, $3)",
                         Params().add(type).add(tr.genreTagId).add(tr.json));
         }
-        c->exec(kBumpVersion);
+        bumpVersion(*c);
         t.commit();
     }
 
@@ -389,10 +473,32 @@ public:
         st.tournaments = count("tournaments");
         st.errorReports = count("video_errors");
         st.feedback = count("feedback");
+        auto meta = [&](const char *key) {
+            const Result r = c->exec("SELECT value FROM meta WHERE key = $1", Params().add(std::string(key)));
+            return r.rows() ? r.integer(0, 0) : 0;
+        };
+        st.errorReportBytes = meta("video_errors_bytes");
+        st.feedbackBytes = meta("feedback_bytes");
+        st.errorReportsDropped = meta("video_errors_dropped");
+        st.feedbackDropped = meta("feedback_dropped");
         return st;
     }
 
 private:
+    void listen() {
+        std::lock_guard lock(listenMutex_);
+        listenLocked();
+    }
+    void listenLocked() {
+        try {
+            auto c = std::make_unique<Connection>(conninfo_);
+            c->exec(std::string("LISTEN ") + kBankChannel);
+            listener_ = std::move(c);
+        } catch (const PgError &) {
+            listener_.reset();
+        }
+    }
+
     static void migrate(Connection &c) {
         storage::Transaction t(c, "BEGIN");
         c.exec(kMigrationLock);
@@ -456,6 +562,10 @@ private:
     std::condition_variable returned_;
     std::vector<std::unique_ptr<Connection>> idle_;
     int open_ = 0;
+    // The connection that hears other replicas' bank changes; not one of the pool's.
+    std::mutex listenMutex_;
+    std::unique_ptr<Connection> listener_;
+    std::chrono::steady_clock::time_point lastListenAttempt_{};
 };
 
 }  // namespace

@@ -59,7 +59,10 @@ QuestionCache::QuestionCache(Store &store, std::chrono::milliseconds recheck) : 
 std::shared_ptr<const QuestionIndex> QuestionCache::current() {
     std::lock_guard lock(mutex_);
     const auto now = std::chrono::steady_clock::now();
-    if (stale_.exchange(false) || now - checked_ >= recheck_) {
+    // A change announced by another process is looked at at once; the periodic look covers a
+    // store that cannot announce.
+    const bool announced = store_.bankChangedElsewhere();
+    if (stale_.exchange(false) || announced || now - checked_ >= recheck_) {
         checked_ = now;
         const std::int64_t version = store_.bankVersion();
         if (!index_ || version != version_) {

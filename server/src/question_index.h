@@ -37,8 +37,9 @@ private:
     Positions genre_, artist_, clip_;
 };
 
-// Hands out the current index. Another process may change the bank too, so the store's version
-// is looked at again at most every `recheck`; changes made here are seen at once (invalidate()).
+// Hands out the current index. Changes made here (invalidate()) and changes another process
+// announces through the store are seen at once; otherwise the store's version is looked at again
+// every `recheck`.
 class QuestionCache {
 public:
     explicit QuestionCache(Store &store, std::chrono::milliseconds recheck = std::chrono::milliseconds(500));

@@ -54,14 +54,17 @@ CREATE TABLE IF NOT EXISTS feedback(
   email TEXT NOT NULL,
   subject TEXT NOT NULL,
   message TEXT NOT NULL,
-  received_at INTEGER NOT NULL);
+  received_at INTEGER NOT NULL,
+  bytes INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS video_errors(
   id INTEGER PRIMARY KEY,
   youtube_id TEXT NOT NULL,
   error TEXT NOT NULL,
   question TEXT NOT NULL,
   received_at INTEGER NOT NULL,
-  installation TEXT NOT NULL DEFAULT '');
+  installation TEXT NOT NULL DEFAULT '',
+  network TEXT NOT NULL DEFAULT '',
+  bytes INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS video_errors_by_clip ON video_errors(youtube_id);
 CREATE TABLE IF NOT EXISTS meta(
   key TEXT PRIMARY KEY,
@@ -71,6 +74,11 @@ CREATE TABLE IF NOT EXISTS meta(
 constexpr const char *kBumpVersion =
     "INSERT INTO meta(key, value) VALUES('bank_version', 1) "
     "ON CONFLICT(key) DO UPDATE SET value = value + 1";
+
+// Reads one counter of the meta table (0 when missing).
+constexpr const char *kMetaValue = "SELECT COALESCE((SELECT value FROM meta WHERE key = ?1), 0)";
+constexpr const char *kMetaAdd =
+    "INSERT INTO meta(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = value + excluded.value";
 
 
 class Statement {
@@ -179,6 +187,11 @@ bool hasColumn(Connection &c, const std::string &table, const std::string &colum
 // clip the old rule had retired (three reports of any origin) stays retired, so that the
 // operator decides with `restore` rather than an upgrade serving it again.
 void upgrade(Connection &c) {
+    // Older databases count their kept bytes once; the counters follow every write from then on.
+    if (!hasColumn(c, "feedback", "bytes"))
+        c.exec("ALTER TABLE feedback ADD COLUMN bytes INTEGER NOT NULL DEFAULT 0;"
+               "UPDATE feedback SET bytes = length(CAST(email AS BLOB)) + length(CAST(subject AS BLOB)) + "
+               "length(CAST(message AS BLOB));");
     if (!hasColumn(c, "video_errors", "installation"))
         c.exec("ALTER TABLE video_errors ADD COLUMN installation TEXT NOT NULL DEFAULT ''");
     if (!hasColumn(c, "clips", "retired")) {
@@ -186,6 +199,56 @@ void upgrade(Connection &c) {
                "ALTER TABLE clips ADD COLUMN retired_at INTEGER NOT NULL DEFAULT 0;"
                "ALTER TABLE clips ADD COLUMN restored_after INTEGER NOT NULL DEFAULT 0;"
                "UPDATE clips SET retired = 1 WHERE error_count >= 3;");
+    }
+    if (!hasColumn(c, "video_errors", "network"))
+        c.exec("ALTER TABLE video_errors ADD COLUMN network TEXT NOT NULL DEFAULT '';"
+               "ALTER TABLE video_errors ADD COLUMN bytes INTEGER NOT NULL DEFAULT 0;"
+               "UPDATE video_errors SET bytes = length(CAST(youtube_id AS BLOB)) + length(CAST(error AS BLOB)) + "
+               "length(CAST(question AS BLOB)) + length(CAST(installation AS BLOB));");
+    c.exec("INSERT OR IGNORE INTO meta(key, value) SELECT 'feedback_bytes', COALESCE(SUM(bytes), 0) FROM feedback;"
+           "INSERT OR IGNORE INTO meta(key, value) SELECT 'video_errors_bytes', COALESCE(SUM(bytes), 0) FROM video_errors;");
+}
+
+std::int64_t metaValue(Connection &c, const std::string &key) {
+    auto s = c.prepare(kMetaValue);
+    s.bind(1, key);
+    return s.step() ? s.integer64(0) : 0;
+}
+
+void metaAdd(Connection &c, const std::string &key, std::int64_t amount) {
+    auto s = c.prepare(kMetaAdd);
+    s.bind(1, key).bind(2, amount);
+    s.run();
+}
+
+// Counts a new row's bytes against the table's cap and drops the oldest rows while over it.
+// `table` is one of ours, never outside text.
+void keepWithinCap(Connection &c, const std::string &table, std::int64_t added, std::int64_t capBytes) {
+    const std::string bytesKey = table + "_bytes";
+    metaAdd(c, bytesKey, added);
+    std::int64_t kept = metaValue(c, bytesKey);
+    std::int64_t dropped = 0, droppedBytes = 0;
+    while (kept - droppedBytes > capBytes) {
+        std::vector<std::pair<std::int64_t, std::int64_t>> oldest;
+        {
+            auto s = c.prepare("SELECT id, bytes FROM " + table + " ORDER BY id LIMIT 256");
+            while (s.step()) oldest.emplace_back(s.integer64(0), s.integer64(1));
+        }
+        if (oldest.empty()) break;
+        std::int64_t last = 0;
+        for (const auto &[id, bytes] : oldest) {
+            if (kept - droppedBytes <= capBytes) break;
+            last = id;
+            droppedBytes += bytes;
+            ++dropped;
+        }
+        auto s = c.prepare("DELETE FROM " + table + " WHERE id <= ?1");
+        s.bind(1, last);
+        s.run();
+    }
+    if (dropped) {
+        metaAdd(c, bytesKey, -droppedBytes);
+        metaAdd(c, table + "_dropped", dropped);
     }
 }
 
@@ -263,7 +326,8 @@ public:
     std::optional<ClipRecord> clip(const std::string &youtubeId) override {
         Lease c(*this);
         auto s = c->prepare(
-            "SELECT youtube_id, title, genre, year, artist_mbid, license_id, ranked FROM clips WHERE youtube_id = ?1");
+            "SELECT youtube_id, title, genre, year, artist_mbid, license_id, ranked, retired FROM clips "
+            "WHERE youtube_id = ?1");
         s.bind(1, youtubeId);
         if (!s.step()) return std::nullopt;
         ClipRecord r;
@@ -274,6 +338,7 @@ public:
         r.artistMbid = s.text(4);
         r.licenseId = s.integer(5);
         r.ranked = s.integer(6);
+        r.retired = s.integer(7) != 0;
         return r;
     }
 
@@ -284,23 +349,31 @@ public:
         return s.step() ? s.integer(0) : 0;
     }
 
-    void addFeedback(const FeedbackRecord &f) override {
-        Lease c(*this);
-        auto s = c->prepare("INSERT INTO feedback(email, subject, message, received_at) VALUES(?1, ?2, ?3, ?4)");
-        s.bind(1, f.email).bind(2, f.subject).bind(3, f.message).bind(4, f.receivedAt);
-        s.run();
-    }
-
-    ReportOutcome addVideoError(const VideoErrorRecord &r, const RetirePolicy &policy) override {
+    void addFeedback(const FeedbackRecord &f, std::int64_t capBytes) override {
         Lease c(*this);
         storage::Transaction t(*c, "BEGIN IMMEDIATE");
         {
             auto s = c->prepare(
-                "INSERT INTO video_errors(youtube_id, error, question, received_at, installation) "
-                "VALUES(?1, ?2, ?3, ?4, ?5)");
-            s.bind(1, r.youtubeId).bind(2, r.error).bind(3, r.question).bind(4, r.receivedAt).bind(5, r.installation);
+                "INSERT INTO feedback(email, subject, message, received_at, bytes) VALUES(?1, ?2, ?3, ?4, ?5)");
+            s.bind(1, f.email).bind(2, f.subject).bind(3, f.message).bind(4, f.receivedAt).bind(5, storedBytes(f));
             s.run();
         }
+        keepWithinCap(*c, "feedback", storedBytes(f), capBytes);
+        t.commit();
+    }
+
+    ReportOutcome addVideoError(const VideoErrorRecord &r, const RetirePolicy &policy, std::int64_t capBytes) override {
+        Lease c(*this);
+        storage::Transaction t(*c, "BEGIN IMMEDIATE");
+        {
+            auto s = c->prepare(
+                "INSERT INTO video_errors(youtube_id, error, question, received_at, installation, network, bytes) "
+                "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+            s.bind(1, r.youtubeId).bind(2, r.error).bind(3, r.question).bind(4, r.receivedAt).bind(5, r.installation);
+            s.bind(6, r.network).bind(7, storedBytes(r));
+            s.run();
+        }
+        keepWithinCap(*c, "video_errors", storedBytes(r), capBytes);
         {
             auto s = c->prepare("UPDATE clips SET error_count = error_count + 1 WHERE youtube_id = ?1");
             s.bind(1, r.youtubeId);
@@ -309,9 +382,9 @@ public:
         ReportOutcome outcome;
         {
             auto s = c->prepare(
-                "SELECT COUNT(DISTINCT e.installation), c.retired FROM clips c JOIN video_errors e "
-                "ON e.youtube_id = c.youtube_id AND e.id > c.restored_after AND e.received_at > ?2 "
-                "WHERE c.youtube_id = ?1");
+                "SELECT MIN(COUNT(DISTINCT e.installation), COUNT(DISTINCT e.network)), c.retired FROM clips c "
+                "LEFT JOIN video_errors e ON e.youtube_id = c.youtube_id AND e.id > c.restored_after "
+                "AND e.received_at > ?2 AND e.installation <> '' AND e.network <> '' WHERE c.youtube_id = ?1");
             s.bind(1, r.youtubeId).bind(2, r.receivedAt - policy.windowSeconds);
             if (s.step()) {
                 outcome.installations = s.integer(0);
@@ -431,6 +504,10 @@ public:
         st.tournaments = count("SELECT COUNT(*) FROM tournaments");
         st.errorReports = count("SELECT COUNT(*) FROM video_errors");
         st.feedback = count("SELECT COUNT(*) FROM feedback");
+        st.errorReportBytes = metaValue(*c, "video_errors_bytes");
+        st.feedbackBytes = metaValue(*c, "feedback_bytes");
+        st.errorReportsDropped = metaValue(*c, "video_errors_dropped");
+        st.feedbackDropped = metaValue(*c, "feedback_dropped");
         return st;
     }
 

@@ -38,6 +38,7 @@ struct ClipRecord {
     std::string artistMbid;  // empty when the clip belongs to no artist challenge
     int licenseId = 0;
     int ranked = 0;
+    bool retired = false;  // filled on read
     std::vector<QuestionRecord> questions;  // filled for import; the clip fields are copied in on read
 };
 
@@ -68,18 +69,24 @@ struct FeedbackRecord {
 
 struct VideoErrorRecord {
     std::string youtubeId, error, question;
-    std::string installation;  // the reporting game installation; empty: an anonymous one
+    std::string installation;  // an installation id this service issued; empty: an anonymous one
+    std::string network;       // the sender's network (client_address.h); empty when unknown
     std::int64_t receivedAt = 0;
 };
 
-// When reports retire a clip: `installations` distinct installations within `windowSeconds`.
+// Bytes a record holds in the store, counted against the stored-bytes caps.
+std::int64_t storedBytes(const FeedbackRecord &feedback);
+std::int64_t storedBytes(const VideoErrorRecord &report);
+
+// When reports retire a clip: `installations` distinct issued installations, from as many
+// distinct networks, within `windowSeconds`. Anonymous reports never count.
 struct RetirePolicy {
     int installations = 3;
     std::int64_t windowSeconds = 24 * 3600;
 };
 
 struct ReportOutcome {
-    int installations = 0;  // distinct installations that reported the clip within the window
+    int installations = 0;  // the smaller of the distinct installations and networks counted
     bool retired = false;   // the clip is retired (now or before)
 };
 
@@ -95,6 +102,9 @@ struct StoreStats {
     int tournaments = 0;
     int errorReports = 0;
     int feedback = 0;
+    // What the kept records hold, and how many were dropped (oldest first) to stay under a cap.
+    std::int64_t errorReportBytes = 0, feedbackBytes = 0;
+    std::int64_t errorReportsDropped = 0, feedbackDropped = 0;
 };
 
 class Store {
@@ -106,6 +116,9 @@ public:
     virtual std::vector<BankQuestion> bankQuestions() = 0;
     // Changes with every import, retirement and restore, from any process.
     virtual std::int64_t bankVersion() = 0;
+    // True when another process has announced a bank change since the last call (a store shared
+    // by several processes tells them at once); never blocks.
+    virtual bool bankChangedElsewhere() { return false; }
 
     // Artists of the given genre tags (all when empty), in no particular order.
     virtual std::vector<ArtistRecord> artists(const std::vector<int> &genreTagIds) = 0;
@@ -116,10 +129,13 @@ public:
     // Reports stored for the clip, all installations and times.
     virtual int errorCount(const std::string &youtubeId) = 0;
 
-    virtual void addFeedback(const FeedbackRecord &feedback) = 0;
+    // Stores a mail; the oldest are dropped while all kept mails hold more than capBytes.
+    virtual void addFeedback(const FeedbackRecord &feedback, std::int64_t capBytes) = 0;
     // Stores a report and retires the clip when the policy says so. Reports made before the
-    // clip was last restored do not count again.
-    virtual ReportOutcome addVideoError(const VideoErrorRecord &report, const RetirePolicy &policy) = 0;
+    // clip was last restored do not count again. The oldest reports are dropped while all kept
+    // ones hold more than capBytes.
+    virtual ReportOutcome addVideoError(const VideoErrorRecord &report, const RetirePolicy &policy,
+                                        std::int64_t capBytes) = 0;
     virtual std::vector<RetiredClip> retiredClips() = 0;
     enum class Restore { Restored, NotRetired, NoSuchClip };
     // Serves a retired clip again.

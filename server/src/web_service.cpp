@@ -9,7 +9,10 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "client_address.h"
+#include "installations.h"
 #include "media_paths.h"
+#include "rate_limit.h"
 #include "selection.h"
 #include "vocabulary.h"
 
@@ -124,8 +127,10 @@ std::string bodyString(const json &body, const char *key) {
     return it->get<std::string>();
 }
 
-// Installation ids are made by the game: a random token, at most 64 of [A-Za-z0-9_-].
+// Installation ids travel in the clip id alphabet: at most 64 of [A-Za-z0-9_-].
 bool isValidInstallation(std::string_view id) { return id.empty() || isValidClipId(id); }
+
+constexpr std::chrono::seconds kHour{3600};
 
 unsigned defaultWorkers() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
@@ -145,7 +150,15 @@ std::optional<std::string> normalisePublicUrl(std::string_view text) {
 
 struct WebService::Impl {
     Impl(ServiceConfig c, Store &s)
-        : config(std::move(c)), store(s), auth(config.credentials), questionCache(s), server(serverOptions(config)) {}
+        : config(std::move(c)),
+          store(s),
+          auth(config.credentials),
+          installations(config.dataDir),
+          installationLimit(config.installationsPerHour, kHour),
+          feedbackLimit(config.feedbackPerHour, kHour),
+          reportLimit(config.reportsPerHour, kHour),
+          questionCache(s),
+          server(serverOptions(config)) {}
 
     static httpcore::ServerOptions serverOptions(const ServiceConfig &c) {
         httpcore::ServerOptions o;
@@ -162,6 +175,8 @@ struct WebService::Impl {
     ServiceConfig config;
     Store &store;
     BasicAuth auth;
+    InstallationIds installations;
+    RateLimiter installationLimit, feedbackLimit, reportLimit;
     QuestionCache questionCache;
     httpcore::Server server;
     std::string publicUrl;  // base of the addresses handed to players
@@ -178,14 +193,32 @@ struct WebService::Impl {
         return r;
     }
 
+    std::string clientOf(const Request &req) const {
+        return clientAddress(req.remoteAddress(), req.header("X-Forwarded-For"), config.trustedProxies);
+    }
+
+    // Writes are counted per client on the head, before the body is read or anything is stored.
+    std::optional<Response> refuseOverLimit(const Request &req, RateLimiter &limit) {
+        const std::string client = clientOf(req);
+        const std::string key = limitKeyOf(client);
+        if (limit.allow(key.empty() ? client : key)) return std::nullopt;
+        Response r = errorReply(429, "too many requests from this address; try again later");
+        r.header("Retry-After", std::to_string(limit.retryAfterSeconds()));
+        return r;
+    }
+
     template <typename F>
-    void add(const char *method, const char *pattern, Access access, F handler) {
+    void add(const char *method, const char *pattern, Access access, F handler, RateLimiter *limit = nullptr) {
         httpcore::Route route;
         route.method = method;
         route.pattern = pattern;
         route.bodyLimit = kMaxBodyBytes;
         if (access == Access::Service)
-            route.admit = [this](const Request &req) { return refuseWithoutCredentials(req); };
+            route.admit = [this, limit](const Request &req) {
+                auto refused = refuseWithoutCredentials(req);
+                if (!refused && limit) refused = refuseOverLimit(req, *limit);
+                return refused;
+            };
         route.handle = [handler](Request &req) -> Response {
             try {
                 return handler(req);
@@ -208,8 +241,12 @@ struct WebService::Impl {
         add("GET", R"(/api/challenge/([^/]*))", Access::Service, [this](const Request &req) { return challenges(req); });
         add("GET", R"(/api/tournament/([^/]*)/([^/]*)/([^/]*)/?)", Access::Service,
             [this](const Request &req) { return tournaments(req); });
-        add("POST", "/api/email", Access::Service, [this](const Request &req) { return email(req); });
-        add("POST", "/api/error", Access::Service, [this](const Request &req) { return videoError(req); });
+        add("POST", "/api/email", Access::Service, [this](const Request &req) { return email(req); }, &feedbackLimit);
+        add("POST", "/api/error", Access::Service, [this](const Request &req) { return videoError(req); },
+            &reportLimit);
+        add("POST", "/api/installation", Access::Service,
+            [this](const Request &) { return jsonReply(200, json{{"installation", installations.issue()}}); },
+            &installationLimit);
         add("GET", R"(/api/stream/([^/]+))", Access::Open,
             [this](const Request &req) { return media(req, req.match(1), false); });
         add("GET", "/watch", Access::Open, [this](const Request &req) { return watch(req); });
@@ -219,12 +256,16 @@ struct WebService::Impl {
             [this](const Request &) { return jsonReply(200, json{{"country", config.country}}); });
     }
 
-    // The refusal for a media request (400 malformed id, 404 not in the bank or no file), if any.
+    // The refusal for a media request (400 malformed id, 404 not in the bank or no file, 410
+    // retired), if any. Read from the store each time, so a retirement anywhere holds at once.
     std::optional<Response> checkMedia(const std::string &id, bool thumbnail) {
         if (!isValidClipId(id)) return errorReply(400, "malformed clip id");
         const fs::path file = thumbnail ? clipThumbnailPath(config.dataDir, id) : clipVideoPath(config.dataDir, id);
         std::error_code ec;
-        if (!store.clip(id) || !fs::is_regular_file(file, ec)) return errorReply(404, "no such clip");
+        const auto clip = store.clip(id);
+        if (!clip) return errorReply(404, "no such clip");
+        if (clip->retired) return errorReply(410, "this clip was retired");
+        if (!fs::is_regular_file(file, ec)) return errorReply(404, "no such clip");
         return std::nullopt;
     }
 
@@ -327,20 +368,23 @@ struct WebService::Impl {
         FeedbackRecord f{bodyString(body, "email"), bodyString(body, "subject"), bodyString(body, "message"),
                          nowSeconds()};
         if (f.message.find_first_not_of(" \t\r\n") == std::string::npos) throw BadRequest{"\"message\" is empty"};
-        store.addFeedback(f);
+        store.addFeedback(f, config.feedbackCapBytes);
         return jsonReply(200, json{{"stored", true}});
     }
 
     Response videoError(const Request &req) {
         const json body = parseBody(req);
         VideoErrorRecord r{bodyString(body, "youtube_id"), bodyString(body, "error"), bodyString(body, "question"),
-                           std::string(), nowSeconds()};
+                           std::string(), networkOf(clientOf(req)), nowSeconds()};
         if (body.contains("installation")) r.installation = bodyString(body, "installation");
         if (!isValidClipId(r.youtubeId)) throw BadRequest{"malformed \"youtube_id\""};
         if (!isValidInstallation(r.installation)) throw BadRequest{"malformed \"installation\""};
+        // Only ids handed out here count: invented ones would let one sender speak for many.
+        if (!r.installation.empty() && !installations.recognises(r.installation))
+            throw BadRequest{"\"installation\" was not issued by this service"};
         if (!store.clip(r.youtubeId)) return errorReply(404, "no such clip");
         const ReportOutcome outcome =
-            store.addVideoError(r, RetirePolicy{config.retireAfter, config.reportWindow.count()});
+            store.addVideoError(r, RetirePolicy{config.retireAfter, config.reportWindow.count()}, config.reportCapBytes);
         if (outcome.retired) questionCache.invalidate();
         return jsonReply(200, json{{"stored", true}, {"reports", outcome.installations}, {"retired", outcome.retired}});
     }

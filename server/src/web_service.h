@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "credentials.h"
 #include "store.h"
@@ -28,6 +29,15 @@ struct ServiceConfig {
     std::chrono::milliseconds bodyTimeout{30'000};
     std::chrono::milliseconds idleTimeout{60'000};
     std::size_t maxConnectionsPerAddress = 256;
+    // Peers (a balancer in front) whose X-Forwarded-For names the client; nobody else's is believed.
+    std::vector<std::string> trustedProxies;
+    // Per client address (IPv6: per /64) and hour.
+    int installationsPerHour = 10;
+    int feedbackPerHour = 10;
+    int reportsPerHour = 60;
+    // What all kept mails, and all kept reports, may hold; the oldest go first beyond it.
+    std::int64_t feedbackCapBytes = 64LL * 1024 * 1024;
+    std::int64_t reportCapBytes = 64LL * 1024 * 1024;
 };
 
 inline constexpr std::size_t kMaxBodyBytes = 64 * 1024;

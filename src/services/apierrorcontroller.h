@@ -1,8 +1,9 @@
 #pragma once
 // Reports videos whose clip failed (stream missing, undecodable, failing while it plays), so the service can
 // take them out of its question base once enough installations agree. Each report names this installation
-// by a random id made once and kept in the preference store. Fire-and-forget: nothing waits for a report or
-// depends on its outcome.
+// by the id the service issued to it (asked for before the first report, kept in the preference store), since
+// the service counts only ids of its own. Fire-and-forget: nothing waits for a report or depends on its
+// outcome.
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -28,7 +29,7 @@ public:
     QString youtube_id;
     QString error;    // the resolver's message
     QString question; // the slot's question text
-    QString installation;   // filled in by PostVideoErrorAsync
+    QString installation;   // filled in by PostVideoErrorAsync; empty while the service has issued none
 };
 
 class APIErrorController : public APIBaseClass {
@@ -40,12 +41,20 @@ public:
 
     // Sends one report; the outcome is only logged.
     Routine PostVideoErrorAsync(ErrorDetails details);
-    // This installation's id, made on first use and kept in the preference store.
+    // The id the service issued to this installation; empty until it has answered.
     static QString InstallationId();
+    // Where ids are issued: beside the report endpoint ("/api/installation").
+    QString InstallationURL() const;
 
     QString BaseURLError;
     bool UseLocalURL = false;
     QString LocalURLError;
+
+private:
+    // Asks the service for an id and keeps it; a failure is only logged (the report goes without one).
+    Task<void> RequestInstallationId();
+    // Reports that fail together wait for the one request for an id.
+    static inline bool requestingInstallation_ = false;
 };
 
 } // namespace orb

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The shipped local cluster, for real: a scratch PostgreSQL server, two replicas and nginx.
-#  - error reports for one clip from three installations, each sent to a different replica, retire
-#    it once, and both replicas stop serving it;
+#  - error reports for one clip from three issued installations on three networks, each sent to a
+#    different replica, retire it once, and both replicas stop serving it and its stream at once;
 #  - killing one replica while clients keep asking loses no question request.
 # Usage: test_cluster.sh BUILD_DIR
 set -uo pipefail
@@ -46,7 +46,7 @@ QUERY="/api/question/genre/10/rock/1960/2025/normal"
 # The clips a replica serves for the rock query, one id a line.
 served() { curl -sf -H "$AUTH" "$1$QUERY" | grep -o '"YouTubeVideoID":"[^"]*"' | sort -u | cut -d'"' -f4; }
 
-# --- reports from three installations, through different replicas, at once ---
+# --- reports from three installations on three networks, through different replicas, at once ---
 clip="$(served "$FRONT" | head -n 1)"
 if [ -z "$clip" ]; then
   bad "the front served no rock question"
@@ -54,8 +54,12 @@ else
   reporters=()
   for i in 1 2 3; do
     target="${REPLICAS[$(( i % 2 ))]}"
-    curl -s -o "$RUN/report-$i" -w '%{http_code}' -H "$AUTH" -H 'Content-Type: application/json' \
-      -d "{\"youtube_id\":\"$clip\",\"error\":\"Video unavailable\",\"question\":\"q\",\"installation\":\"inst-$i\"}" \
+    # Each game gets its id from the service, and reports from its own network.
+    installation="$(curl -sf --interface "127.0.$i.1" -X POST -H "$AUTH" "$target/api/installation" \
+      | sed -n 's/.*"installation": *"\([^"]*\)".*/\1/p')"
+    [ -n "$installation" ] || bad "no installation id issued to 127.0.$i.1"
+    curl -s --interface "127.0.$i.1" -o "$RUN/report-$i" -w '%{http_code}' -H "$AUTH" -H 'Content-Type: application/json' \
+      -d "{\"youtube_id\":\"$clip\",\"error\":\"Video unavailable\",\"question\":\"q\",\"installation\":\"$installation\"}" \
       "$target/api/error" >"$RUN/status-$i" &
     reporters+=($!)
   done
@@ -67,15 +71,19 @@ else
   counts="$(cat "$RUN"/report-* | grep -o '"reports":[0-9]*' | cut -d: -f2 | sort -n | tr '\n' ' ')"
   [ "$counts" = "1 2 3 " ] && ok "each replica saw the others' reports (counts $counts)" || bad "report counts: $counts"
   [ "$retired_now" -eq 1 ] && ok "the clip was retired by exactly one report" || bad "$retired_now replies said retired"
-  # Replicas re-read the bank when its version changes; give them a moment, then ask both.
-  gone=0
-  for _ in $(seq 1 50); do
-    a="$(served "${REPLICAS[0]}" | grep -cxF -- "$clip" || true)"
-    b="$(served "${REPLICAS[1]}" | grep -cxF -- "$clip" || true)"
-    [ "$a" -eq 0 ] && [ "$b" -eq 0 ] && { gone=1; break; }
-    sleep 0.1
+  # Every replica stops handing it out at once: no waiting before asking.
+  still=0
+  for _ in $(seq 1 15); do
+    for replica in "${REPLICAS[@]}" "$FRONT"; do
+      still=$((still + $(served "$replica" | grep -cxF -- "$clip" || true)))
+    done
   done
-  [ "$gone" -eq 1 ] && ok "neither replica serves the retired clip" || bad "a replica still serves $clip"
+  [ "$still" -eq 0 ] && ok "no replica serves the retired clip, at once" || bad "$still of 45 answers still had $clip"
+  gone=""
+  for replica in "${REPLICAS[@]}" "$FRONT"; do
+    gone+="$(curl -s -o /dev/null -w '%{http_code}' "$replica/api/stream/$clip") "
+  done
+  [ "$gone" = "410 410 410 " ] && ok "its stream is gone everywhere" || bad "stream statuses: $gone"
   retired_list="$("$BUILD/bin/orbitune-web" stats --data "$RUN/cluster/media" \
     --store "postgresql:///postgres?$(cat "$RUN/cluster/postgres/address")" 2>&1)"
   [ "$(grep -c -- "$clip" <<<"$retired_list")" -eq 1 ] && ok "stats lists the clip once as retired" \

@@ -202,6 +202,67 @@ TEST(HttpCore, MalformedOrOversizedHeadsAreRefusedAndClosed) {
     }
 }
 
+// Message framings a proxy in front could read differently from us (request smuggling): each is
+// refused with 400 and the connection closed, so no second request hides in the first one's body;
+// nothing reaches the route.
+struct FramingCase {
+    const char *name;
+    std::string head;  // up to the empty line
+    friend void PrintTo(const FramingCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class HttpCoreFraming : public ::testing::TestWithParam<FramingCase> {};
+
+TEST_P(HttpCoreFraming, AmbiguousFramingIsRefusedAndClosed) {
+    TestServer t;
+    RawConnection c(t.port);
+    // A complete chunked body of "hello", then a request that would be smuggled past a front.
+    const std::string smuggled = get("/echo/smuggled");
+    ASSERT_TRUE(c.send(GetParam().head + "\r\n5\r\nhello\r\n0\r\n\r\n" + smuggled));
+    auto r = c.readResponse();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400);
+    EXPECT_TRUE(c.waitClosed());
+    EXPECT_EQ(t.storedCount(), 0u);
+}
+
+const std::string kStoreHead = "POST /store HTTP/1.1\r\nHost: x\r\nX-Key: yes\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Smuggling, HttpCoreFraming,
+    ::testing::Values(
+        FramingCase{"ChunkedBesideLength", kStoreHead + "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n"},
+        FramingCase{"LengthBeforeChunked", kStoreHead + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n"},
+        FramingCase{"IdentityBesideLength", kStoreHead + "Transfer-Encoding: identity\r\nContent-Length: 5\r\n"},
+        FramingCase{"ChunkedThenIdentity", kStoreHead + "Transfer-Encoding: chunked, identity\r\n"},
+        FramingCase{"IdentityThenChunked", kStoreHead + "Transfer-Encoding: identity, chunked\r\n"},
+        FramingCase{"ChunkedTwice", kStoreHead + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n"},
+        FramingCase{"XChunked", kStoreHead + "Transfer-Encoding: xchunked\r\n"},
+        FramingCase{"Identity", kStoreHead + "Transfer-Encoding: identity\r\n"},
+        FramingCase{"Gzip", kStoreHead + "Transfer-Encoding: gzip\r\n"},
+        FramingCase{"FoldedCoding", kStoreHead + "Transfer-Encoding:\r\n chunked\r\n"},
+        FramingCase{"FoldedOtherHeader", kStoreHead + "Transfer-Encoding: chunked\r\nX-Note: one\r\n\ttwo\r\n"},
+        FramingCase{"FoldedAfterRequestLine", "POST /store HTTP/1.1\r\n Host: x\r\nX-Key: yes\r\n"
+                                              "Transfer-Encoding: chunked\r\n"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The one framing of a body that is not a length: exactly "chunked", in any letter case.
+TEST(HttpCore, PlainChunkedBodiesAreStillRead) {
+    TestServer t;
+    for (const char *coding : {"chunked", "Chunked", "CHUNKED"}) {
+        RawConnection c(t.port);
+        ASSERT_TRUE(c.send(kStoreHead + "Transfer-Encoding: " + coding + "\r\n\r\n5\r\nhello\r\n0\r\n\r\n" +
+                           get("/echo/after")));
+        auto stored = c.readResponse();
+        ASSERT_TRUE(stored) << coding;
+        EXPECT_EQ(stored->status, 200) << coding;
+        EXPECT_EQ(stored->body, "5");
+        auto next = c.readResponse();
+        ASSERT_TRUE(next) << coding;
+        EXPECT_EQ(next->body, "\"after:\"");
+    }
+}
+
 // What a client sends before going quiet, and which deadline must cut it.
 struct DeadlineCase {
     const char *name;

@@ -54,4 +54,10 @@ inline bool operator==(const StoreStats &a, const StoreStats &b) {
 
 inline nlohmann::json parsed(const Reply &r) { return nlohmann::json::parse(r.body, nullptr, false); }
 
+// An installation id the server issues to a game at the client address `from`; empty when refused.
+inline std::string issuedInstallation(const ServerProcess &server, const std::string &from = "127.0.0.1") {
+    const nlohmann::json reply = parsed(server.post("/api/installation", "", true, from));
+    return reply.is_object() && reply.contains("installation") ? reply["installation"].get<std::string>() : "";
+}
+
 }  // namespace orbitune::web::testing

@@ -1,6 +1,9 @@
 #include "server_process.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <poll.h>
@@ -248,10 +251,18 @@ Reply ServerProcess::get(const std::string &path, bool withCredentials, const ht
     return r;
 }
 
-Reply ServerProcess::post(const std::string &path, const std::string &body, bool withCredentials) const {
+Reply ServerProcess::post(const std::string &path, const std::string &body, bool withCredentials,
+                          const std::string &from, const httplib::Headers &headers) const {
     httplib::Client cli("127.0.0.1", port_);
     cli.set_read_timeout(10, 0);
-    httplib::Headers h;
+    // Any loopback address is this machine: binding to one makes the server see that client.
+    cli.set_socket_options([from](int sock) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+        ::bind(sock, reinterpret_cast<sockaddr *>(&local), sizeof local);
+    });
+    httplib::Headers h = headers;
     if (withCredentials) h.emplace("AUTHORIZATION", basicHeader(kCredentials));
     Reply r;
     if (auto res = cli.Post(path, h, body, "application/json")) r = {res->status, res->body, res->headers};

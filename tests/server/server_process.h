@@ -55,7 +55,9 @@ public:
     std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
     Reply get(const std::string &path, bool withCredentials = true, const httplib::Headers &headers = {}) const;
-    Reply post(const std::string &path, const std::string &body, bool withCredentials = true) const;
+    // A POST from the client address `from` (any 127.x.y.z).
+    Reply post(const std::string &path, const std::string &body, bool withCredentials = true,
+               const std::string &from = "127.0.0.1", const httplib::Headers &headers = {}) const;
 
     // Sends the signal and returns the exit code (-1 when it did not end within the timeout).
     int stop(int signal, int timeoutMs = 5000);

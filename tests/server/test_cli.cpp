@@ -162,7 +162,9 @@ TEST(ServerCli, ImportRefusesMediaOutsideTheBanksFolder) {
 TEST(ServerCli, StatsListsRetiredClipsAndRestoreServesOneAgain) {
     BankServer bank(BankServer::Content::TestBank, {"--retire-after", "1"});
     const std::string query = "/api/question/youtube/10/rockB/1960/2025/normal";
-    const std::string report = R"({"youtube_id":"rockB","error":"e","question":"q","installation":"one"})";
+    const std::string report = nlohmann::json{{"youtube_id", "rockB"}, {"error", "e"}, {"question", "q"},
+                                              {"installation", issuedInstallation(*bank.server)}}
+                                   .dump();
     ASSERT_EQ(parsed(bank.server->post("/api/error", report))["retired"], true);
     const RunResult stats = runWeb({"stats", "--data", bank.data.string()});
     ASSERT_EQ(stats.exitCode, 0) << stats.err;

@@ -44,54 +44,77 @@ TEST(ServerWrites, FeedbackIsStoredWithItsArrivalTime) {
     EXPECT_EQ(bank.stats().feedback, 1);
 }
 
+// A game installation with the id the server issued it, reporting from its own network.
+struct Reporter {
+    std::string from, installation;
+};
+
+Reporter reporterOn(const BankServer &bank, int network) {
+    const std::string from = "127.0." + std::to_string(network) + ".1";
+    return {from, issuedInstallation(*bank.server, from)};
+}
+
+Reply send(const BankServer &bank, const Reporter &reporter, const std::string &clip) {
+    return bank.server->post("/api/error", report(clip, reporter.installation), true, reporter.from);
+}
+
 TEST(ServerWrites, ReportedVideosAreCountedAndRetiredAfterTheThreshold) {
     BankServer bank(BankServer::Content::TestBank, {"--retire-after", "2"});
     const std::string rockQuery = "/api/question/genre/100/rock/1960/2025/normal";
     ASSERT_TRUE(servedClips(bank, rockQuery).count("rockA"));
+    const Reporter one = reporterOn(bank, 1), two = reporterOn(bank, 2);
 
-    Reply first = bank.server->post("/api/error", report("rockA", "install-1"));
+    Reply first = send(bank, one, "rockA");
     EXPECT_EQ(first.status, 200) << first.body;
     EXPECT_EQ(parsed(first)["reports"], 1);
     EXPECT_EQ(parsed(first)["retired"], false);
     EXPECT_TRUE(servedClips(bank, rockQuery).count("rockA"));
 
-    const Reply second = bank.server->post("/api/error", report("rockA", "install-2"));
+    const Reply second = send(bank, two, "rockA");
     EXPECT_EQ(parsed(second)["reports"], 2);
     EXPECT_EQ(parsed(second)["retired"], true);
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(servedClips(bank, rockQuery).count("rockA"));
     EXPECT_TRUE(servedClips(bank, "/api/question/youtube/10/rockA,rockB/1960/2025/normal") ==
                 std::set<std::string>{"rockB"});
 
-    const auto stored = rows(bank, "SELECT youtube_id, error, question, installation FROM video_errors");
+    const auto stored = rows(bank, "SELECT youtube_id, error, question, installation, network FROM video_errors");
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0][2], "Which \"tune\" is this? – Ünïcode");
-    EXPECT_EQ(stored[1][3], "install-2");
+    EXPECT_EQ(stored[1][3], two.installation);
+    EXPECT_EQ(stored[1][4], "127.0.2.0/24");
     EXPECT_EQ(bank.stats().errorReports, 2);
 }
 
 TEST(ServerWrites, ThreeInstallationsRetireByDefault) {
     BankServer bank;
     const std::string query = "/api/question/youtube/10/rockB/1960/2025/normal";
-    for (const char *installation : {"install-1", "install-2"})
-        ASSERT_EQ(bank.server->post("/api/error", report("rockB", installation)).status, 200);
+    for (int network : {1, 2}) ASSERT_EQ(send(bank, reporterOn(bank, network), "rockB").status, 200);
     EXPECT_EQ(servedClips(bank, query), std::set<std::string>{"rockB"});
-    ASSERT_EQ(bank.server->post("/api/error", report("rockB", "install-3")).status, 200);
+    ASSERT_EQ(send(bank, reporterOn(bank, 3), "rockB").status, 200);
     EXPECT_TRUE(servedClips(bank, query).empty());
 }
 
-// One installation (or any number of reports without one) is one voice, however often it reports.
+// One installation is one voice, however often and from wherever it reports; reports without an
+// issued installation are kept for the operator but speak for nobody.
 TEST(ServerWrites, RepeatedReportsFromOneInstallationCountOnce) {
     BankServer bank;
     const std::string query = "/api/question/youtube/10/rockC/1960/2025/normal";
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(parsed(bank.server->post("/api/error", report("rockC", "the-same-one")))["reports"], 1);
-    for (int i = 0; i < 5; ++i) {
-        const Reply anonymous = bank.server->post("/api/error", report("rockC"));
-        EXPECT_EQ(parsed(anonymous)["reports"], 2);
+    const Reporter same = reporterOn(bank, 1);
+    for (int network = 1; network <= 5; ++network) {
+        const Reply r = bank.server->post("/api/error", report("rockC", same.installation), true,
+                                          "127.0." + std::to_string(network) + ".1");
+        EXPECT_EQ(parsed(r)["reports"], 1);
+    }
+    for (int network = 6; network <= 10; ++network) {
+        const Reply anonymous =
+            bank.server->post("/api/error", report("rockC"), true, "127.0." + std::to_string(network) + ".1");
+        EXPECT_EQ(parsed(anonymous)["reports"], 1);
         EXPECT_EQ(parsed(anonymous)["retired"], false);
     }
     EXPECT_EQ(servedClips(bank, query), std::set<std::string>{"rockC"});
     EXPECT_EQ(bank.stats().errorReports, 10);
-    EXPECT_EQ(parsed(bank.server->post("/api/error", report("rockC", "another")))["retired"], true);
+    EXPECT_EQ(parsed(send(bank, reporterOn(bank, 11), "rockC"))["reports"], 2);
+    EXPECT_EQ(parsed(send(bank, reporterOn(bank, 12), "rockC"))["retired"], true);
     EXPECT_TRUE(servedClips(bank, query).empty());
 }
 
@@ -102,12 +125,13 @@ TEST(ServerWrites, OnlyReportsWithinTheWindowCount) {
         const auto old = std::chrono::duration_cast<std::chrono::seconds>(
                              (std::chrono::system_clock::now() - std::chrono::hours(25)).time_since_epoch())
                              .count();
-        const std::string sql = "INSERT INTO video_errors(youtube_id, error, question, received_at, installation) "
-                                "VALUES('rockD', 'e', 'q', " + std::to_string(old) + ", 'old-1'), ('rockD', 'e', 'q', " +
-                                std::to_string(old) + ", 'old-2')";
+        const std::string sql =
+            "INSERT INTO video_errors(youtube_id, error, question, received_at, installation, network) "
+            "VALUES('rockD', 'e', 'q', " + std::to_string(old) + ", 'old-1', '10.0.1.0/24'), ('rockD', 'e', 'q', " +
+            std::to_string(old) + ", 'old-2', '10.0.2.0/24')";
         ASSERT_TRUE(storeQuery(bank.data, sql));
     }
-    const Reply r = bank.server->post("/api/error", report("rockD", "new-1"));
+    const Reply r = send(bank, reporterOn(bank, 1), "rockD");
     EXPECT_EQ(parsed(r)["reports"], 1);
     EXPECT_EQ(parsed(r)["retired"], false);
     EXPECT_EQ(servedClips(bank, "/api/question/youtube/10/rockD/1960/2025/normal"), std::set<std::string>{"rockD"});

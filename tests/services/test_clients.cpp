@@ -453,20 +453,54 @@ TEST_F(ApiErrorReport, QuotationMarksAndNonAsciiLettersArriveIntact)
                                 .join(QChar(0x1f)));
 }
 
-// Every report names this installation, by an id made once and kept in the preference store.
-TEST_F(ApiErrorReport, ReportsCarryThisInstallationsLastingId)
+// Every report names this installation by the id the service issued it: asked for once, before the first
+// report, and kept in the preference store. Reports that fail together ask for one id between them.
+TEST_F(ApiErrorReport, ReportsCarryTheIdTheServiceIssued)
 {
     auto* api = create<APIErrorController>();
     scene.startAll();
-    PreferenceStore::instance().deleteKey(QStringLiteral("InstallationId"));
+    const auto installations = [&] {
+        return orbtest::queryDatabase(service.databasePath(), QStringLiteral("SELECT installation FROM video_errors"));
+    };
+    PreferenceStore::instance().deleteKey(QStringLiteral("IssuedInstallationId"));
     for (const char* clip : {"rock3", "rock4"})
         ASSERT_TRUE(run(api->PostVideoErrorAsync(ErrorDetails(QString::fromLatin1(clip), QStringLiteral("x"), {}))));
-    const QString id = PreferenceStore::instance().getString(QStringLiteral("InstallationId"));
-    EXPECT_EQ(id.size(), 32);
-    const QStringList rows =
-        orbtest::queryDatabase(service.databasePath(), QStringLiteral("SELECT installation FROM video_errors"));
-    EXPECT_EQ(rows, QStringList({id, id}));
-    EXPECT_EQ(APIErrorController::InstallationId(), id);
+    const QString first = APIErrorController::InstallationId();
+    EXPECT_EQ(first.size(), 54);
+    EXPECT_EQ(installations(), QStringList({first, first}));
+
+    // A fresh installation whose first three reports start at once.
+    PreferenceStore::instance().deleteKey(QStringLiteral("IssuedInstallationId"));
+    std::vector<RoutineHost::Id> together;
+    for (const char* clip : {"rock5", "rock6", "rock7"})
+        together.push_back(
+            host.start(api->PostVideoErrorAsync(ErrorDetails(QString::fromLatin1(clip), QStringLiteral("x"), {}))));
+    ASSERT_TRUE(stepUntil([&] {
+        return std::none_of(together.begin(), together.end(), [&](auto r) { return host.isRunning(r); });
+    }));
+    const QString second = APIErrorController::InstallationId();
+    EXPECT_EQ(second.size(), 54);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(installations(), QStringList({first, first, second, second, second}));
+}
+
+// An id the service does not know (its data was replaced, or the game made one up before ids were issued) is
+// dropped when a report is refused for it, and the next report asks for a new one.
+TEST_F(ApiErrorReport, AnIdTheServiceDoesNotKnowIsReplaced)
+{
+    auto* api = create<APIErrorController>();
+    scene.startAll();
+    PreferenceStore::instance().setString(QStringLiteral("IssuedInstallationId"), QStringLiteral("made-up-by-the-game"));
+    log::Capture log;
+    ASSERT_TRUE(run(api->PostVideoErrorAsync(ErrorDetails(QStringLiteral("rock3"), QStringLiteral("x"), {}))));
+    EXPECT_FALSE(log.contains(QStringLiteral("The form was uploaded")));
+    EXPECT_TRUE(APIErrorController::InstallationId().isEmpty());
+    ASSERT_TRUE(run(api->PostVideoErrorAsync(ErrorDetails(QStringLiteral("rock3"), QStringLiteral("x"), {}))));
+    EXPECT_TRUE(log.contains(QStringLiteral("The form was uploaded")));
+    const QString id = APIErrorController::InstallationId();
+    EXPECT_EQ(id.size(), 54);
+    EXPECT_EQ(orbtest::queryDatabase(service.databasePath(), QStringLiteral("SELECT installation FROM video_errors")),
+              QStringList({id}));
 }
 
 TEST_F(ApiErrorReport, ServiceDownIsOnlyLogged)

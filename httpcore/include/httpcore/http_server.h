@@ -9,7 +9,8 @@
 // head is at most `maxHeaderBytes`, the body at most the route's `bodyLimit` whatever the transfer
 // encoding (chunked included), and one client address (for IPv6, one /64 network) holds at most
 // `maxConnectionsPerAddress` connections (more get 503 and are closed). Keep-alive and pipelined requests are answered in
-// order.
+// order. A body is framed by one Content-Length or by Transfer-Encoding "chunked" alone: both at once, any other
+// coding, or a folded header line get 400 and the connection closed.
 //
 // Use:
 //

@@ -1,5 +1,7 @@
 #include "internal/store_common.h"
 
+#include "store.h"
+
 namespace orbitune::web::storage {
 namespace {
 // A character no answer text holds.
@@ -29,3 +31,16 @@ std::vector<std::string> splitAnswers(const std::string &joined) {
 }
 
 }  // namespace orbitune::web::storage
+
+namespace orbitune::web {
+
+std::int64_t storedBytes(const FeedbackRecord &f) {
+    return static_cast<std::int64_t>(f.email.size() + f.subject.size() + f.message.size());
+}
+
+std::int64_t storedBytes(const VideoErrorRecord &r) {
+    return static_cast<std::int64_t>(r.youtubeId.size() + r.error.size() + r.question.size() + r.installation.size() +
+                                     r.network.size());
+}
+
+}  // namespace orbitune::web
