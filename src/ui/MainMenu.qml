@@ -49,6 +49,9 @@ Item {
             Text {
                 id: badgeText
                 anchors.centerIn: parent
+                width: parent.width - 48
+                horizontalAlignment: Text.AlignHCenter
+                fontSizeMode: Text.HorizontalFit; minimumPixelSize: 30
                 text: ui.fortuneWheel.textTimerBonus.text
                 scale: ui.fortuneWheel.textTimerBonus.scale
                 color: "#ffd23f"; font.pixelSize: 62; font.bold: true

@@ -16,8 +16,12 @@ Rectangle {
     color: area.pressed ? Qt.darker(accent, 1.3) : accent
     border.color: "#ffffff"
     border.width: 4
+    // A long label (or a longer language) is set smaller rather than run past the button's edges.
     Text {
         anchors.centerIn: parent
+        width: button.width - 48
+        horizontalAlignment: Text.AlignHCenter
+        fontSizeMode: Text.HorizontalFit; minimumPixelSize: 24
         text: button.label
         color: "#ffffff"
         font.pixelSize: button.fontSize
