@@ -67,6 +67,10 @@
         <source>BACK</source>
         <translation>رجوع</translation>
     </message>
+    <message>
+        <source>No challenges in this genre yet: try another one</source>
+        <translation>لا توجد تحديات في هذا النوع بعد: جرّب نوعًا آخر</translation>
+    </message>
 </context>
 <context>
     <name>ContactPanel</name>
