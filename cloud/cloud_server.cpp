@@ -86,6 +86,20 @@ std::optional<httpcore::Response> admitted(bool authStyle, F&& f)
     }
 }
 
+// An event stream's sink: the HTTP answer being written, for as long as it lasts.
+StreamSink sinkOf(const std::shared_ptr<httpcore::ResponseStream>& out)
+{
+    std::weak_ptr<httpcore::ResponseStream> weak = out;
+    return {[weak](std::string piece) {
+                auto s = weak.lock();
+                return s && s->write(std::move(piece));
+            },
+            [weak] {
+                if (auto s = weak.lock())
+                    s->end();
+            }};
+}
+
 // A node's ETag: a digest of its JSON text as the caller may read it, so that it tells nothing of what the
 // caller may not see. Keys come sorted, so equal values always give equal tags.
 std::string etagOf(const std::string& text)
@@ -136,6 +150,8 @@ CloudServer::CloudServer(const std::string& dataDir, ServerOptions options)
       m_standins(m_store, m_folder, m_verifier),
       m_accounts(m_store, m_folder, m_signer, m_standins.verifier, &m_hub, options.accounts),
       m_inbox(m_store),
+      m_crashes(m_store),
+      m_push(m_store, options.streams),
       m_inboxPosts(options.inboxPerClient, std::chrono::hours(1))
 {
     if (auto key = m_folder.adminKey())
@@ -157,6 +173,7 @@ CloudServer::CloudServer(const std::string& dataDir, ServerOptions options)
     });
     routes();
     m_keeper = std::thread([this] { keepStreams(); });
+    m_push.start();
 }
 
 CloudServer::~CloudServer()
@@ -191,6 +208,7 @@ void CloudServer::run()
 void CloudServer::stop()
 {
     m_hub.endAll();
+    m_push.endAll();
     m_http->stop();
 }
 
@@ -252,6 +270,12 @@ void CloudServer::routes()
     on("POST", "/v1/analytics/events", m_options.maxAccountBody, false, &CloudServer::analytics, inboxHead);
     on("POST", "/v1/crash/reports", m_options.maxAccountBody, false, &CloudServer::crashReport, inboxHead);
     on("POST", "/v1/messaging/tokens", m_options.maxAccountBody, false, &CloudServer::pushToken, inboxHead);
+    on("GET", "/v1/messaging/stream", 0, false, &CloudServer::pushStream, [this](const Request& req) {
+        return admitted(false, [&] {
+            if (!callerOf(req).viewer.isPlayer())
+                throw ApiError(401, "Permission denied");
+        });
+    });
     // The stand-ins of the social network and of Sign in with Apple, and invitation redemption.
     registerStandinRoutes(*m_http, m_standins, m_options.maxAccountBody, [this](const Request& req) {
         const Caller caller = callerOf(req);
@@ -340,19 +364,24 @@ CloudServer::Response CloudServer::analytics(Request& req)
                 throw ApiError(400, "Invalid event name");
         }
     }
-    m_inbox.store("analytics", caller.viewer.uid, instance, json);
+    m_inbox.store("analytics", caller.viewer.uid, instance, req.body());
     return jsonReply(200, "{}");
 }
 
 CloudServer::Response CloudServer::crashReport(Request& req)
 {
     const Caller caller = callerOf(req);
-    if (!caller.viewer.isPlayer())
-        throw ApiError(401, "Permission denied");
     const Json json = parseBody(req.body());
     if (!json.is_object() || !json.contains("message") || !json["message"].is_string())
         throw ApiError(400, "A crash report needs a \"message\"");
-    m_inbox.store("crash", caller.viewer.uid, json.value("appInstanceId", ""), json);
+    // A guest's game crashes too: it reports by its installation, as analytics does.
+    const std::string instance = json.contains("appInstanceId") && json["appInstanceId"].is_string()
+                                     ? json["appInstanceId"].get<std::string>().substr(0, 64)
+                                     : std::string();
+    if (!caller.viewer.isPlayer() && instance.empty())
+        throw ApiError(401, "Sign in or give an appInstanceId");
+    m_crashes.store(caller.viewer.isPlayer() ? "player:" + caller.viewer.uid : "instance:" + instance,
+                    req.remoteAddress(), json);
     return jsonReply(200, "{}");
 }
 
@@ -361,12 +390,38 @@ CloudServer::Response CloudServer::pushToken(Request& req)
     const Caller caller = callerOf(req);
     if (!caller.viewer.isPlayer())
         throw ApiError(401, "Permission denied");
-    const Json json = parseBody(req.body());
-    const std::string token = json.is_object() ? json.value("token", "") : "";
-    if (token.empty() || token.size() > 4096)
-        throw ApiError(400, "A registration needs a \"token\"");
-    m_inbox.registerPushToken(caller.viewer.uid, token, json.value("platform", ""));
-    return jsonReply(200, "{}");
+    const Json json = parseBody(req.body().empty() ? "{}" : req.body());
+    if (!json.is_object())
+        throw ApiError(400, "Invalid data; expected an object");
+    auto text = [&](const char* name) {
+        return json.contains(name) && json[name].is_string() ? json[name].get<std::string>() : std::string();
+    };
+    // The token is the server's to issue: a client may only present the one it was given before.
+    const std::string token = m_push.registerDevice(caller.viewer.uid, text("platform"), text("token"));
+    return jsonReply(200, jsonText(Json{{"token", token}}));
+}
+
+CloudServer::Response CloudServer::pushStream(Request& req)
+{
+    const Caller caller = callerOf(req);
+    auto out = std::make_shared<httpcore::ResponseStream>(m_options.streams.backlogBytes);
+    auto open = std::make_shared<OpenStream>();
+    open->caller = caller;
+    open->idToken = idTokenOf(req);
+    open->listener = m_push.open(caller.viewer.uid, req.param("token"), req.remoteAddress(), sinkOf(out));
+    open->nextKeepAlive = std::chrono::steady_clock::now() + m_options.keepAlive;
+    // The first event says the stream is open: messages sent from then on reach this game.
+    open->listener->start({"ready", "null"});
+    out->onFinished([this, open] {
+        m_push.close(open->listener);
+        std::lock_guard lk(m_streamsMutex);
+        m_streams.erase(open);
+    });
+    {
+        std::lock_guard lk(m_streamsMutex);
+        m_streams.insert(open);
+    }
+    return httpcore::Response::stream(200, "text/event-stream", out).header("Cache-Control", "no-cache");
 }
 
 std::string CloudServer::readNode(TreeView& view, const TreePath& path, const TreeQuery& query,
@@ -518,21 +573,12 @@ CloudServer::Response CloudServer::stream(const TreePath& path, const TreeQuery&
                                           const std::string& idToken, const std::string& address)
 {
     auto out = std::make_shared<httpcore::ResponseStream>(m_options.streams.backlogBytes);
-    std::weak_ptr<httpcore::ResponseStream> weak = out;
-    StreamSink sink{[weak](std::string piece) {
-                        auto s = weak.lock();
-                        return s && s->write(std::move(piece));
-                    },
-                    [weak] {
-                        if (auto s = weak.lock())
-                            s->end();
-                    }};
     auto open = std::make_shared<OpenStream>();
     open->query = query;
     open->caller = caller;
     open->idToken = idToken;
     // Subscribing before reading means no commit can fall between the snapshot and the first event.
-    open->listener = m_hub.subscribe(path, caller.viewer, query.ordered(), address, std::move(sink));
+    open->listener = m_hub.subscribe(path, caller.viewer, query.ordered(), address, sinkOf(out));
     std::string text;
     try {
         m_store.read([&](TreeView& view) { text = readNode(view, path, query, caller.viewer); });

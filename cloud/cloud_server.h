@@ -1,19 +1,21 @@
 #pragma once
 // The HTTP face of the stand-in: the realtime database ("<path>.json" with GET/PUT/PATCH/POST/DELETE,
-// queries and event streams), the identity endpoints under /v1/accounts:* and /v1/token, and the analytics,
-// crash-report and push-registration endpoints, and the stand-ins of the social network and of Sign in with
-// Apple (standin_routes.h), served by the shared asynchronous HTTP core. Every route is
-// registered in routes(). Reads may ask for the node's ETag and PUT/DELETE may be made conditional on it. A request's path and token are checked from its head, before its body is read;
+// queries and event streams), the identity endpoints under /v1/accounts:* and /v1/token, the analytics,
+// crash-report and push endpoints (registration and the message stream), and the stand-ins of the social
+// network and of Sign in with Apple (standin_routes.h), served by the shared asynchronous HTTP core. Every
+// route is registered in routes(). Reads may ask for the node's ETag and PUT/DELETE may be made conditional on it. A request's path and token are checked from its head, before its body is read;
 // bodies over the route's limit get 413. Event streams hold no thread: the commit publisher writes their
 // events, and one keeper thread sends keep-alives, checks tokens and refreshes queried streams.
 #include "access_rules.h"
 #include "accounts.h"
 #include "artist_storage.h"
+#include "crash_reports.h"
 #include "data_folder.h"
 #include "event_hub.h"
 #include "id_tokens.h"
 #include "identity_providers.h"
 #include "inbox.h"
+#include "push_center.h"
 #include "rate_limiter.h"
 #include "standin_routes.h"
 #include "tree_store.h"
@@ -89,6 +91,7 @@ private:
     Response analytics(Request& req);
     Response crashReport(Request& req);
     Response pushToken(Request& req);
+    Response pushStream(Request& req);
     Response stream(const TreePath& path, const TreeQuery& query, const Caller& caller, const std::string& idToken,
                     const std::string& address);
     void keepStreams();                  // the keeper thread
@@ -113,6 +116,8 @@ private:
     Standins m_standins;   // the social network and Sign in with Apple, and invitation redemption
     Accounts m_accounts;
     Inbox m_inbox;
+    CrashReports m_crashes;
+    PushCenter m_push;
     RateLimiter m_inboxPosts;
     std::optional<std::string> m_adminKeyDigest;
 

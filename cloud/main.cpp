@@ -9,6 +9,8 @@
 //   orbitune-cloud get PATH --data DIR
 //   orbitune-cloud users --data DIR
 //   orbitune-cloud events --data DIR
+//   orbitune-cloud crashes --data DIR
+//   orbitune-cloud push --data DIR (--to UID | --all) --title T --body B [--data-json J]
 //   orbitune-cloud revoke UID --data DIR
 //   orbitune-cloud social-seed JSON --data DIR
 //   orbitune-cloud apple-seed JSON --data DIR
@@ -16,8 +18,10 @@
 #include "apple_standin.h"
 #include "artist_cards.h"
 #include "cloud_server.h"
+#include "crash_reports.h"
 #include "data_folder.h"
 #include "inbox.h"
+#include "push_center.h"
 #include "social_standin.h"
 #include "tree_store.h"
 
@@ -44,6 +48,8 @@ int usage()
                  "       orbitune-cloud get PATH --data DIR\n"
                  "       orbitune-cloud users --data DIR\n"
                  "       orbitune-cloud events --data DIR\n"
+                 "       orbitune-cloud crashes --data DIR             # the crash reports kept\n"
+                 "       orbitune-cloud push --data DIR (--to UID | --all) --title T --body B [--data-json J]\n"
                  "       orbitune-cloud revoke UID --data DIR\n"
                  "       orbitune-cloud social-seed JSON --data DIR   # social test users and friendships\n"
                  "       orbitune-cloud apple-seed JSON --data DIR    # Sign in with Apple test accounts\n";
@@ -128,9 +134,39 @@ int serve(const std::map<std::string, std::string>& opts)
     return 0;
 }
 
-int operatorCommand(const std::vector<std::string>& args, const std::string& dataDir)
+// Sends a message to the running games of one player or of everyone, through the running server.
+int push(const std::map<std::string, std::string>& opts, cloud::TreeStore& store)
+{
+    const bool all = opts.count("--all") > 0;
+    if (all == (opts.count("--to") > 0) || !opts.count("--title") || !opts.count("--body"))
+        return usage();
+    const std::string uid = all ? std::string() : opts.at("--to");
+    if (!all) {
+        cloud::Accounts::createTables(store);
+        bool known = false;
+        for (const auto& u : cloud::Accounts::listUsers(store))
+            known = known || u.value("localId", "") == uid;
+        if (!known) {
+            std::cerr << "orbitune-cloud: no such account: " << uid.substr(0, 128) << std::endl;
+            return 1;
+        }
+    }
+    const cloud::Json message = cloud::PushCenter::message(opts.at("--title"), opts.at("--body"),
+                                                           opts.count("--data-json") ? opts.at("--data-json") : "");
+    cloud::PushCenter tables(store, {});   // in case this folder was never served by this build
+    const auto reached = cloud::PushCenter::send(store, uid, message, std::chrono::seconds(5));
+    if (!reached) {
+        std::cerr << "orbitune-cloud: no running server on this data folder took the message" << std::endl;
+        return 1;
+    }
+    std::cout << "delivered to " << *reached << (*reached == 1 ? " running game" : " running games") << std::endl;
+    return 0;
+}
+
+int operatorCommand(const std::vector<std::string>& args, const std::map<std::string, std::string>& opts)
 {
     const std::string& cmd = args[0];
+    const std::string& dataDir = opts.at("--data");
     cloud::DataFolder folder(dataDir);
     cloud::TreeStore store(folder.databaseFile());
     auto pathArg = [&](size_t i) {
@@ -158,6 +194,14 @@ int operatorCommand(const std::vector<std::string>& args, const std::string& dat
         cloud::Accounts::createTables(store);
         for (const auto& u : cloud::Accounts::listUsers(store))
             std::cout << u.dump() << "\n";
+        return 0;
+    }
+    if (cmd == "push" && args.size() == 1)
+        return push(opts, store);
+    if (cmd == "crashes" && args.size() == 1) {
+        cloud::CrashReports reports(store);
+        for (const auto& r : reports.list())
+            std::cout << r.dump() << "\n";
         return 0;
     }
     if (cmd == "events" && args.size() == 1) {
@@ -197,7 +241,9 @@ int main(int argc, char** argv)
     std::map<std::string, std::string> opts;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a.rfind("--", 0) == 0) {
+        if (a == "--all") {
+            opts[a] = "";   // the one switch without a value
+        } else if (a.rfind("--", 0) == 0) {
             if (i + 1 >= argc)
                 return usage();
             opts[a] = argv[++i];
@@ -211,7 +257,7 @@ int main(int argc, char** argv)
         if (words.empty() && opts.count("--listen"))
             return serve(opts);
         if (!words.empty())
-            return operatorCommand(words, opts.at("--data"));
+            return operatorCommand(words, opts);
     } catch (const std::exception& e) {
         std::cerr << "orbitune-cloud: " << e.what() << std::endl;
         return 1;

@@ -169,12 +169,18 @@ void buildGame(Scene& scene, AppModel* model)
     if (analytics) {
         QObject::connect(ui, &UIController::screenShown, analytics,
                          [analytics](const QString& name) { analytics->SetCurrentScreen(name, name); });
-        QObject::connect(ui, &UIController::gameStarting, analytics, [ui, analytics](int kind) {
-            if (kind != int(GameTypeEnum::Survival))
-                return;
-            const GameTypeListClass& entry = GameTypeManager::Instance()->GameTypeList[kind];
-            analytics->SetGamePlayStart(entry.GameType, entry.MusicGenre, entry.MusicYearStart, entry.MusicYearEnd,
-                                        DataController::Instance()->UserLevel());
+        // A survival game and an artist challenge each send their start event; a rush game sends none.
+        QObject::connect(ui, &UIController::gameStarting, analytics, [analytics](int kind) {
+            if (kind == int(GameTypeEnum::Survival)) {
+                const GameTypeListClass& entry = GameTypeManager::Instance()->GameTypeList[kind];
+                analytics->SetGamePlayStart(entry.GameType, entry.MusicGenre, entry.MusicYearStart, entry.MusicYearEnd,
+                                            DataController::Instance()->UserLevel());
+            } else if (kind == int(GameTypeEnum::Artist)) {
+                if (const ChallengesManager* challenges = ChallengesManager::Instance()) {
+                    const UserArtistChallengesClass& challenge = challenges->ArtistSelectedChallengeClass;
+                    analytics->SetArtistChallengeStart(challenge.name, challenge.genre_tag_id, challenge.level);
+                }
+            }
         });
     }
     ui->GamePlay()->configure(settings.section<GamePlayScreenSettings>(QStringLiteral("GamePlayScreen")));

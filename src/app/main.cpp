@@ -21,6 +21,7 @@
 #include "engine/media/pictures.h"
 #include "engine/media/audio.h"
 #include "engine/device/device.h"
+#include "engine/base/crashcapture.h"
 #include "engine/base/files.h"
 #include "engine/time/gameloop.h"
 #include "engine/media/videoframe.h"
@@ -120,6 +121,8 @@ int main(int argc, char* argv[])
                                QStringLiteral("Put up every panel and dialog with sample data, write DIR/NAME.png for "
                                               "each and exit (3 on any QML warning)."),
                                QStringLiteral("DIR"));
+    QCommandLineOption crashOpt(QStringLiteral("crash-test"),
+                                QStringLiteral("Crash on purpose once started (the next start sends the report)."));
     QCommandLineOption languageOpt(QStringLiteral("language"),
                                    QStringLiteral("Interface language for this run: en, es or ar."), QStringLiteral("CODE"));
     QCommandLineOption scriptOpt(QStringLiteral("script"),
@@ -127,7 +130,7 @@ int main(int argc, char* argv[])
                                                 "(see docs/SCRIPTING.md); exit 4 on a failed expectation, 2 on a bad line."),
                                  QStringLiteral("FILE"));
     cli.addOptions({scriptOpt, settingsOpt, shotOpt, quitOpt, autoplayOpt, chaosOpt, modeOpt, artistOpt, signInOpt, roundsOpt, seedOpt, accuracyOpt, shotsOpt, checkOpt,
-                    backendOpt, resolverOpt, tourOpt, languageOpt});
+                    backendOpt, resolverOpt, tourOpt, languageOpt, crashOpt});
     cli.process(app);
     const QString languageName = LanguageManager::nameOfCode(cli.value(languageOpt));
     if (cli.isSet(languageOpt) && languageName.isEmpty()) {
@@ -158,6 +161,8 @@ int main(int argc, char* argv[])
         return 2;
     Files::makeDirs(settings.dataDir());
     log::setFileFolder(settings.dataDir());
+    // A fatal crash from here on leaves a report that the next start sends.
+    crash::install(settings.dataDir());
     PreferenceStore::instance().open(QDir(settings.dataDir()).filePath(QStringLiteral("prefs.json")));
     LocalNotifications::instance().open(QDir(settings.dataDir()).filePath(QStringLiteral("notifications.json")));
     // The language manager applies the stored choice as the main scene starts.
@@ -277,6 +282,12 @@ int main(int argc, char* argv[])
         QObject::connect(scripted.get(), &ScriptRunner::finished, &app, [](int code) { QCoreApplication::exit(code); });
         scripted->begin();
     }
+    // Once the main scene runs, so that the report shows a stack from inside the game.
+    if (cli.isSet(crashOpt))
+        QObject::connect(&model, &AppModel::changed, &model, [&model, &appCalls] {
+            if (model.gameLoaded())
+                appCalls.after(0.5, [] { crash::crashOnPurpose(); }, Clock::Real);
+        });
     if (cli.isSet(quitOpt))
         appCalls.after(cli.value(quitOpt).toDouble(), [] { QGuiApplication::quit(); }, Clock::Real);
 

@@ -1,10 +1,12 @@
 // The engine layer's hosted-service clients against the real stand-in: database reads, writes, conditional
-// writes and ordered queries, event-stream listeners, the auth client's session and error codes, and the analytics events.
+// writes and ordered queries, event-stream listeners, the auth client's session and error codes, the
+// analytics events and the push-message stream.
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 
 #include "accounts/analyticsmodel.h"
 #include "accounts/authmodel.h"
@@ -404,8 +406,12 @@ TEST_F(Analytics, EventsCarryTheirParametersAndReachTheService)
         return out.contains("game_play_end");
     };
     ASSERT_TRUE(stepUntil(stored, 15000)) << out.toStdString();
-    EXPECT_TRUE(out.contains("game_play_start"));
-    EXPECT_TRUE(out.contains("1980-Today"));
+    // Each event's parameters arrive in the order the event defines, not sorted by name.
+    EXPECT_TRUE(out.contains(R"("params":{"game_type":"Survival","genre":"hip_hop","year_range":"1980-Today","user_level":3})"))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(R"("params":{"game_type":"Survival","genre":"rock","total_answers":10,"correct_answers":7,"score":900,"round":2})"))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(R"("params":{"artist":"Artist","genre":"999","challenge_level":2})")) << out.toStdString();
     CloudApp::release();
 }
 
@@ -423,6 +429,57 @@ TEST_F(Analytics, OneDeviceCanBeLeftOut)
     analytics->InitializeAnalytics(true);
     EXPECT_TRUE(AnalyticsClient::instance().isCollectionEnabled());
     EXPECT_EQ(AnalyticsClient::instance().sessionTimeout(), 1800);
+}
+
+// --- push messages ---
+
+using PushMessages = AccountsTest;
+
+TEST_F(PushMessages, ArriveThroughTheStreamAgainAfterTheServiceRestartsAndStopAtSignOut)
+{
+    ASSERT_EQ(await(CloudApp::checkDependencies({QUrl(server->url()), QStringLiteral("orbitune-test"), {}})), DependencyStatus::Available);
+    const QString uid = signUp(QStringLiteral("push@example.com"));
+    ASSERT_FALSE(uid.isEmpty());
+    auto* push = scene->addNode(QStringLiteral("PushMessagesModel"))->add<PushMessagesModel>();
+    QStringList tokens;
+    QObject owner;   // the connection goes with the test
+    QObject::connect(&MessagingClient::instance(), &MessagingClient::tokenReceived, &owner, [&](const QString& t) { tokens.append(t); });
+    log::Capture capture;
+    push->InitializePushMessaging(true);
+    MessagingClient& client = MessagingClient::instance();
+    ASSERT_TRUE(stepUntil([&] { return client.isListening(); }, 15000));
+    auto send = [&](const QString& body) {
+        QProcess p;
+        p.start(CloudServer::binary(), {QStringLiteral("push"), QStringLiteral("--data"), server->dataDir(), QStringLiteral("--to"), uid,
+                                        QStringLiteral("--title"), QStringLiteral("Hi"), QStringLiteral("--body"), body});
+        p.waitForFinished(20000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    EXPECT_EQ(send(QStringLiteral("first")), QStringLiteral("delivered to 1 running game"));
+    ASSERT_TRUE(stepUntil([&] { return capture.contains(QStringLiteral("body: first")); }));
+    EXPECT_TRUE(capture.contains(QStringLiteral("title: Hi")));
+    EXPECT_TRUE(capture.contains(QStringLiteral("from: orbitune-cloud")));
+
+    // The stream comes back by itself after a restart, with the same device.
+    ASSERT_TRUE(server->restart()) << server->failure().toStdString();
+    ASSERT_TRUE(stepUntil([&] { return !client.isListening(); }, 15000));
+    ASSERT_TRUE(stepUntil([&] { return client.isListening(); }, 15000));
+    EXPECT_EQ(send(QStringLiteral("second")), QStringLiteral("delivered to 1 running game"));
+    ASSERT_TRUE(stepUntil([&] { return capture.contains(QStringLiteral("body: second")); }));
+    ASSERT_FALSE(tokens.isEmpty());
+    EXPECT_EQ(QSet<QString>(tokens.begin(), tokens.end()).size(), 1);   // one device throughout
+    for (const QString& line : capture.lines())
+        EXPECT_FALSE(line.contains(tokens.first())) << line.toStdString();
+
+    // Signed out, the game listens no more; the next player registers a device of his own.
+    AuthClient::instance().signOut();
+    ASSERT_TRUE(stepUntil([&] { return !client.isListening(); }));
+    EXPECT_EQ(send(QStringLiteral("nobody")), QStringLiteral("delivered to 0 running games"));
+    ASSERT_FALSE(signUp(QStringLiteral("next@example.com")).isEmpty());
+    ASSERT_TRUE(stepUntil([&] { return client.isListening(); }, 15000));
+    EXPECT_NE(tokens.last(), tokens.first());
+    CloudApp::release();
+    EXPECT_FALSE(client.isListening());
 }
 
 // --- start-up ---
@@ -466,7 +523,7 @@ TEST_F(CloudServices, StartInOrderAfterTheCheckAndReportToTheService)
     QByteArray out;
     auto stored = [&] {
         QProcess events;
-        events.start(CloudServer::binary(), {QStringLiteral("events"), QStringLiteral("--data"), server->dataDir()});
+        events.start(CloudServer::binary(), {QStringLiteral("crashes"), QStringLiteral("--data"), server->dataDir()});
         events.waitForFinished(10000);
         out = events.readAllStandardOutput();
         return out.contains("This exception should be caught");

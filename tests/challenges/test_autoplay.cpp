@@ -75,6 +75,16 @@ TEST(ChallengesEndToEnd, AutoplayPlaysLevelOneAndTheNextLevelIsStored)
     const QJsonObject stored = users.begin()->toObject()["challenges"].toObject()["artists"].toObject()[artist].toObject();
     EXPECT_EQ(stored["level"].toInt(), 2) << QJsonDocument(users).toJson().toStdString();
     EXPECT_FALSE(stored["artistname"].toString().isEmpty());
+
+    // The challenge's start reached analytics, its parameters in their order.
+    QProcess events;
+    events.start(accountstest::CloudServer::binary(), {"events", "--data", cloud.dataDir()});
+    ASSERT_TRUE(events.waitForFinished(20000));
+    const QString out = QString::fromUtf8(events.readAllStandardOutput());
+    const QString name = stored["artistname"].toString();
+    EXPECT_TRUE(out.contains(QRegularExpression(R"("name":"artist_challenge_start","params":\{"artist":")" +
+                                                QRegularExpression::escape(name) + R"(","genre":"\w+","challenge_level":1\})")))
+        << out.toStdString();
 }
 
 } // namespace

@@ -118,7 +118,7 @@ CloudClient::CloudClient(int port) : m_http("127.0.0.1", port)
 Reply CloudClient::send(const std::string& method, const std::string& path, const std::string& token,
                         const std::string& query, const std::string& body)
 {
-    std::string target = "/" + path + ".json";
+    std::string target = path.rfind('/', 0) == 0 ? path : "/" + path + ".json";
     std::string q = query;
     if (!token.empty())
         q += (q.empty() ? "" : "&") + std::string("auth=") + httplib::detail::encode_query_param(token);
@@ -189,12 +189,12 @@ EventStream::EventStream(int port, const std::string& path, const std::string& t
     : m_http("127.0.0.1", port)
 {
     m_http.set_read_timeout(std::chrono::seconds(120));
-    std::string target = "/" + path + ".json";
+    std::string target = path.rfind('/', 0) == 0 ? path : "/" + path + ".json";
     std::string q = query;
     if (!token.empty())
         q += (q.empty() ? "" : "&") + std::string("auth=") + httplib::detail::encode_query_param(token);
     if (!q.empty())
-        target += "?" + q;
+        target += (target.find('?') == std::string::npos ? "?" : "&") + q;
     m_thread = std::thread([this, target] {
         httplib::Headers headers = {{"Accept", "text/event-stream"}};
         auto r = m_http.Get(

@@ -79,7 +79,8 @@ private:
     httplib::Client m_http;
 };
 
-// One event-stream listener on its own thread.
+// One event-stream listener on its own thread: a database path ("users/x"), or an endpoint when the path
+// starts with "/".
 class EventStream {
 public:
     struct Event {

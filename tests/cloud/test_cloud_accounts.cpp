@@ -187,18 +187,28 @@ TEST_F(CloudAccounts, ServiceEndpointsStoreWhatArrives)
     Json crash = {{"message", "This exception should be caught"}, {"stack", "at Main()"}, {"fatal", false}};
     EXPECT_EQ(client.raw("POST", "/v1/crash/reports", crash.dump()).status, 401);
     EXPECT_EQ(client.raw("POST", "/v1/crash/reports?auth=" + s.idToken, crash.dump()).status, 200);
+    // A guest's game reports by its installation.
+    crash["appInstanceId"] = "guest-1";
+    EXPECT_EQ(client.raw("POST", "/v1/crash/reports", crash.dump()).status, 200);
     server.terminate();
 
-    std::vector<Json> items;
-    std::istringstream lines(runCommand({"events", "--data", data}));
-    for (std::string line; std::getline(lines, line);)
-        items.push_back(Json::parse(line));
-    ASSERT_EQ(items.size(), 3u);
+    auto linesOf = [&](const char* command) {
+        std::vector<Json> items;
+        std::istringstream lines(runCommand({command, "--data", data}));
+        for (std::string line; std::getline(lines, line);)
+            items.push_back(Json::parse(line));
+        return items;
+    };
+    const std::vector<Json> items = linesOf("events");
+    ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0]["uid"], s.uid);
     EXPECT_EQ(items[0]["body"]["events"][0]["params"]["genre"], "hip_hop");
     EXPECT_EQ(items[1]["appInstanceId"], "guest-1");
-    EXPECT_EQ(items[2]["kind"], "crash");
-    EXPECT_EQ(items[2]["body"]["stack"], "at Main()");
+    const std::vector<Json> crashes = linesOf("crashes");
+    ASSERT_EQ(crashes.size(), 2u);
+    EXPECT_EQ(crashes[0]["client"], "player:" + s.uid);
+    EXPECT_EQ(crashes[0]["report"]["stack"], "at Main()");
+    EXPECT_EQ(crashes[1]["client"], "instance:guest-1");
 
     std::string users = runCommand({"users", "--data", data});
     EXPECT_NE(users.find("events@example.com"), std::string::npos);

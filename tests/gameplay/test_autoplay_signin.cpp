@@ -2,6 +2,8 @@
 // created when missing and plays; a later run without --sign-in plays as the same player; a test user of the
 // social network signs in without a person. The records the game left are read back from the stand-in.
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -72,10 +74,9 @@ protected:
         file.write(QJsonDocument(overlay).toJson());
     }
 
-    // One autoplayed round with the given extra arguments; the printed lines.
-    QStringList play(const QStringList& extra, const QStringList& extraEnv = {})
+    // The game set up as ./dev run starts it, its log appended to game.log.
+    void prepare(QProcess& game, const QStringList& extraEnv = {})
     {
-        QProcess game;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString& e : extraEnv)
             env.insert(e.section('=', 0, 0), e.section('=', 1));
@@ -87,6 +88,32 @@ protected:
         env.insert("ORBITUNE_DATA_DIR", dir.filePath("data"));
         game.setProcessEnvironment(env);
         game.setStandardErrorFile(dir.filePath("game.log"), QIODevice::Append);
+    }
+
+    QString gameLog()
+    {
+        QFile log(dir.filePath("game.log"));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+
+    // Waits up to timeoutMs for the log to hold `text` (after `from` characters of it).
+    bool logShows(const QString& text, qsizetype from = 0, int timeoutMs = 30000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!gameLog().mid(from).contains(text)) {
+            if (clock.elapsed() > timeoutMs)
+                return false;
+            QThread::msleep(100);
+        }
+        return true;
+    }
+
+    // One autoplayed round with the given extra arguments; the printed lines.
+    QStringList play(const QStringList& extra, const QStringList& extraEnv = {})
+    {
+        QProcess game;
+        prepare(game, extraEnv);
         game.start(ORBITUNE_GAME_BIN, QStringList{"--autoplay", "--rounds", "1", "--seed", "3", "--accuracy", "1",
                                                   "--settings", dir.filePath("overlay.json")} + extra);
         EXPECT_TRUE(game.waitForStarted(10000));
@@ -196,6 +223,82 @@ TEST_F(AutoplaySignIn, ASocialTestUserSignsInWithoutAPerson)
     ASSERT_FALSE(uid.isEmpty());
     ASSERT_NE(uid, "guest");
     EXPECT_EQ(accountstest::adminGet(cloud, "users/" + uid + "/info/Name").toString(), "Tess");
+}
+
+// The services of the hosted backend as the running program meets them.
+using ProgramServices = AutoplaySignIn;
+
+TEST_F(ProgramServices, APushSentWithTheCommandReachesThePlayersRunningGame)
+{
+    const QString uid = playerOf(play({"--sign-in", "email:push@example.com:s3cret-pass"}));
+    ASSERT_FALSE(uid.isEmpty());
+    ASSERT_NE(uid, "guest");
+
+    // The player comes back on a plain start and the game holds its message stream open.
+    const qsizetype from = gameLog().size();
+    QProcess game;
+    prepare(game);
+    game.start(ORBITUNE_GAME_BIN, {"--quit-after", "90"});
+    ASSERT_TRUE(game.waitForStarted(10000));
+    ASSERT_TRUE(logShows("Listening for push messages", from)) << gameLog().mid(from).toStdString();
+
+    QProcess push;
+    push.start(accountstest::CloudServer::binary(),
+               {"push", "--data", cloud.dataDir(), "--to", uid, "--title", "Daily bonus", "--body", "Your bonus is ready",
+                "--data-json", R"({"screen":"bonus"})"});
+    ASSERT_TRUE(push.waitForFinished(20000));
+    EXPECT_EQ(push.exitCode(), 0) << push.readAllStandardError().toStdString();
+    EXPECT_EQ(push.readAllStandardOutput().trimmed(), "delivered to 1 running game");
+
+    // The game's handler logs the message, its notification and its data.
+    EXPECT_TRUE(logShows("Received a new message", from));
+    EXPECT_TRUE(logShows("title: Daily bonus", from));
+    EXPECT_TRUE(logShows("body: Your bonus is ready", from));
+    EXPECT_TRUE(logShows("screen: bonus", from));
+    game.terminate();
+    if (!game.waitForFinished(20000))
+        game.kill();
+    // The device's token is not written to the log.
+    QFile tokenFile(dir.filePath("data/cloud-messaging-token"));
+    ASSERT_TRUE(tokenFile.open(QIODevice::ReadOnly));
+    const QByteArray issued = tokenFile.readAll().trimmed();
+    ASSERT_FALSE(issued.isEmpty());
+    EXPECT_FALSE(gameLog().contains(QString::fromLatin1(issued)));
+}
+
+TEST_F(ProgramServices, ACrashTestLeavesAReportThatTheNextStartSends)
+{
+    QProcess crashing;
+    prepare(crashing);
+    crashing.start(ORBITUNE_GAME_BIN, {"--crash-test"});
+    ASSERT_TRUE(crashing.waitForStarted(10000));
+    ASSERT_TRUE(crashing.waitForFinished(60000));
+    EXPECT_EQ(crashing.exitStatus(), QProcess::CrashExit);
+    const QDir data(dir.filePath("data"));
+    ASSERT_EQ(data.entryList({"crash-*.txt"}, QDir::Files).size(), 1) << gameLog().toStdString();
+
+    // A plain start sends it, and it is gone from the folder once the stand-in has it.
+    QProcess game;
+    prepare(game);
+    game.start(ORBITUNE_GAME_BIN, {"--quit-after", "60"});
+    ASSERT_TRUE(game.waitForStarted(10000));
+    EXPECT_TRUE(logShows("The crash report of an earlier run was sent")) << gameLog().toStdString();
+    game.terminate();
+    if (!game.waitForFinished(20000))
+        game.kill();
+    EXPECT_TRUE(data.entryList({"crash-*.txt"}, QDir::Files).isEmpty());
+
+    QProcess list;
+    list.start(accountstest::CloudServer::binary(), {"crashes", "--data", cloud.dataDir()});
+    ASSERT_TRUE(list.waitForFinished(20000));
+    const QList<QByteArray> lines = list.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1);
+    const QJsonObject report = QJsonDocument::fromJson(lines.first()).object()["report"].toObject();
+    EXPECT_EQ(report["message"].toString(), "Fatal signal 11 (SIGSEGV)");
+    EXPECT_TRUE(report["fatal"].toBool());
+    // The stack is named: the function that crashed on purpose is in it.
+    const QStringList stack = report["stack"].toVariant().toStringList();
+    EXPECT_TRUE(stack.filter("orb::crash::crashOnPurpose").size() == 1) << stack.join("\n").toStdString();
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #pragma once
 // The hosted services' app and their reporting clients: the check that the client configuration is usable,
 // the default app (name and project), analytics (events, player properties, screens), crash reports
-// (non-fatal exceptions) and cloud messaging (the device's registration token, permission, messages).
+// (non-fatal exceptions and the reports a crash left) and cloud messaging (the device's registration
+// token, permission, the message stream).
 // Reports are authenticated JSON POSTs to the service; none of them is awaited by the game.
 #include "engine/time/task.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -12,6 +14,8 @@
 #include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
+#include <memory>
+#include <optional>
 
 namespace orb {
 
@@ -55,7 +59,8 @@ public:
 
 private:
     AnalyticsClient() = default;
-    void send(const QJsonObject& report);
+    // One report with the installation's id, the user id and the time, and the one member given (JSON text).
+    void send(const QString& member, const QByteArray& value);
     bool m_enabled = true;
     int m_sessionTimeout = 1800;
     int m_sent = 0;
@@ -68,9 +73,13 @@ public:
     void logException(const QString& type, const QString& message, const QStringList& stack = {});
     void setCustomKey(const QString& key, const QString& value);
     void setUserId(const QString& id);
+    // Sends the reports fatal crashes left in the data folder (engine/base/crashcapture.h), each deleted
+    // once the service accepted it. Runs when the app is created.
+    void sendStoredReports();
 
 private:
     CrashReportClient() = default;
+    Task<bool> send(bool fatal, const QString& type, const QString& message, const QStringList& stack, qint64 timeMs);
     QVariantMap m_keys;
     QString m_userId;
 };
@@ -82,26 +91,42 @@ struct CloudMessage {
     QList<QPair<QString, QString>> data;
 };
 
+namespace internal {
+class MessageStream;
+}
+
+// Push messages reach a signed-in player's running game: the device registers with the service, which
+// issues its token, and a message stream stays open with that token for as long as the game runs.
 class MessagingClient : public QObject {
     Q_OBJECT
 public:
     static MessagingClient& instance();
+    ~MessagingClient() override;
     // Starts delivering: the registration token follows (tokenReceived) when token registration is on.
     void start();
+    // Stops delivering and closes the stream (the services are released, the app quits).
+    void stop();
     bool isTokenRegistrationOnInitEnabled() const { return m_registerOnInit; }
     void setTokenRegistrationOnInitEnabled(bool enabled);
     Task<bool> requestPermission();   // true when granted
     void deliver(const CloudMessage& message);   // a message arrived
+    bool isListening() const;                    // the message stream is open
+    // A message as the stream carries it: {"title", "body", "from", "link", "data": {key: text}}.
+    static std::optional<CloudMessage> parseMessage(const QByteArray& json);
 
 signals:
     void messageReceived(const orb::CloudMessage& message);
     void tokenReceived(const QString& token);
 
 private:
-    MessagingClient() = default;
+    MessagingClient();
     void registerToken();
+    Task<void> registerDevice(bool reuseToken);
     bool m_registerOnInit = true;
     bool m_started = false;
+    QMetaObject::Connection m_signIns;
+    QElapsedTimer m_lastRefusal;   // when the service last refused the device's stream
+    std::unique_ptr<internal::MessageStream> m_stream;
 };
 
 } // namespace orb

@@ -77,9 +77,7 @@ void NodeStream::connectNow()
         return;
     const quint64 gen = ++m_generation;
     m_haveNode = false;
-    m_buffer.clear();
-    m_eventName.clear();
-    m_eventData.clear();
+    m_reader.clear();
     AuthClient::instance().tokenForRequest(std::exchange(m_forceRefresh, false)).then(this, [this, gen](const QString& token) {
         if (m_cancelled || gen != m_generation)
             return;
@@ -104,25 +102,9 @@ void NodeStream::connectNow()
 
 void NodeStream::onData()
 {
-    m_buffer += m_reply->readAll();
-    qsizetype nl;
-    while ((nl = m_buffer.indexOf('\n')) >= 0) {
-        QByteArray line = m_buffer.left(nl);
-        m_buffer.remove(0, nl + 1);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.isEmpty()) {
-            dispatch(std::exchange(m_eventName, {}), std::exchange(m_eventData, {}));
-            if (m_cancelled || !m_reply)
-                return;
-        } else if (line.startsWith("event:")) {
-            m_eventName = line.mid(6).trimmed();
-        } else if (line.startsWith("data:")) {
-            if (!m_eventData.isEmpty())
-                m_eventData += '\n';
-            m_eventData += line.mid(5).trimmed();
-        }
-    }
+    m_reader.feed(
+        m_reply->readAll(), [this](const QByteArray& name, const QByteArray& data) { dispatch(name, data); },
+        [this] { return !m_cancelled && m_reply; });
 }
 
 void NodeStream::dispatch(const QByteArray& name, const QByteArray& data)

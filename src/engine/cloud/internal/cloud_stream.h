@@ -6,6 +6,8 @@
 // Each stream has a network manager of its own: a stream holds its connection for as long as it is listened
 // to, and in the shared client it would take one of the few connections per host that every other request
 // of the game waits for.
+#include "engine/cloud/internal/sse_reader.h"
+
 #include <QJsonValue>
 #include <QNetworkReply>
 #include <QList>
@@ -54,7 +56,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_manager;
     QPointer<QNetworkReply> m_reply;
     QList<Subscriber> m_subscribers;
-    QByteArray m_buffer, m_eventName, m_eventData;
+    SseReader m_reader;
     QJsonValue m_node = QJsonValue::Null;
     bool m_haveNode = false;
     bool m_cancelled = false;
