@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
 
 namespace cloud {
 
@@ -14,6 +15,30 @@ const char* const kDenied = "Permission denied";
 constexpr double kMaxEntryNumber = 1e9;
 constexpr size_t kMaxEntryBytes = 4096;
 
+// The boards that exist: the genre keys (the genres' names without "_").
+const char* const kBoards[] = {"rock", "pop", "electronic", "hiphop", "dance", "rap", "country", "french", "latin"};
+
+// The game's scoring rule: a right answer scores truncate(time left x round x percentage / 100); a round has
+// 10 questions (the scene's TotalQuestions), the best span bonus is 100 %, the clock starts at 15 s and each
+// more-time power-up adds 15 s (at most 60 s counted here), and a rewarded advert doubles a round's score.
+constexpr int64_t kQuestionsPerRound = 10;
+constexpr int64_t kMostSecondsPerAnswer = 60;
+constexpr int64_t kMostRounds = 1000;   // a round lasts minutes: no game goes further
+constexpr double kMostLevel = 10000;
+
+// Experience: what one save (the end of a round or of an artist level) and one minute of play can bring.
+// A round's doubled score at the best rate up to round 40 is under 50,000; an artist level adds 3,200.
+constexpr int kMostExperiencePerWrite = 50000;
+constexpr int kMostExperiencePerMinute = 100000;
+constexpr int kMostLevelsPerWrite = 10;   // one per answer, and the invitation bonus
+constexpr int kMostLevelsPerMinute = 20;
+constexpr int kMostFirstLevel = 50;       // a guest's own progress, uploaded with his first record
+constexpr double kMostLevelKP = 1e8;
+constexpr double kMostTotalKP = 2147483647;   // the game keeps it in 32 bits
+
+// Writes per account and board.
+constexpr int kBoardWritesPerMinute = 5;
+
 size_t characters(const std::string& s)
 {
     size_t n = 0;
@@ -22,15 +47,69 @@ size_t characters(const std::string& s)
     return n;
 }
 
-bool boundedInteger(const Json& v)
+bool boundedInteger(const Json& v, double most = kMaxEntryNumber)
 {
     if (!v.is_number())
         return false;
     const double d = v.get<double>();
-    return std::floor(d) == d && d >= 0 && d <= kMaxEntryNumber;
+    return std::floor(d) == d && d >= 0 && d <= most;
+}
+
+int64_t statValue(const Json& stat, const char* key)
+{
+    return stat.is_object() && stat.contains(key) && stat[key].is_number() ? stat[key].get<int64_t>() : 0;
 }
 
 } // namespace
+
+const std::vector<IndexDeclaration>& declaredIndexes()
+{
+    static const std::vector<IndexDeclaration> list = {
+        {{"Leaders", "*"}, "score"},     // a board's lowest entry and its rows
+        {{"users"}, "stat/TotalKP"},     // the experience list and a player's place on it
+    };
+    return list;
+}
+
+std::optional<std::string> nameProblem(const std::string& name)
+{
+    if (characters(name) > 64)
+        return "a name is at most 64 characters";
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7f)
+            return "a name holds no control characters";
+    return std::nullopt;
+}
+
+std::optional<std::string> pictureProblem(const std::string& address)
+{
+    static const std::regex avatar(R"(Graphics/Avatar/([A-Za-z0-9_-]{1,64}/)?[A-Za-z0-9_-]{1,64})");
+    static const std::regex web(R"((https://[A-Za-z0-9.-]+(:[0-9]{1,5})?|http://(127\.0\.0\.1|localhost|\[::1\])(:[0-9]{1,5})?)(/[!#-;=?-~]*)?)");
+    if (address.empty() || std::regex_match(address, avatar) || (address.size() <= 512 && std::regex_match(address, web)))
+        return std::nullopt;
+    return "a picture is a built-in avatar or an https address of at most 512 characters";
+}
+
+AccessRules::AccessRules(Limits limits)
+    : m_limits(limits),
+      m_boardWrites(kBoardWritesPerMinute, std::chrono::minutes(1)),
+      m_evictions(limits.evictionsPerHour, std::chrono::hours(1)),
+      m_experience(kMostExperiencePerMinute, std::chrono::minutes(1)),
+      m_levels(kMostLevelsPerMinute, std::chrono::minutes(1))
+{
+}
+
+bool AccessRules::isBoard(const std::string& genreKey)
+{
+    return std::any_of(std::begin(kBoards), std::end(kBoards), [&](const char* b) { return genreKey == b; });
+}
+
+int64_t AccessRules::maxGameScore(int64_t rounds)
+{
+    rounds = std::clamp<int64_t>(rounds, 0, kMostRounds);
+    // Rounds 1..R, each doubled: 2 x questions x seconds x (1 + ... + R).
+    return kQuestionsPerRound * kMostSecondsPerAnswer * rounds * (rounds + 1);
+}
 
 bool AccessRules::mayRead(const Viewer& viewer, const TreePath& path) const
 {
@@ -95,10 +174,9 @@ bool AccessRules::mayWrite(const Viewer& viewer, const TreePath& path) const
     const std::string& top = path[0];
     const std::string& me = viewer.uid;
     if (top == "users")
-        return (path.size() >= 2 && path[1] == me) ||
-               (path.size() >= 4 && path[2] == "rewards" && path[3] == me);
+        return path.size() >= 2 && path[1] == me;
     if (top == "Leaders")
-        return path.size() >= 3 && path[2] == me;
+        return path.size() >= 3 && path[2] == me && isBoard(path[1]);
     if (top == "multiplayer")
         return path.size() >= 2 && path[1] == me;
     return false;
@@ -111,7 +189,7 @@ bool AccessRules::mayTryWrite(const Viewer& viewer, const TreePath& path, bool b
     if (!viewer.isPlayer())
         return false;
     // A removal of another player's lowest entry is decided against the board; its path is enough here.
-    const bool entryPath = path.size() == 3 && path[0] == "Leaders";
+    const bool entryPath = path.size() == 3 && path[0] == "Leaders" && isBoard(path[1]);
     if (mayWrite(viewer, path) || entryPath)
         return true;
     if (!below)
@@ -119,7 +197,7 @@ bool AccessRules::mayTryWrite(const Viewer& viewer, const TreePath& path, bool b
     // An update above the player's own nodes names them in its body.
     const std::string& me = viewer.uid;
     const std::vector<std::vector<std::string>> writable = {
-        {"users", me}, {"users", "*", "rewards", me}, {"Leaders", "*", "*"}, {"multiplayer", me}};
+        {"users", me}, {"Leaders", "*", "*"}, {"multiplayer", me}};
     for (const auto& pattern : writable) {
         if (path.size() >= pattern.size())
             continue;
@@ -154,17 +232,34 @@ AccessRules::WriteCheck AccessRules::beforeWrite(const Viewer& viewer,
     WriteCheck check;
     check.m_rules = this;
     check.m_operator = viewer.isOperator();
+    check.m_uid = viewer.uid;
     if (check.m_operator)
         return check;
     int evictions = 0;
+    const TreePath mine = TreePath().child("users").child(viewer.uid);
+    const TreePath rewards = mine.child("rewards");
+    const TreePath stat = mine.child("stat");
     for (const auto& [path, value] : parts) {
         const bool removing = value.is_null() || (value.is_object() && value.empty());
         if (!mayWrite(viewer, path)) {
             // Another player's entry: only its removal, only the lowest of a full board, only one.
-            const bool eviction = removing && path.size() == 3 && path[0] == "Leaders";
+            const bool eviction = removing && path.size() == 3 && path[0] == "Leaders" && isBoard(path[1]);
             if (!eviction || ++evictions > 1 || !isLowestOfFullBoard(path, tree))
                 throw ApiError(403, kDenied);
+            // Throw-away accounts from one place cannot empty a board.
+            if (!m_evictions.take(viewer.address))
+                throw ApiError(429, "Too many leaderboard evictions from this address; try again later");
         }
+        // Rewards come only from the server's invitation redemption; their owner may remove them.
+        if ((rewards.contains(path) && !removing) ||
+            (path == mine && value.is_object() && value.contains("rewards")))
+            throw ApiError(403, std::string(kDenied) + ": rewards are granted by redeeming an invitation");
+        // The experience record, unless the whole player node goes (the player deletes his data).
+        const bool wholeNodeRemoved = removing && path == mine;
+        if (!check.m_stat && !wholeNodeRemoved && (stat.contains(path) || path.contains(stat)))
+            check.m_stat = WriteCheck::Stat{stat, tree.get(stat)};
+        if (const TreePath info = mine.child("info"); info.contains(path) || path.contains(info))
+            check.m_info = info;
         if (path.size() >= 3 && path[0] == "Leaders") {
             TreePath entry = path.prefix(3);
             bool known = false;
@@ -188,19 +283,84 @@ std::optional<std::string> AccessRules::entryProblem(const Json& entry)
         const std::string& key = it.key();
         const Json& v = it.value();
         if (key == "round" || key == "level") {
-            if (!boundedInteger(v))
-                return "\"" + key + "\" must be an integer from 0 to 1000000000";
+            const double most = key == "round" ? double(kMostRounds) : kMostLevel;
+            if (!boundedInteger(v, most))
+                return "\"" + key + "\" must be an integer from 0 to " + std::to_string(int64_t(most));
         } else if (key == "name" || key == "country" || key == "photourl") {
             const size_t most = key == "photourl" ? 512 : 64;
             if (!v.is_string() || characters(v.get<std::string>()) > most)
                 return "\"" + key + "\" must be text of at most " + std::to_string(most) + " characters";
+            if (auto problem = key == "photourl" ? pictureProblem(v.get<std::string>()) : nameProblem(v.get<std::string>()))
+                return *problem;
         } else if (v.is_structured()) {
             return "the members of a leaderboard entry are plain values";
         }
     }
     if (entry.dump().size() > kMaxEntryBytes)
         return "a leaderboard entry holds at most " + std::to_string(kMaxEntryBytes) + " bytes";
+    // An entry that does not say how many rounds it took counts as one round.
+    const int64_t rounds = entry.contains("round") ? std::max<int64_t>(1, entry["round"].get<int64_t>()) : 1;
+    if (entry["score"].get<double>() > double(maxGameScore(rounds)))
+        return "a game of " + std::to_string(rounds) + " rounds scores at most " + std::to_string(maxGameScore(rounds));
     return std::nullopt;
+}
+
+std::optional<std::string> AccessRules::infoProblem(const Json& info)
+{
+    if (info.is_null())
+        return std::nullopt;
+    if (!info.is_object())
+        return "the profile record is an object";
+    for (auto it = info.begin(); it != info.end(); ++it) {
+        const std::string& key = it.key();
+        const size_t most = key == "Email" ? 254 : key == "PhotoUrl" ? 512 : key == "Gender" ? 8 : 64;
+        if (key != "Country" && key != "Gender" && key != "Name" && key != "Email" && key != "PhotoUrl")
+            return "the profile record holds only \"Country\", \"Gender\", \"Name\", \"Email\" and \"PhotoUrl\"";
+        if (!it.value().is_string() || characters(it.value().get<std::string>()) > most)
+            return "\"" + key + "\" must be text of at most " + std::to_string(most) + " characters";
+        const std::string& text = it.value().get_ref<const std::string&>();
+        if (auto problem = key == "PhotoUrl" ? pictureProblem(text) : nameProblem(text))
+            return *problem;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> AccessRules::statProblem(const Json& before, const Json& after)
+{
+    if (after.is_null())
+        return before.is_null() ? std::nullopt : std::optional<std::string>("experience is never taken away");
+    if (!after.is_object())
+        return "the experience record is an object of \"Level\", \"LevelKP\" and \"TotalKP\"";
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        const double most = it.key() == "Level" ? kMostLevel : it.key() == "LevelKP" ? kMostLevelKP
+                          : it.key() == "TotalKP" ? kMostTotalKP : -1;
+        if (most < 0)
+            return "the experience record holds only \"Level\", \"LevelKP\" and \"TotalKP\"";
+        if (!boundedInteger(it.value(), most))
+            return "\"" + it.key() + "\" must be an integer from 0 to " + std::to_string(int64_t(most));
+    }
+    const int64_t levels = statValue(after, "Level") - statValue(before, "Level");
+    const int64_t gained = statValue(after, "TotalKP") - statValue(before, "TotalKP");
+    if (levels < 0 || gained < 0)
+        return "level and total experience never go down";
+    // A first record carries a guest's own progress; later ones what one round or artist level brings.
+    const bool first = before.is_null();
+    if (gained > (first ? kMostExperiencePerMinute : kMostExperiencePerWrite))
+        return "one save adds at most " + std::to_string(first ? kMostExperiencePerMinute : kMostExperiencePerWrite) +
+               " experience";
+    if (levels > (first ? kMostFirstLevel : kMostLevelsPerWrite))
+        return "one save adds at most " + std::to_string(first ? kMostFirstLevel : kMostLevelsPerWrite) + " levels";
+    return std::nullopt;
+}
+
+void AccessRules::chargeExperience(const std::string& uid, const Json& before, const Json& after) const
+{
+    const int64_t gained = statValue(after, "TotalKP") - statValue(before, "TotalKP");
+    const int64_t levels = statValue(after, "Level") - statValue(before, "Level");
+    if (!m_experience.take(uid, int(gained)))
+        throw ApiError(429, "Too much experience in one minute; try again later");
+    if (!m_levels.take(uid, int(levels)))
+        throw ApiError(429, "Too many levels in one minute; try again later");
 }
 
 void AccessRules::WriteCheck::afterApplied(TreeView& tree) const
@@ -215,14 +375,24 @@ void AccessRules::WriteCheck::afterApplied(TreeView& tree) const
             throw ApiError(403, std::string(kDenied) + ": " + *problem);
         if (!e.existed && tree.childCount(e.path.parent()) > m_rules->m_limits.maxLeaders)
             throw ApiError(403, std::string(kDenied) + ": the leaderboard is full");
+        if (e.path.key() == m_uid && !m_rules->m_boardWrites.take(m_uid + "/" + e.path[1]))
+            throw ApiError(429, "Too many leaderboard entries from this account; try again later");
     }
     // A node already over the limit (the limit was lowered) may still lose children.
-    if (m_onlyRemoves)
-        return;
     for (const auto& node : m_nodes)
-        if (tree.ownNodeBytes(node) > m_rules->m_limits.nodeLimit)
+        if (!m_onlyRemoves && tree.ownNodeBytes(node) > m_rules->m_limits.nodeLimit)
             throw ApiError(413, "The node " + node.text() + " may hold at most " +
                                     std::to_string(m_rules->m_limits.nodeLimit) + " bytes");
+    if (m_info)
+        if (auto problem = infoProblem(tree.get(*m_info)))
+            throw ApiError(403, std::string(kDenied) + ": " + *problem);
+    // Last, so that only a write that stands is charged to the player's budget.
+    if (m_stat) {
+        const Json after = tree.get(m_stat->path);
+        if (auto problem = statProblem(m_stat->before, after))
+            throw ApiError(403, std::string(kDenied) + ": " + *problem);
+        m_rules->chargeExperience(m_uid, m_stat->before, after);
+    }
 }
 
 } // namespace cloud

@@ -1,5 +1,6 @@
 #include "accounts.h"
 
+#include "access_rules.h"
 #include "api_error.h"
 #include "data_folder.h"
 #include "event_hub.h"
@@ -66,6 +67,15 @@ void checkNewPassword(const std::string& password)
         fail("WEAK_PASSWORD : Password should be at least 6 characters");
     if (password.size() > 4096)
         fail("WEAK_PASSWORD : Password is too long");
+}
+
+// A name and a picture address as the profile keeps them.
+void checkProfile(const std::string& name, const std::string& picture)
+{
+    if (auto problem = nameProblem(name))
+        fail("INVALID_DISPLAY_NAME : " + *problem);
+    if (auto problem = pictureProblem(picture))
+        fail("INVALID_PHOTO_URL : " + *problem);
 }
 
 std::string newUid()
@@ -183,7 +193,9 @@ Accounts::Accounts(TreeStore& store, const DataFolder& folder, const TokenSigner
     : m_store(store), m_folder(folder), m_signer(signer), m_verifier(verifier), m_hub(hub),
       m_throttle(limits.throttle),
       m_resetsPerAddress(limits.resetMailsPerAddress, limits.resetMailWindow),
-      m_resetsPerClient(limits.resetMailsPerClient, limits.resetMailWindow)
+      m_resetsPerClient(limits.resetMailsPerClient, limits.resetMailWindow),
+      m_signUpsPerClient(limits.signUpsPerClient, std::chrono::hours(1)),
+      m_hashStepsPerClient(limits.hashStepsPerClient, std::chrono::minutes(1))
 {
     createTables(store);
 }
@@ -194,21 +206,47 @@ void Accounts::createTables(TreeStore& store)
 }
 
 namespace {
-// Requests that may wait for a hash slot, and sign-ins that may be slowed down, at one time.
-constexpr int kMaxWaitingForHash = 6;
-constexpr int kMaxSlowedDown = 4;
+// Requests that may wait for a hash slot, and sign-ins that may be slowed down, at one time; and of
+// those, how many one client address may have.
+constexpr int kMaxWaitingForHash = 12;
+constexpr int kMaxSlowedDown = 8;
+constexpr int kMaxWaitingPerClient = 2;
 const char* const kBusy = "TOO_MANY_ATTEMPTS_TRY_LATER : The server is busy; try again later.";
 }
 
-template <class F>
-auto Accounts::inHashSlot(F&& work)
+bool Accounts::enterWaiting(const std::string& client, int& everybody, int most)
 {
-    if (m_waitingForHash.fetch_add(1) >= kMaxWaitingForHash) {
-        m_waitingForHash.fetch_sub(1);
-        fail(kBusy);
+    std::lock_guard lk(m_waitingMutex);
+    int& mine = m_waitingPerClient[client];
+    if (everybody >= most || mine >= kMaxWaitingPerClient) {
+        if (mine == 0)
+            m_waitingPerClient.erase(client);
+        return false;
     }
+    ++everybody;
+    ++mine;
+    return true;
+}
+
+void Accounts::leaveWaiting(const std::string& client, int& everybody)
+{
+    std::lock_guard lk(m_waitingMutex);
+    --everybody;
+    if (--m_waitingPerClient[client] <= 0)
+        m_waitingPerClient.erase(client);
+}
+
+template <class F>
+auto Accounts::inHashSlot(const std::string& client, F&& work)
+{
+    if (!m_hashStepsPerClient.take(client) || !enterWaiting(client, m_waitingForHash, kMaxWaitingForHash))
+        fail(kBusy);
+    struct Leave {
+        Accounts& a;
+        const std::string& client;
+        ~Leave() { a.leaveWaiting(client, a.m_waitingForHash); }
+    } leave{*this, client};
     m_hashSlots.acquire();
-    m_waitingForHash.fetch_sub(1);
     struct Release {
         std::counting_semaphore<64>& slots;
         ~Release() { slots.release(); }
@@ -216,22 +254,20 @@ auto Accounts::inHashSlot(F&& work)
     return work();
 }
 
-void Accounts::throttleDelay(std::chrono::milliseconds delay)
+void Accounts::throttleDelay(std::chrono::milliseconds delay, const std::string& client)
 {
     if (delay.count() <= 0)
         return;
-    if (m_slowedDown.fetch_add(1) >= kMaxSlowedDown) {
-        m_slowedDown.fetch_sub(1);
+    if (!enterWaiting(client, m_slowedDown, kMaxSlowedDown))
         fail(kBusy);
-    }
     std::this_thread::sleep_for(delay);
-    m_slowedDown.fetch_sub(1);
+    leaveWaiting(client, m_slowedDown);
 }
 
-std::string Accounts::hashPassword(const std::string& password)
+std::string Accounts::hashPassword(const std::string& password, const std::string& client)
 {
     char out[crypto_pwhash_STRBYTES];
-    const int rc = inHashSlot([&] {
+    const int rc = inHashSlot(client, [&] {
         return crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                                  crypto_pwhash_MEMLIMIT_INTERACTIVE);
     });
@@ -240,11 +276,11 @@ std::string Accounts::hashPassword(const std::string& password)
     return out;
 }
 
-bool Accounts::passwordMatches(const std::string& hash, const std::string& password)
+bool Accounts::passwordMatches(const std::string& hash, const std::string& password, const std::string& client)
 {
     if (hash.empty())
         return false;
-    return inHashSlot([&] { return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0; });
+    return inHashSlot(client, [&] { return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0; });
 }
 
 // Issues an id token and a new refresh token for the account, inside the caller's write.
@@ -271,7 +307,7 @@ Json Accounts::sessionFor(const std::string& uid, const std::string& provider, T
             {"expiresIn", std::to_string(m_signer.lifetime().count())}};
 }
 
-Json Accounts::signUp(const Json& body)
+Json Accounts::signUp(const Json& body, const std::string& client)
 {
     const std::string email = normalizedEmail(field(body, "email"));
     const std::string password = field(body, "password");
@@ -280,8 +316,11 @@ Json Accounts::signUp(const Json& body)
     if (!plausibleEmail(email))
         fail("INVALID_EMAIL");
     checkNewPassword(password);
-    const std::string hash = hashPassword(password);
     const std::string displayName = field(body, "displayName");
+    checkProfile(displayName, "");
+    if (!m_signUpsPerClient.take(client))
+        fail("TOO_MANY_ATTEMPTS_TRY_LATER : Too many new accounts from this address; try again later.");
+    const std::string hash = hashPassword(password, client);
     Json reply;
     m_store.write([&](TreeWriter& w) {
         if (Account::load(w.sql(), "email", email))
@@ -297,7 +336,7 @@ Json Accounts::signUp(const Json& body)
     return reply;
 }
 
-Json Accounts::signInWithPassword(const Json& body)
+Json Accounts::signInWithPassword(const Json& body, const std::string& client)
 {
     const std::string email = normalizedEmail(field(body, "email"));
     const std::string password = field(body, "password");
@@ -307,7 +346,7 @@ Json Accounts::signInWithPassword(const Json& body)
         fail("INVALID_EMAIL");
     if (password.empty())
         fail("MISSING_PASSWORD");
-    throttleDelay(m_throttle.attempt(email));
+    throttleDelay(m_throttle.attempt(email), client);
     std::optional<Account> account;
     m_store.read([&](TreeView& v) { account = Account::load(v.sql(), "email", email); });
     if (!account) {
@@ -315,7 +354,7 @@ Json Accounts::signInWithPassword(const Json& body)
         m_throttle.clear(email);
         fail("EMAIL_NOT_FOUND");
     }
-    if (!passwordMatches(account->passwordHash, password))
+    if (!passwordMatches(account->passwordHash, password, client))
         fail("INVALID_PASSWORD");
     m_throttle.clear(email);
     Json reply;
@@ -404,23 +443,32 @@ Json Accounts::createAuthUri(const Json& body)
         fail("MISSING_IDENTIFIER");
     if (!plausibleEmail(email))
         fail("INVALID_EMAIL");
+    // Whether an address is registered, and how, is told only to its own account (its id token in
+    // "idToken"); everybody else gets the same answer for every address, so nobody learns who plays.
+    TokenClaims claims;
+    const std::string token = field(body, "idToken");
+    const bool own = !token.empty() && check(token, &claims) == TokenState::Valid && normalizedEmail(claims.email) == email;
     Json methods = Json::array();
-    m_store.read([&](TreeView& v) {
-        auto account = Account::load(v.sql(), "email", email);
-        if (!account)
-            return;
-        if (!account->passwordHash.empty())
-            methods.push_back("password");
-        auto st = v.sql().prepare("SELECT provider_id FROM provider_link WHERE uid = ?1 ORDER BY provider_id");
-        st.bind(1, account->uid);
-        while (st.step())
-            methods.push_back(st.text(0));
-    });
-    return {{"kind", "identitytoolkit#CreateAuthUriResponse"},
-            {"registered", !methods.empty()},
-            {"allProviders", methods},
-            {"signinMethods", methods},
-            {"sessionId", randomToken(16)}};
+    if (own) {
+        m_store.read([&](TreeView& v) {
+            auto account = Account::load(v.sql(), "uid", claims.uid);
+            if (!account)
+                return;
+            if (!account->passwordHash.empty())
+                methods.push_back("password");
+            auto st = v.sql().prepare("SELECT provider_id FROM provider_link WHERE uid = ?1 ORDER BY provider_id");
+            st.bind(1, account->uid);
+            while (st.step())
+                methods.push_back(st.text(0));
+        });
+    }
+    Json reply = {{"kind", "identitytoolkit#CreateAuthUriResponse"},
+                  {"allProviders", methods},
+                  {"signinMethods", methods},
+                  {"sessionId", randomToken(16)}};
+    if (own)
+        reply["registered"] = !methods.empty();
+    return reply;
 }
 
 std::string Accounts::uidFromToken(const Json& body)
@@ -470,7 +518,7 @@ Json Accounts::lookup(const Json& body)
     return {{"kind", "identitytoolkit#GetAccountInfoResponse"}, {"users", Json::array({user})}};
 }
 
-Json Accounts::update(const Json& body)
+Json Accounts::update(const Json& body, const std::string& client)
 {
     const std::string uid = uidFromToken(body);
     if (body.contains("email"))
@@ -479,7 +527,7 @@ Json Accounts::update(const Json& body)
     const bool newPassword = body.contains("password");
     if (newPassword) {
         checkNewPassword(field(body, "password"));
-        hash = hashPassword(field(body, "password"));
+        hash = hashPassword(field(body, "password"), client);
     }
     auto listed = [&](const char* name, const std::string& value) {
         if (!body.contains(name) || !body[name].is_array())
@@ -492,6 +540,7 @@ Json Accounts::update(const Json& body)
         Sql& sql = w.sql();
         if (!Account::load(sql, "uid", uid))
             fail("USER_NOT_FOUND");
+        checkProfile(field(body, "displayName"), field(body, "photoUrl"));
         if (body.contains("displayName"))
             sql.prepare("UPDATE account SET display_name = ?2 WHERE uid = ?1").bind(1, uid)
                 .bind(2, field(body, "displayName")).run();
@@ -584,14 +633,14 @@ Json Accounts::sendOobCode(const Json& body, const std::string& clientAddress)
     return {{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"}, {"email", email}};
 }
 
-Json Accounts::resetPassword(const Json& body)
+Json Accounts::resetPassword(const Json& body, const std::string& client)
 {
     const std::string digest = digestHex(field(body, "oobCode"));
     const bool setting = body.contains("newPassword");
     std::string hash;
     if (setting) {
         checkNewPassword(field(body, "newPassword"));
-        hash = hashPassword(field(body, "newPassword"));
+        hash = hashPassword(field(body, "newPassword"), client);
     }
     std::string uid, email;
     m_store.write([&](TreeWriter& w) {

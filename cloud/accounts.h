@@ -64,18 +64,21 @@ public:
         int resetMailsPerAddress = 5;   // password-reset mails per e-mail address and window
         int resetMailsPerClient = 20;   // password-reset requests per client address and window
         std::chrono::seconds resetMailWindow{3600};
+        int signUpsPerClient = 20;      // new accounts per client address and hour
+        int hashStepsPerClient = 30;    // password hashes and checks per client address and minute
     };
     Accounts(TreeStore& store, const DataFolder& folder, const TokenSigner& signer, IdentityVerifier& verifier,
              EventHub* hub, Limits limits);
 
-    Json signUp(const Json& body);
-    Json signInWithPassword(const Json& body);
+    // `client` is the caller's network address: the limits on sign-ups and password work are per address.
+    Json signUp(const Json& body, const std::string& client);
+    Json signInWithPassword(const Json& body, const std::string& client);
     Json signInWithIdp(const Json& body);
     Json sendOobCode(const Json& body, const std::string& clientAddress);
-    Json resetPassword(const Json& body);
+    Json resetPassword(const Json& body, const std::string& client);
     Json createAuthUri(const Json& body);
     Json lookup(const Json& body);
-    Json update(const Json& body);
+    Json update(const Json& body, const std::string& client);
     Json remove(const Json& body);
     Json refresh(const std::string& grantType, const std::string& refreshToken);
 
@@ -92,14 +95,19 @@ private:
     struct Account;
     std::string uidFromToken(const Json& body);
     Json sessionFor(const std::string& uid, const std::string& provider, TreeWriter& w);
-    std::string hashPassword(const std::string& password);
-    bool passwordMatches(const std::string& hash, const std::string& password);
+    std::string hashPassword(const std::string& password, const std::string& client);
+    bool passwordMatches(const std::string& hash, const std::string& password, const std::string& client);
     // Runs `work` (an Argon2id hash or check) in one of the hash slots. Requests wait on the server's
-    // event loops, so only a few may queue for a slot: beyond them the request is refused with
-    // TOO_MANY_ATTEMPTS_TRY_LATER rather than stall every other client.
+    // event loops, so only a few may queue for a slot, and only two of them from one client address:
+    // beyond them the request is refused with TOO_MANY_ATTEMPTS_TRY_LATER rather than stall every other
+    // client. Each client address has a budget of hash steps per minute as well.
     template <class F>
-    auto inHashSlot(F&& work);
-    void throttleDelay(std::chrono::milliseconds delay);   // the same bound for the sign-in slow-down
+    auto inHashSlot(const std::string& client, F&& work);
+    // The same bounds for the sign-in slow-down.
+    void throttleDelay(std::chrono::milliseconds delay, const std::string& client);
+    // One more waiter from `client` (false, and nothing counted, when the address or everybody is at the cap).
+    bool enterWaiting(const std::string& client, int& everybody, int most);
+    void leaveWaiting(const std::string& client, int& everybody);
     void forget(const std::string& uid);   // drops the cached token generation
 
     TreeStore& m_store;
@@ -108,9 +116,11 @@ private:
     IdentityVerifier& m_verifier;
     EventHub* m_hub;
     SignInThrottle m_throttle;
-    RateLimiter m_resetsPerAddress, m_resetsPerClient;
+    RateLimiter m_resetsPerAddress, m_resetsPerClient, m_signUpsPerClient, m_hashStepsPerClient;
     std::counting_semaphore<64> m_hashSlots{2};
-    std::atomic<int> m_waitingForHash{0}, m_slowedDown{0};
+    std::mutex m_waitingMutex;
+    int m_waitingForHash = 0, m_slowedDown = 0;
+    std::unordered_map<std::string, int> m_waitingPerClient;   // hash and slow-down waiters per address
     std::mutex m_generationsMutex;
     std::unordered_map<std::string, std::pair<int64_t, std::chrono::steady_clock::time_point>> m_generations;   // Argon2id holds 64 MiB per hash
 };

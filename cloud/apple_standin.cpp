@@ -30,21 +30,30 @@ AppleStandin::AppleStandin(TreeStore& store, const std::vector<unsigned char>& s
 void AppleStandin::createTables(TreeStore& store)
 {
     store.write([](TreeWriter& w) {
-        w.sql().exec("CREATE TABLE IF NOT EXISTS apple_user(sub TEXT PRIMARY KEY, name TEXT NOT NULL, email TEXT NOT NULL);");
+        w.sql().exec("CREATE TABLE IF NOT EXISTS apple_user(sub TEXT PRIMARY KEY, name TEXT NOT NULL, email TEXT NOT NULL,"
+                     " password_hash TEXT NOT NULL DEFAULT '');"
+                     "CREATE TABLE IF NOT EXISTS apple_nonce_used(nonce TEXT PRIMARY KEY, expires_ms INTEGER NOT NULL);");
     });
+    AuthorizationCodes::addPasswordColumn(store, "ALTER TABLE apple_user ADD COLUMN password_hash TEXT NOT NULL DEFAULT ''");
 }
 
 void AppleStandin::seed(TreeStore& store, const Json& seed)
 {
     createTables(store);
     static const std::regex allowed("[A-Za-z0-9._-]{1,64}");
+    const Json users = seed.is_object() ? seed.value("users", Json::array()) : Json::array();
+    std::vector<std::string> hashes;
+    for (const Json& u : users)
+        hashes.push_back(AuthorizationCodes::hashPassword(u.is_object() ? u.value("password", "") : ""));
     store.write([&](TreeWriter& w) {
-        for (const Json& u : seed.is_object() ? seed.value("users", Json::array()) : Json::array()) {
+        size_t i = 0;
+        for (const Json& u : users) {
             const std::string sub = u.is_object() ? u.value("sub", "") : "";
             if (!std::regex_match(sub, allowed))
                 throw std::invalid_argument("a test account needs a sub of letters, digits, '.', _ and -: " + sub);
-            w.sql().prepare("INSERT OR REPLACE INTO apple_user(sub, name, email) VALUES(?1, ?2, ?3)")
-                .bind(1, sub).bind(2, u.value("name", sub).substr(0, 100)).bind(3, u.value("email", "").substr(0, 254)).run();
+            w.sql().prepare("INSERT OR REPLACE INTO apple_user(sub, name, email, password_hash) VALUES(?1, ?2, ?3, ?4)")
+                .bind(1, sub).bind(2, u.value("name", sub).substr(0, 100)).bind(3, u.value("email", "").substr(0, 254))
+                .bind(4, hashes[i++]).run();
         }
     });
 }
@@ -63,7 +72,7 @@ std::string AppleStandin::sign(const Json& claims) const
     return input + "." + base64url(bytes(sig, sizeof sig));
 }
 
-std::optional<ProviderProfile> AppleStandin::verify(const std::string& idToken, const std::string& rawNonce) const
+std::optional<ProviderProfile> AppleStandin::verify(const std::string& idToken, const std::string& rawNonce)
 {
     if (idToken.size() > 4096 || rawNonce.empty() || rawNonce.size() > 256)
         return std::nullopt;
@@ -90,12 +99,20 @@ std::optional<ProviderProfile> AppleStandin::verify(const std::string& idToken, 
         c["exp"].get<int64_t>() <= nowSeconds() || c.value("nonce", "") != sha256Url(rawNonce))
         return std::nullopt;
     std::string name;
-    m_store.read([&](TreeView& v) {
-        auto st = v.sql().prepare("SELECT name FROM apple_user WHERE sub = ?1");
+    bool fresh = false;
+    m_store.write([&](TreeWriter& w) {
+        // The nonce is kept until the token would have expired anyway.
+        w.sql().prepare("DELETE FROM apple_nonce_used WHERE expires_ms < ?1").bind(1, nowMillis()).run();
+        auto used = w.sql().prepare("INSERT OR IGNORE INTO apple_nonce_used(nonce, expires_ms) VALUES(?1, ?2)");
+        used.bind(1, digestHex(c["nonce"].get<std::string>())).bind(2, c["exp"].get<int64_t>() * 1000).run();
+        fresh = w.sql().changes() == 1;
+        auto st = w.sql().prepare("SELECT name FROM apple_user WHERE sub = ?1");
         st.bind(1, c["sub"].get<std::string>());
         if (st.step())
             name = st.text(0);
     });
+    if (!fresh)
+        return std::nullopt;
     return ProviderProfile{"apple.com", c["sub"].get<std::string>(), c.value("email", ""), name, ""};
 }
 
@@ -128,7 +145,8 @@ StandinResponse AppleStandin::handle(const StandinRequest& req)
     }
     if (req.path == "/apple/auth/authorize")
         return m_codes.authorize(req, m_options.serviceId, "SELECT sub, name FROM apple_user ORDER BY name LIMIT 50",
-                                 "Sign in with Apple", "/apple/auth/authorize");
+                                 "SELECT password_hash FROM apple_user WHERE sub = ?1", "Sign in with Apple",
+                                 "/apple/auth/authorize");
     return StandinResponse::json(404, R"({"error":"not_found"})");
 }
 

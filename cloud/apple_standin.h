@@ -27,14 +27,19 @@ public:
     // `seed` (32 bytes from the data folder) makes the signing key.
     AppleStandin(TreeStore& store, const std::vector<unsigned char>& seed, Options options);
     static void createTables(TreeStore& store);
-    // {"users": [{"sub", "name", "email"}]}.
+    // {"users": [{"sub", "name", "email", "password"}]}; without a password an account is approved only
+    // by a stand-in that approves automatically.
     static void seed(TreeStore& store, const nlohmann::json& seed);
+
+    // Approve named test accounts without their password (tests, ./dev run).
+    void setAutoApprove(bool on) { m_codes.setAutoApprove(on); }
 
     // Everything under /apple/.
     StandinResponse handle(const StandinRequest& req);
 
-    // The profile an id token proves, when it is ours, for our audience, unexpired and bound to the raw nonce.
-    std::optional<ProviderProfile> verify(const std::string& idToken, const std::string& rawNonce) const;
+    // The profile an id token proves, when it is ours, for our audience, unexpired, bound to the raw nonce,
+    // and that nonce not used before: a token signs in once.
+    std::optional<ProviderProfile> verify(const std::string& idToken, const std::string& rawNonce);
     // A signed token for the given claims (tests and the token endpoint).
     std::string sign(const nlohmann::json& claims) const;
 

@@ -11,6 +11,9 @@ namespace cloud {
 
 namespace {
 constexpr int64_t kCodeLifetimeMs = 60 * 1000;
+// Password tries at the authorization pages per client address and window.
+constexpr int kPasswordTries = 10;
+constexpr auto kPasswordWindow = std::chrono::minutes(10);
 
 bool plainToken(const std::string& s, size_t min, size_t max)
 {
@@ -59,9 +62,13 @@ std::string urlEncode(const std::string& text)
 
 bool isLoopbackRedirect(const std::string& uri)
 {
-    // Only this machine may receive a code: a loopback address, any port, a plain path.
-    static const std::regex loopback(R"(http://(127\.0\.0\.1|localhost|\[::1\]):[0-9]{1,5}(/[A-Za-z0-9/_-]*)?)");
-    return uri.size() <= 200 && std::regex_match(uri, loopback);
+    // Only this machine may receive a code: a loopback address, a real port, a plain path.
+    static const std::regex loopback(R"(http://(127\.0\.0\.1|localhost|\[::1\]):([0-9]{1,5})(/[A-Za-z0-9/_-]*)?)");
+    std::smatch m;
+    if (uri.size() > 200 || !std::regex_match(uri, m, loopback))
+        return false;
+    const int port = std::stoi(m[2].str());
+    return port >= 1 && port <= 65535;
 }
 
 std::string sha256Url(const std::string& text)
@@ -71,9 +78,71 @@ std::string sha256Url(const std::string& text)
     return base64url(std::string(reinterpret_cast<const char*>(digest), sizeof digest));
 }
 
-AuthorizationCodes::AuthorizationCodes(TreeStore& store, std::string provider) : m_store(store), m_provider(std::move(provider))
+AuthorizationCodes::AuthorizationCodes(TreeStore& store, std::string provider)
+    : m_store(store), m_provider(std::move(provider)), m_passwordTries(kPasswordTries, kPasswordWindow)
 {
     createTables(store);
+}
+
+std::string AuthorizationCodes::hashPassword(const std::string& password)
+{
+    if (password.empty())
+        return {};
+    if (password.size() > 128)
+        throw std::invalid_argument("a test account's password is at most 128 characters");
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw std::runtime_error("out of memory while hashing");
+    return out;
+}
+
+void AuthorizationCodes::addPasswordColumn(TreeStore& store, const char* alterStatement)
+{
+    store.write([&](TreeWriter& w) {
+        try {
+            w.sql().exec(alterStatement);
+        } catch (const std::exception&) {
+            // The column is there already.
+        }
+    });
+}
+
+std::optional<std::string> AuthorizationCodes::identify(const StandinRequest& req, const char* passwordQuery, std::string& why)
+{
+    const auto& p = req.method == "POST" ? req.form : req.query;
+    const std::string user = param(p, "user");
+    const std::string named = m_autoApprove && user.empty() ? param(p, "login_hint") : user;
+    if (named.empty() || named.size() > 64)
+        return std::nullopt;
+    std::optional<std::string> hash;
+    m_store.read([&](TreeView& v) {
+        auto st = v.sql().prepare(passwordQuery);
+        st.bind(1, named);
+        if (st.step())
+            hash = st.text(0);
+    });
+    if (m_autoApprove && hash)
+        return named;
+    const std::string password = param(req.form, "password");
+    if (req.method != "POST" || password.empty()) {
+        why = "Enter the account's password.";
+        return std::nullopt;
+    }
+    if (!m_passwordTries.take(req.address)) {
+        why = "Too many tries from this computer; wait a few minutes.";
+        return std::nullopt;
+    }
+    bool matches = false;
+    if (hash && !hash->empty() && password.size() <= 128) {
+        std::lock_guard lk(m_hashing);
+        matches = crypto_pwhash_str_verify(hash->c_str(), password.data(), password.size()) == 0;
+    }
+    if (!matches) {
+        why = "The account or the password is not right.";
+        return std::nullopt;
+    }
+    return named;
 }
 
 void AuthorizationCodes::createTables(TreeStore& store)
@@ -130,8 +199,8 @@ StandinResponse AuthorizationCodes::refusal(const std::string& why)
 }
 
 StandinResponse AuthorizationCodes::authorize(const StandinRequest& req, const std::string& clientId,
-                                              const char* accountsQuery, const std::string& title,
-                                              const std::string& action)
+                                              const char* accountsQuery, const char* passwordQuery,
+                                              const std::string& title, const std::string& action)
 {
     std::string why;
     const auto request = parse(req, clientId, why);
@@ -140,19 +209,19 @@ StandinResponse AuthorizationCodes::authorize(const StandinRequest& req, const s
     const auto& p = req.method == "POST" ? req.form : req.query;
     if (!param(p, "decline").empty())
         return decline(*request);
-    const std::string user = !param(p, "user").empty() ? param(p, "user") : param(p, "login_hint");
+    std::string notice;
+    if (auto user = identify(req, passwordQuery, notice))
+        return approve(*request, *user);
+    // A first visit is asked without reproach.
+    if (param(p, "user").empty())
+        notice.clear();
     std::vector<std::pair<std::string, std::string>> accounts;
-    bool known = false;
     m_store.read([&](TreeView& v) {
         auto st = v.sql().prepare(accountsQuery);
-        while (st.step()) {
+        while (st.step())
             accounts.emplace_back(st.text(0), st.text(1));
-            known = known || st.text(0) == user;
-        }
     });
-    if (known)
-        return approve(*request, user);
-    return chooser(title, action, *request, accounts);
+    return chooser(title, action, *request, accounts, notice);
 }
 
 StandinResponse AuthorizationCodes::decline(const AuthorizationRequest& request)
@@ -190,23 +259,38 @@ std::optional<IssuedCode> AuthorizationCodes::exchange(const StandinRequest& req
     return out;
 }
 
+std::string AuthorizationCodes::accountForm(const std::string& action, const std::string& fields,
+                                            const std::vector<std::pair<std::string, std::string>>& accounts,
+                                            const std::string& notice, const std::string& button) const
+{
+    std::string form = "<form method=\"post\" action=\"" + htmlEscape(action) + "\">" + fields;
+    if (!notice.empty())
+        form += "<p role=\"alert\">" + htmlEscape(notice) + "</p>";
+    if (!m_autoApprove)
+        form += "<p><label>Password <input type=\"password\" name=\"password\" autocomplete=\"current-password\"></label></p>";
+    for (const auto& [id, name] : accounts)
+        form += "<p><button name=\"user\" value=\"" + htmlEscape(id) + "\">" + htmlEscape(button) + " " + htmlEscape(name) +
+                "</button></p>";
+    return form + "<p><button name=\"decline\" value=\"1\">Cancel</button></p></form>";
+}
+
 StandinResponse AuthorizationCodes::chooser(const std::string& title, const std::string& action, const AuthorizationRequest& r,
                                             const std::vector<std::pair<std::string, std::string>>& accounts,
-                                            const std::string& extraFields)
+                                            const std::string& notice) const
 {
     auto hidden = [](const char* name, const std::string& value) {
         return std::string("<input type=\"hidden\" name=\"") + name + "\" value=\"" + htmlEscape(value) + "\">";
     };
-    std::string fields = hidden("response_type", "code") + hidden("client_id", r.clientId) + hidden("redirect_uri", r.redirectUri) +
-                         hidden("state", r.state) + hidden("code_challenge", r.challenge) +
-                         hidden("code_challenge_method", "S256") + hidden("nonce", r.nonce) + hidden("scope", r.scope) + extraFields;
-    std::string page = "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + htmlEscape(title) +
-                       "</title></head><body><h1>" + htmlEscape(title) + "</h1><form method=\"post\" action=\"" +
-                       htmlEscape(action) + "\">" + fields;
-    for (const auto& [id, name] : accounts)
-        page += "<p><button name=\"user\" value=\"" + htmlEscape(id) + "\">Continue as " + htmlEscape(name) + "</button></p>";
-    page += "<p><button name=\"decline\" value=\"1\">Cancel</button></p></form></body></html>";
-    return StandinResponse::html(page);
+    const std::string fields = hidden("response_type", "code") + hidden("client_id", r.clientId) +
+                               hidden("redirect_uri", r.redirectUri) + hidden("state", r.state) +
+                               hidden("code_challenge", r.challenge) + hidden("code_challenge_method", "S256") +
+                               hidden("nonce", r.nonce) + hidden("scope", r.scope);
+    StandinResponse page = StandinResponse::html(
+        "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + htmlEscape(title) + "</title></head><body><h1>" +
+        htmlEscape(title) + "</h1>" + accountForm(action, fields, accounts, notice, "Continue as") + "</body></html>");
+    if (!notice.empty())
+        page.status = 401;
+    return page;
 }
 
 } // namespace cloud

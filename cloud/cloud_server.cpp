@@ -152,7 +152,8 @@ CloudServer::CloudServer(const std::string& dataDir, ServerOptions options)
       m_inbox(m_store),
       m_crashes(m_store),
       m_push(m_store, options.streams),
-      m_inboxPosts(options.inboxPerClient, std::chrono::hours(1))
+      m_inboxPosts(options.inboxPerClient, std::chrono::hours(1)),
+      m_reads(options.readBytesPerAddress, options.readBytes)
 {
     if (auto key = m_folder.adminKey())
         m_adminKeyDigest = digestHex(*key);
@@ -221,8 +222,11 @@ CloudServer::Caller CloudServer::callerOf(const Request& req)
         return {Viewer::operatorKey(), 0};
     TokenClaims claims;
     switch (m_accounts.check(token, &claims)) {
-    case Accounts::TokenState::Valid:
-        return {Viewer::player(claims.uid), claims.expiresAt};
+    case Accounts::TokenState::Valid: {
+        Viewer player = Viewer::player(claims.uid);
+        player.address = req.remoteAddress();
+        return {player, claims.expiresAt};
+    }
     case Accounts::TokenState::Expired:
         throw ApiError(401, "Auth token is expired");
     case Accounts::TokenState::Gone:
@@ -304,21 +308,21 @@ CloudServer::Response CloudServer::accountsOp(Request& req)
         throw ApiError(400, "INVALID_JSON");
     Json reply;
     if (op == "signUp")
-        reply = m_accounts.signUp(json);
+        reply = m_accounts.signUp(json, req.remoteAddress());
     else if (op == "signInWithPassword")
-        reply = m_accounts.signInWithPassword(json);
+        reply = m_accounts.signInWithPassword(json, req.remoteAddress());
     else if (op == "signInWithIdp")
         reply = m_accounts.signInWithIdp(json);
     else if (op == "sendOobCode")
         reply = m_accounts.sendOobCode(json, req.remoteAddress());
     else if (op == "resetPassword")
-        reply = m_accounts.resetPassword(json);
+        reply = m_accounts.resetPassword(json, req.remoteAddress());
     else if (op == "createAuthUri")
         reply = m_accounts.createAuthUri(json);
     else if (op == "lookup")
         reply = m_accounts.lookup(json);
     else if (op == "update")
-        reply = m_accounts.update(json);
+        reply = m_accounts.update(json, req.remoteAddress());
     else if (op == "delete")
         reply = m_accounts.remove(json);
     else
@@ -425,9 +429,10 @@ CloudServer::Response CloudServer::pushStream(Request& req)
 }
 
 std::string CloudServer::readNode(TreeView& view, const TreePath& path, const TreeQuery& query,
-                                  const Viewer& viewer)
+                                  const Viewer& viewer, ReadBudget::Hold& hold)
 {
     view.limitLeaves(m_options.maxReadLeaves);
+    view.chargeTo(&hold);
     if (query.ordered()) {
         if (!m_rules.mayOrderBy(viewer, path, query))
             throw ApiError(403, "Permission denied: the query orders by a value this account may not read");
@@ -440,13 +445,21 @@ std::string CloudServer::readNode(TreeView& view, const TreePath& path, const Tr
                 m_rules.redact(viewer, path.child(key), child);
             std::erase_if(children, [](const auto& c) { return c.second.is_null(); });
         } else {
+            // Ordering by a child (or a value) without an index reads the node whole: only small ones.
+            if (query.order != TreeQuery::Order::Key && view.childCount(path) > kMostUnindexedChildren)
+                throw ApiError(400, "Index not defined, add \".indexOn\": \"" +
+                                        (query.order == TreeQuery::Order::Value ? std::string(".value") : query.childPath.text().substr(1)) +
+                                        "\", for path \"" + path.text() + "\", to the rules");
             // Otherwise what the viewer may not see goes first, so it cannot steer the order or the filters.
+            view.reserveWhole(path);
             Json node = view.get(path);
             m_rules.redact(viewer, path, node);
             children = query.apply(node);
         }
         return children.empty() ? "null" : dumpChildren(children);
     }
+    if (!query.shallow)
+        view.reserveWhole(path);
     Json v = query.shallow ? view.shallow(path) : view.get(path);
     m_rules.redact(viewer, path, v);
     return jsonText(v);
@@ -493,9 +506,22 @@ CloudServer::Response CloudServer::database(Request& req)
         const bool withETag = req.header("X-Firebase-ETag") == "true";
         if (withETag && (query.ordered() || query.shallow))
             throw ApiError(400, "ETags are not supported with queries or shallow reads");
+        auto hold = m_reads.open(req.remoteAddress());
         std::string text;
-        m_store.read([&](TreeView& view) { text = readNode(view, path, query, viewer); });
-        return withETag ? answer(text).header("ETag", etagOf(text)) : answer(text);
+        m_store.read([&](TreeView& view) { text = readNode(view, path, query, viewer, *hold); });
+        const std::string etag = withETag ? etagOf(text) : std::string();
+        auto tagged = [&](Response r) { return withETag ? std::move(r.header("ETag", etag)) : std::move(r); };
+        // A large answer keeps its share of the budget until it is sent (a client that does not read
+        // holds no more than that).
+        constexpr size_t kHeldAnswer = 256 * 1024;
+        if (silent || text.size() <= kHeldAnswer)
+            return tagged(answer(text));
+        hold->shrinkTo(text.size());
+        auto out = std::make_shared<httpcore::ResponseStream>(text.size());
+        out->onFinished([held = std::shared_ptr<ReadBudget::Hold>(std::move(hold))] {});
+        out->write(std::move(text));
+        out->end();
+        return tagged(httpcore::Response::stream(200, kJson, out));
     }
     if (const std::string etag(req.header("if-match")); !etag.empty()) {
         if (method != "PUT" && method != "DELETE")
@@ -581,7 +607,8 @@ CloudServer::Response CloudServer::stream(const TreePath& path, const TreeQuery&
     open->listener = m_hub.subscribe(path, caller.viewer, query.ordered(), address, sinkOf(out));
     std::string text;
     try {
-        m_store.read([&](TreeView& view) { text = readNode(view, path, query, caller.viewer); });
+        auto hold = m_reads.open(address);
+        m_store.read([&](TreeView& view) { text = readNode(view, path, query, caller.viewer, *hold); });
     } catch (...) {
         m_hub.unsubscribe(open->listener);
         throw;
@@ -629,7 +656,8 @@ void CloudServer::serviceStream(OpenStream& s)
     try {
         if (l.queried() && l.takeChanged()) {
             std::string text;
-            m_store.read([&](TreeView& view) { text = readNode(view, l.path(), s.query, s.caller.viewer); });
+            auto hold = m_reads.open(l.address());
+            m_store.read([&](TreeView& view) { text = readNode(view, l.path(), s.query, s.caller.viewer, *hold); });
             // A change this viewer cannot see leaves the result as it was: nothing is sent.
             if (text != s.lastSent) {
                 s.lastSent = text;

@@ -17,6 +17,7 @@
 #include "inbox.h"
 #include "push_center.h"
 #include "rate_limiter.h"
+#include "read_budget.h"
 #include "standin_routes.h"
 #include "tree_store.h"
 
@@ -42,6 +43,8 @@ struct ServerOptions {
     size_t maxBody = 1024 * 1024;             // bytes of a database write's body
     size_t maxAccountBody = 64 * 1024;        // bytes of an accounts, analytics, crash or push body
     size_t maxReadLeaves = 200000;            // stored values one read, query or first stream event gathers
+    size_t readBytesPerAddress = 64 << 20;    // memory the reads of one client address may hold at once
+    size_t readBytes = 384 << 20;             // memory all reads may hold at once
     int inboxPerClient = 1000;                // analytics, crash and push posts per client address and hour
     std::chrono::seconds tokenLifetime{3600};
     std::chrono::seconds keepAlive{30};
@@ -96,8 +99,10 @@ private:
                     const std::string& address);
     void keepStreams();                  // the keeper thread
     void serviceStream(OpenStream& s);   // keep-alive, expiry, revocation, queried refresh
-    // The node or query result as JSON text, with what the viewer may not read left out.
-    std::string readNode(TreeView& view, const TreePath& path, const TreeQuery& query, const Viewer& viewer);
+    // The node or query result as JSON text, with what the viewer may not read left out. The read's memory
+    // is reserved in `hold` as it goes.
+    std::string readNode(TreeView& view, const TreePath& path, const TreeQuery& query, const Viewer& viewer,
+                         ReadBudget::Hold& hold);
     // False when `precondition` (run in the write's transaction) held the write back: nothing changed.
     bool write(const Viewer& viewer, const std::vector<std::pair<TreePath, Json>>& parts, Change change,
                const std::function<bool(TreeWriter&)>& precondition = {});
@@ -119,6 +124,7 @@ private:
     CrashReports m_crashes;
     PushCenter m_push;
     RateLimiter m_inboxPosts;
+    ReadBudget m_reads;
     std::optional<std::string> m_adminKeyDigest;
 
     std::mutex m_streamsMutex;

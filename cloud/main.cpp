@@ -4,7 +4,9 @@
 //                  [--keep-alive SECONDS] [--threads N] [--node-limit BYTES] [--max-body BYTES]
 //                  [--streams-per-address N] [--streams-per-account N] [--stream-backlog BYTES]
 //                  [--reset-mails-per-address N] [--reset-mails-per-client N] [--max-read LEAVES]
-//                  [--inbox-per-client N] [--artists BANK.json]
+//                  [--inbox-per-client N] [--sign-ups-per-address N] [--read-bytes-per-address BYTES]
+//                  [--read-bytes BYTES] [--password-work-per-address N] [--evictions-per-address N]
+//                  [--artists BANK.json] [--auto-approve]
 //   orbitune-cloud set PATH JSON --data DIR
 //   orbitune-cloud get PATH --data DIR
 //   orbitune-cloud users --data DIR
@@ -43,7 +45,9 @@ int usage()
                  "                      [--keep-alive SECONDS] [--threads N] [--node-limit BYTES] [--max-body BYTES]\n"
                  "                      [--streams-per-address N] [--streams-per-account N] [--stream-backlog BYTES]\n"
                  "                      [--reset-mails-per-address N] [--reset-mails-per-client N] [--max-read LEAVES]\n"
-                 "                      [--inbox-per-client N] [--artists BANK.json]\n"
+                 "                      [--inbox-per-client N] [--sign-ups-per-address N] [--read-bytes-per-address BYTES]\n"
+                 "                      [--read-bytes BYTES] [--password-work-per-address N] [--evictions-per-address N]\n"
+                 "                      [--artists BANK.json] [--auto-approve]\n"
                  "       orbitune-cloud set PATH JSON --data DIR\n"
                  "       orbitune-cloud get PATH --data DIR\n"
                  "       orbitune-cloud users --data DIR\n"
@@ -87,6 +91,8 @@ int serve(const std::map<std::string, std::string>& opts)
     setting("--node-limit", options.rules.nodeLimit, 1024);
     setting("--max-body", options.maxBody, 1024);
     setting("--max-read", options.maxReadLeaves, 1000);
+    setting("--read-bytes-per-address", options.readBytesPerAddress, 1 << 20);
+    setting("--read-bytes", options.readBytes, 1 << 20);
     setting("--inbox-per-client", options.inboxPerClient, 1);
     setting("--threads", options.threads, 4);
     setting("--streams-per-address", options.streams.perAddress, 1);
@@ -94,6 +100,9 @@ int serve(const std::map<std::string, std::string>& opts)
     setting("--stream-backlog", options.streams.backlogBytes, 4096);
     setting("--reset-mails-per-address", options.accounts.resetMailsPerAddress, 0);
     setting("--reset-mails-per-client", options.accounts.resetMailsPerClient, 0);
+    setting("--sign-ups-per-address", options.accounts.signUpsPerClient, 1);
+    setting("--password-work-per-address", options.accounts.hashStepsPerClient, 1);
+    setting("--evictions-per-address", options.rules.evictionsPerHour, 1);
     if (opts.count("--token-lifetime"))
         options.tokenLifetime = std::chrono::seconds(number(opts.at("--token-lifetime"), "--token-lifetime"));
     if (opts.count("--keep-alive"))
@@ -116,6 +125,13 @@ int serve(const std::map<std::string, std::string>& opts)
     std::signal(SIGPIPE, SIG_IGN);
 
     cloud::CloudServer server(opts.at("--data"), options);
+    if (opts.count("--auto-approve")) {
+        // For tests and ./dev run only: anyone who reaches the port signs in as any test account.
+        server.standins().social.setAutoApprove(true);
+        server.standins().apple.setAutoApprove(true);
+        std::cerr << "orbitune-cloud: --auto-approve: the social and Apple stand-ins approve test accounts without "
+                     "their password (for tests only)" << std::endl;
+    }
     const int bound = server.bind(host, port);
     if (bound < 0) {
         std::cerr << "orbitune-cloud: cannot listen on " << listen << std::endl;
@@ -241,8 +257,8 @@ int main(int argc, char** argv)
     std::map<std::string, std::string> opts;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--all") {
-            opts[a] = "";   // the one switch without a value
+        if (a == "--all" || a == "--auto-approve") {
+            opts[a] = "";   // the switches without a value
         } else if (a.rfind("--", 0) == 0) {
             if (i + 1 >= argc)
                 return usage();

@@ -2,7 +2,7 @@
 
 namespace cloud {
 
-bool RateLimiter::take(const std::string& key)
+bool RateLimiter::take(const std::string& key, int amount)
 {
     const auto now = std::chrono::steady_clock::now();
     std::lock_guard lk(m_mutex);
@@ -16,9 +16,9 @@ bool RateLimiter::take(const std::string& key)
     } else if (now - it->second.start >= m_window) {
         it->second = {now, 0};
     }
-    if (it->second.used >= m_limit)
+    if (amount > m_limit - it->second.used)
         return false;
-    ++it->second.used;
+    it->second.used += amount;
     return true;
 }
 

@@ -12,8 +12,8 @@ class RateLimiter {
 public:
     RateLimiter(int limit, std::chrono::seconds window, size_t maxKeys = 100000)
         : m_limit(limit), m_window(window), m_maxKeys(maxKeys) {}
-    // Counts one use of `key`; false (and nothing counted) when the key has used up its window.
-    bool take(const std::string& key);
+    // Counts `amount` uses of `key`; false (and nothing counted) when they would go over the window's limit.
+    bool take(const std::string& key, int amount = 1);
 
 private:
     struct Window {

@@ -11,17 +11,22 @@ namespace {
 using Json = nlohmann::json;
 
 const char* const kTables = R"(
-CREATE TABLE IF NOT EXISTS social_user(id TEXT PRIMARY KEY, name TEXT NOT NULL, email TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS social_user(id TEXT PRIMARY KEY, name TEXT NOT NULL, email TEXT NOT NULL,
+  password_hash TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS social_friend(a TEXT NOT NULL, b TEXT NOT NULL, PRIMARY KEY(a, b));
 CREATE TABLE IF NOT EXISTS social_token(digest TEXT PRIMARY KEY, user TEXT NOT NULL, scope TEXT NOT NULL,
   expires_ms INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS social_request(id TEXT PRIMARY KEY, sender TEXT NOT NULL, recipient TEXT NOT NULL,
   message TEXT NOT NULL, data TEXT NOT NULL, created_ms INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS social_request_recipient ON social_request(recipient);
+CREATE INDEX IF NOT EXISTS social_request_sender ON social_request(sender);
 )";
+const char* const kPasswordOf = "SELECT password_hash FROM social_user WHERE id = ?1";
 
 constexpr size_t kMaxRecipients = 50;
 constexpr int kMaxPendingPerRecipient = 100;
+constexpr int kMaxPendingPerSender = 100;
+constexpr int64_t kDialogSessionMs = 10 * 60 * 1000;
 
 bool plainId(const std::string& id)
 {
@@ -85,6 +90,7 @@ SocialStandin::SocialStandin(TreeStore& store, Options options)
 void SocialStandin::createTables(TreeStore& store)
 {
     store.write([](TreeWriter& w) { w.sql().exec(kTables); });
+    AuthorizationCodes::addPasswordColumn(store, "ALTER TABLE social_user ADD COLUMN password_hash TEXT NOT NULL DEFAULT ''");
 }
 
 void SocialStandin::seed(TreeStore& store, const Json& seed)
@@ -92,13 +98,19 @@ void SocialStandin::seed(TreeStore& store, const Json& seed)
     createTables(store);
     if (!seed.is_object())
         throw std::invalid_argument("the seed is a JSON object with \"users\" and \"friends\"");
+    // Hashed before the transaction: each takes a moment.
+    std::vector<std::string> hashes;
+    for (const Json& u : seed.value("users", Json::array()))
+        hashes.push_back(AuthorizationCodes::hashPassword(u.is_object() ? u.value("password", "") : ""));
     store.write([&](TreeWriter& w) {
+        size_t i = 0;
         for (const Json& u : seed.value("users", Json::array())) {
             const std::string id = u.is_object() ? u.value("id", "") : "";
             if (!plainId(id))
                 throw std::invalid_argument("a test user needs an id of letters, digits, _ and -: " + id);
-            w.sql().prepare("INSERT OR REPLACE INTO social_user(id, name, email) VALUES(?1, ?2, ?3)")
-                .bind(1, id).bind(2, u.value("name", id).substr(0, 100)).bind(3, u.value("email", "").substr(0, 254)).run();
+            w.sql().prepare("INSERT OR REPLACE INTO social_user(id, name, email, password_hash) VALUES(?1, ?2, ?3, ?4)")
+                .bind(1, id).bind(2, u.value("name", id).substr(0, 100)).bind(3, u.value("email", "").substr(0, 254))
+                .bind(4, hashes[i++]).run();
         }
         for (const Json& pair : seed.value("friends", Json::array())) {
             if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
@@ -142,8 +154,19 @@ StandinResponse SocialStandin::handle(const StandinRequest& req)
 
 StandinResponse SocialStandin::authorize(const StandinRequest& req)
 {
-    return m_codes.authorize(req, m_options.appId, "SELECT id, name FROM social_user ORDER BY name LIMIT 50",
+    return m_codes.authorize(req, m_options.appId, "SELECT id, name FROM social_user ORDER BY name LIMIT 50", kPasswordOf,
                              "Sign in to Orbitune", "/social/dialog/oauth");
+}
+
+std::string SocialStandin::issueToken(const std::string& user, const std::string& scope, int64_t lifetimeMs)
+{
+    const std::string token = randomToken(32);
+    m_store.write([&](TreeWriter& w) {
+        w.sql().prepare("DELETE FROM social_token WHERE expires_ms < ?1").bind(1, nowMillis()).run();
+        w.sql().prepare("INSERT INTO social_token(digest, user, scope, expires_ms) VALUES(?1, ?2, ?3, ?4)")
+            .bind(1, digestHex(token)).bind(2, user).bind(3, scope).bind(4, nowMillis() + lifetimeMs).run();
+    });
+    return token;
 }
 
 StandinResponse SocialStandin::token(const StandinRequest& req)
@@ -151,13 +174,7 @@ StandinResponse SocialStandin::token(const StandinRequest& req)
     const auto code = m_codes.exchange(req);
     if (!code)
         return graphError(400, "This authorization code is not valid", "OAuthException", 100);
-    const std::string token = randomToken(32);
-    m_store.write([&](TreeWriter& w) {
-        w.sql().prepare("DELETE FROM social_token WHERE expires_ms < ?1").bind(1, nowMillis()).run();
-        w.sql().prepare("INSERT INTO social_token(digest, user, scope, expires_ms) VALUES(?1, ?2, ?3, ?4)")
-            .bind(1, digestHex(token)).bind(2, code->user).bind(3, code->scope)
-            .bind(4, nowMillis() + m_options.tokenLifetimeSeconds * 1000).run();
-    });
+    const std::string token = issueToken(code->user, code->scope, m_options.tokenLifetimeSeconds * 1000);
     return StandinResponse::json(200, Json{{"access_token", token}, {"token_type", "bearer"},
                                            {"expires_in", m_options.tokenLifetimeSeconds}}.dump());
 }
@@ -315,36 +332,50 @@ StandinResponse SocialStandin::appRequestDialog(const StandinRequest& req)
     const std::string back = redirect + "?state=" + urlEncode(state);
     if (!param(p, "decline").empty())
         return StandinResponse::redirect(back + "&error=access_denied");
-    const std::string sender = !param(p, "user").empty() ? param(p, "user") : param(p, "login_hint");
-    std::vector<std::pair<std::string, std::string>> people, friends;
-    bool known = false;
-    m_store.read([&](TreeView& v) {
-        auto st = v.sql().prepare("SELECT id, name FROM social_user ORDER BY name LIMIT 50");
-        while (st.step()) {
-            people.emplace_back(st.text(0), st.text(1));
-            known = known || st.text(0) == sender;
+    auto hidden = [](const char* name, const std::string& value) {
+        return std::string("<input type=\"hidden\" name=\"") + name + "\" value=\"" + htmlEscape(value) + "\">";
+    };
+    const std::string keep = hidden("client_id", m_options.appId) + hidden("redirect_uri", redirect) + hidden("state", state) +
+                             hidden("message", message) + hidden("data", data) + hidden("title", param(p, "title").substr(0, 100));
+    // The sender is who holds a session of the network: a token the dialog handed out after his password (or
+    // any of his live tokens), or, with automatic approval, the test account named.
+    std::string sender, session = param(p, "session");
+    if (auto holder = userOfToken(session)) {
+        sender = *holder;
+    } else {
+        std::string notice;
+        const auto who = m_codes.identify(req, kPasswordOf, notice);
+        if (!who) {
+            std::vector<std::pair<std::string, std::string>> people;
+            m_store.read([&](TreeView& v) {
+                auto st = v.sql().prepare("SELECT id, name FROM social_user ORDER BY name LIMIT 50");
+                while (st.step())
+                    people.emplace_back(st.text(0), st.text(1));
+            });
+            StandinResponse page = StandinResponse::html(
+                "<!doctype html><html><body><h1>Who are you?</h1>" +
+                m_codes.accountForm("/social/dialog/apprequests", keep, people, param(p, "user").empty() ? "" : notice,
+                                    "Continue as") + "</body></html>");
+            if (!param(p, "user").empty())
+                page.status = 401;
+            return page;
         }
+        sender = *who;
+        session = issueToken(sender, "dialog", kDialogSessionMs);
+    }
+    std::vector<std::pair<std::string, std::string>> friends;
+    m_store.read([&](TreeView& v) {
         auto fs = v.sql().prepare("SELECT f.b, u.name FROM social_friend f JOIN social_user u ON u.id = f.b WHERE f.a = ?1"
                                   " ORDER BY u.name LIMIT 500");
         fs.bind(1, sender);
         while (fs.step())
             friends.emplace_back(fs.text(0), fs.text(1));
     });
-    auto hidden = [](const char* name, const std::string& value) {
-        return std::string("<input type=\"hidden\" name=\"") + name + "\" value=\"" + htmlEscape(value) + "\">";
-    };
-    const std::string keep = hidden("client_id", m_options.appId) + hidden("redirect_uri", redirect) + hidden("state", state) +
-                             hidden("message", message) + hidden("data", data);
-    if (!known) {
-        std::string page = "<!doctype html><html><body><h1>Who are you?</h1><form method=\"post\">" + keep;
-        for (const auto& [id, name] : people)
-            page += "<p><button name=\"user\" value=\"" + htmlEscape(id) + "\">" + htmlEscape(name) + "</button></p>";
-        return StandinResponse::html(page + "<p><button name=\"decline\" value=\"1\">Cancel</button></p></form></body></html>");
-    }
     const std::vector<std::string> chosen = splitList(param(p, "to"));
     if (chosen.empty()) {
         std::string page = "<!doctype html><html><body><h1>" + htmlEscape(param(p, "title").substr(0, 100)) + "</h1><p>" +
-                           htmlEscape(message) + "</p><form method=\"post\">" + keep + hidden("user", sender);
+                           htmlEscape(message) + "</p><form method=\"post\" action=\"/social/dialog/apprequests\">" + keep +
+                           hidden("session", session);
         for (const auto& [id, name] : friends)
             page += "<p><label><input type=\"checkbox\" name=\"to\" value=\"" + htmlEscape(id) + "\"> " + htmlEscape(name) + "</label></p>";
         return StandinResponse::html(page + "<p><button>Send</button> <button name=\"decline\" value=\"1\">Cancel</button></p></form></body></html>");
@@ -355,14 +386,24 @@ StandinResponse SocialStandin::appRequestDialog(const StandinRequest& req)
         if (to.size() < kMaxRecipients && std::any_of(friends.begin(), friends.end(), [&](const auto& f) { return f.first == id; }) &&
             std::find(to.begin(), to.end(), id) == to.end())
             to.push_back(id);
-    std::string sent;
-    std::string firstId;
+    std::string sent, firstId, refused;
     m_store.write([&](TreeWriter& w) {
+        // All or nothing: a request that cannot be delivered is an error for the sender, never dropped silently.
         for (const std::string& id : to) {
             auto count = w.sql().prepare("SELECT count(*) FROM social_request WHERE recipient = ?1");
             count.bind(1, id);
-            if (count.step() && count.integer(0) >= kMaxPendingPerRecipient)
-                continue;
+            if (count.step() && count.integer(0) >= kMaxPendingPerRecipient) {
+                refused = "recipient_has_too_many_requests";
+                return;
+            }
+        }
+        auto pending = w.sql().prepare("SELECT count(*) FROM social_request WHERE sender = ?1");
+        pending.bind(1, sender);
+        if (pending.step() && pending.integer(0) + int64_t(to.size()) > kMaxPendingPerSender) {
+            refused = "too_many_pending_requests";
+            return;
+        }
+        for (const std::string& id : to) {
             const std::string requestId = randomToken(12);
             w.sql().prepare("INSERT INTO social_request(id, sender, recipient, message, data, created_ms) VALUES(?1, ?2, ?3, ?4, ?5, ?6)")
                 .bind(1, requestId).bind(2, sender).bind(3, id).bind(4, message).bind(5, data).bind(6, nowMillis()).run();
@@ -371,6 +412,8 @@ StandinResponse SocialStandin::appRequestDialog(const StandinRequest& req)
             sent += (sent.empty() ? "" : ",") + id;
         }
     });
+    if (!refused.empty())
+        return StandinResponse::redirect(back + "&error=" + refused);
     return StandinResponse::redirect(back + "&request=" + urlEncode(firstId) + "&to=" + urlEncode(sent));
 }
 

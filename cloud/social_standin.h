@@ -29,11 +29,16 @@ public:
     };
     SocialStandin(TreeStore& store, Options options);
     static void createTables(TreeStore& store);
-    // {"users": [{"id", "name", "email"}], "friends": [["id1", "id2"], ...]}; ids are [A-Za-z0-9_-]{1,64}.
+    // {"users": [{"id", "name", "email", "password"}], "friends": [["id1", "id2"], ...]}; ids are
+    // [A-Za-z0-9_-]{1,64}; an account without a password is approved only by a stand-in that approves
+    // automatically.
     static void seed(TreeStore& store, const nlohmann::json& seed);
 
     // Where the stand-in is reached from outside ("http://host:port"), for the picture addresses it hands out.
     void setPublicBase(std::string base) { m_publicBase = std::move(base); }
+
+    // Approve named test accounts without their password (tests, ./dev run).
+    void setAutoApprove(bool on) { m_codes.setAutoApprove(on); }
 
     // Everything under /social/.
     StandinResponse handle(const StandinRequest& req);
@@ -51,6 +56,7 @@ private:
     StandinResponse appRequestDialog(const StandinRequest& req);
     StandinResponse picture(const std::string& id);
     std::optional<std::string> userOfToken(const std::string& token);
+    std::string issueToken(const std::string& user, const std::string& scope, int64_t lifetimeMs);
     std::string pictureUrl(const std::string& id) const;
 
     TreeStore& m_store;

@@ -12,6 +12,7 @@ struct StandinRequest {
     std::map<std::string, std::string> query;    // decoded query parameters
     std::map<std::string, std::string> form;     // decoded form body fields (POST)
     std::string bearer;                          // the token of "Authorization: Bearer ..." (or access_token=)
+    std::string address;                         // the client's network address
 };
 
 struct StandinResponse {

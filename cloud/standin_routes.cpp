@@ -54,6 +54,7 @@ StandinRequest adapt(const httpcore::Request& req)
     StandinRequest r;
     r.method = req.method();
     r.path = req.path();
+    r.address = req.remoteAddress();
     for (const auto& [name, value] : req.params())
         r.query.emplace(name, value);   // a repeated parameter counts once, the first time
     if (r.method == "POST")

@@ -1,5 +1,6 @@
 #include "tree_store.h"
 
+#include "access_rules.h"
 #include "api_error.h"
 #include "internal/sql.h"
 
@@ -15,19 +16,12 @@ namespace cloud {
 
 namespace {
 
-// The ordered queries the game makes; each keeps a sorted row per child of every matching parent.
-// "*" in a parent pattern matches any key. Changing this list rebuilds the indexes at the next start.
-struct OrderIndex {
-    std::vector<std::string> parent;
-    const char* field;
-};
+// The declared indexes (access_rules.h); each keeps a sorted row per child of every matching parent.
+// Changing the list rebuilds the indexes at the next start.
+using OrderIndex = IndexDeclaration;
 const std::vector<OrderIndex>& orderIndexes()
 {
-    static const std::vector<OrderIndex> list = {
-        {{"Leaders", "*"}, "score"},
-        {{"users"}, "stat/TotalKP"},
-    };
-    return list;
+    return declaredIndexes();
 }
 std::string orderIndexSignature()
 {
@@ -164,11 +158,45 @@ int indexOfParent(const TreePath& parent)
 
 // ---- TreeView ----
 
-void TreeView::spendLeaf()
+namespace {
+const char* const kTooBig = "Data requested exceeds the maximum size that can be accessed with a single request.";
+// What a leaf costs while an answer is made: its node in the JSON tree (a map entry and two strings), its
+// texts, and its share of the answer's text.
+size_t leafCost(size_t bytes)
+{
+    return 160 + 3 * bytes;
+}
+} // namespace
+
+void TreeView::spendLeaf(size_t bytes)
 {
     if (m_leavesLeft == 0)
-        throw ApiError(400, "Data requested exceeds the maximum size that can be accessed with a single request.");
+        throw ApiError(400, kTooBig);
     --m_leavesLeft;
+    if (m_hold)
+        m_hold->charge(leafCost(bytes));
+}
+
+void TreeView::reserveWhole(const TreePath& path)
+{
+    if (!m_hold)
+        return;
+    const std::string enc = path.storageKey();
+    auto st = m_sql.prepare("SELECT length(CAST(path AS BLOB)) + length(CAST(value AS BLOB)) FROM node"
+                            " WHERE path >= ?1 AND path < ?2");
+    st.bind(1, enc).bind(2, upperBound(enc));
+    // Sizes only, and no further than what could still be granted: a read that cannot fit stops early.
+    const size_t room = m_hold->available();
+    size_t leaves = 0, cost = 0;
+    while (cost <= room && st.step()) {
+        if (++leaves > m_leavesLeft)
+            throw ApiError(400, kTooBig);
+        cost += leafCost(static_cast<size_t>(st.integer(0)));
+    }
+    m_hold->charge(cost);
+    // Reserved whole, unless room was found only after the sizing stopped: then leaves are charged as read.
+    if (cost <= room)
+        m_hold = nullptr;
 }
 
 Json TreeView::get(const TreePath& path)
@@ -178,9 +206,10 @@ Json TreeView::get(const TreePath& path)
     st.bind(1, enc).bind(2, upperBound(enc));
     Json root;
     while (st.step()) {
-        spendLeaf();
         std::string p = st.text(0);
-        Json value = leafValue(st.text(1));
+        const std::string text = st.text(1);
+        spendLeaf(p.size() + text.size());
+        Json value = leafValue(text);
         if (p.size() == enc.size())
             return value;
         Json* node = &root;
@@ -237,7 +266,7 @@ Json TreeView::shallow(const TreePath& path)
         return leafValue(*leaf);
     Json out;
     for (const auto& key : childKeys(path)) {
-        spendLeaf();
+        spendLeaf(key.size());
         auto leaf = leafText(m_sql, path.child(key).storageKey());
         out[key] = leaf ? leafValue(*leaf) : Json(true);
     }

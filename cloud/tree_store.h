@@ -4,6 +4,7 @@
 // queries in order. Reads run on a small pool of connections, each inside one read transaction; writes run
 // on one writer thread that commits concurrent writes together (group commit, WAL with synchronous=FULL)
 // and returns to each caller only once its transaction is on disk.
+#include "read_budget.h"
 #include "tree_path.h"
 #include "tree_query.h"
 
@@ -52,11 +53,17 @@ public:
     // The most leaves get(), shallow() and query() may read from now on in this view; beyond them they
     // throw ApiError 400, so that no single request builds an answer of unbounded size.
     void limitLeaves(size_t leaves) { m_leavesLeft = leaves; }
+    // From now on every leaf read in this view reserves its memory in `hold` first (see ReadBudget).
+    void chargeTo(ReadBudget::Hold* hold) { m_hold = hold; }
+    // Before a node is read whole: reserves at once what reading it will hold, from the sizes of its stored
+    // leaves (so a read that cannot fit is refused before any of it is read), and charges nothing more.
+    void reserveWhole(const TreePath& path);
 
 protected:
-    void spendLeaf();
+    void spendLeaf(size_t bytes);   // `bytes`: the leaf's path and value text
     Sql& m_sql;
     size_t m_leavesLeft = SIZE_MAX;
+    ReadBudget::Hold* m_hold = nullptr;
 };
 
 class TreeWriter : public TreeView {

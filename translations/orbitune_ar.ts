@@ -839,6 +839,13 @@
     </message>
 </context>
 <context>
+    <name>orb::DataBaseModel</name>
+    <message>
+        <source>Your progress could not be saved. Please check your internet connection.</source>
+        <translation>تعذّر حفظ تقدّمك. يُرجى التحقق من اتصالك بالإنترنت.</translation>
+    </message>
+</context>
+<context>
     <name>orb::FortuneWheelAccess</name>
     <message>
         <source>SPIN NOW</source>

@@ -835,6 +835,13 @@
     </message>
 </context>
 <context>
+    <name>orb::DataBaseModel</name>
+    <message>
+        <source>Your progress could not be saved. Please check your internet connection.</source>
+        <translation>No se pudo guardar tu progreso. Comprueba tu conexión a internet.</translation>
+    </message>
+</context>
+<context>
     <name>orb::FortuneWheelAccess</name>
     <message>
         <source>SPIN NOW</source>

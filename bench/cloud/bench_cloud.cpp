@@ -5,7 +5,11 @@
 //   - one genre leaderboard submission on a full board, end to end: count, lowest entry, own entry,
 //     eviction of the lowest, update of the own entry;
 //   - 5,000 event-stream listeners on one board: how long after a write each of them sees it (goal: all
-//     within 500 ms), with the server's memory and threads (goal: under 300 MB).
+//     within 500 ms), with the server's memory and threads (goal: under 300 MB);
+//   - reads that would hold memory, on a fresh server whose "users" node holds 64 MB: 100 guest streams
+//     of it that never read plus 64 queries ordered by an unindexed child, all from one address and then
+//     from 100 addresses, while a probe from another address reads a small node (goals: the server under
+//     1 GB, every probe within 100 ms).
 #include "id_tokens.h"
 #include "tree_store.h"
 
@@ -61,9 +65,10 @@ struct Server {
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             setenv("ORBITUNE_CLOUD_ADMIN_KEY", adminKey.c_str(), 1);
-            // Every listener of the bench comes from the loopback address.
+            // Every listener, player and eviction of the bench comes from the loopback address.
             std::vector<std::string> args = {ORBITUNE_CLOUD_BIN, "--listen", "127.0.0.1:0", "--data", data,
-                                             "--streams-per-address", "6000"};
+                                             "--streams-per-address", "6000", "--sign-ups-per-address", "1000",
+                                             "--password-work-per-address", "1000", "--evictions-per-address", "1000"};
             args.insert(args.end(), extra.begin(), extra.end());
             std::vector<char*> argv;
             for (auto& a : args)
@@ -171,7 +176,76 @@ private:
     std::vector<std::string> m_buffers;
 };
 
+// A request from `source` (a loopback address) that is sent and then never read, with a small receive
+// window; the socket stays open until closed.
+int sendAndStopReading(const std::string& source, int port, const std::string& request)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 4096;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in from{}, to{};
+    from.sin_family = to.sin_family = AF_INET;
+    inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        close(fd);
+        return -1;
+    }
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    return fd;
+}
+
 } // namespace
+
+// The memory part of the bench; 0 when its goals hold.
+int readsThatHoldMemory(const std::string& folder)
+{
+    const std::string data = folder + "/memory";
+    std::filesystem::create_directory(data);
+    {
+        // 1,000 players of 64 KB each.
+        cloud::TreeStore store(data + "/cloud.db");
+        Json users = Json::object();
+        for (int i = 0; i < 1000; ++i)
+            users["player" + std::to_string(i)] = {{"stat", {{"Level", 1 + i % 50}, {"LevelKP", 0}, {"TotalKP", i}}},
+                                                   {"bench", std::string(64 * 1024, char('a' + i % 26))}};
+        store.write([&](cloud::TreeWriter& w) { w.set(*cloud::TreePath::parse("users"), users); });
+    }
+    Server server(data, cloud::randomToken(24), {});
+    httplib::Client probe("127.0.0.1", server.port);
+    int failures = 0;
+    for (int spread : {1, 100}) {
+        std::vector<int> fds;
+        auto source = [&](int i) { return "127.0.1." + std::to_string(1 + i % spread); };
+        for (int i = 0; i < 100; ++i)
+            fds.push_back(sendAndStopReading(source(i), server.port,
+                                             "GET /users.json HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n"));
+        for (int i = 0; i < 64; ++i)
+            fds.push_back(sendAndStopReading(source(i), server.port,
+                                             "GET /users.json?orderBy=%22stat%2FLevel%22 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        // The probe, from an address of its own, while the server works through them.
+        std::vector<double> waits;
+        const auto until = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < until) {
+            auto s = Clock::now();
+            auto r = probe.Get("/Leaders/rock.json");
+            waits.push_back(r && r->status == 200 ? ms(Clock::now() - s) : 1e9);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const double peakMb = procStatus(server.pid, "VmHWM") / 1024.0;
+        std::printf("100 non-reading streams of a 64 MB node and 64 unindexed queries from %d address%s: probe p50 "
+                    "%.1f ms, max %.1f ms; server at most %.0f MB so far\n", spread, spread == 1 ? "" : "es",
+                    percentile(waits, 0.5), percentile(waits, 1.0), peakMb);
+        failures += percentile(waits, 1.0) > 100 || peakMb > 1024;
+        for (int fd : fds)
+            if (fd >= 0)
+                close(fd);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    return failures;
+}
 
 // The key of the lowest entry of the rock board.
 std::string lowestKeyOf(httplib::Client& c)
@@ -336,6 +410,7 @@ int main(int argc, char** argv)
                 procStatus(server.pid, "VmRSS") / 1024.0, procStatus(server.pid, "VmHWM") / 1024.0,
                 procStatus(server.pid, "Threads"));
 
+    const int memoryFailures = readsThatHoldMemory(tmpl);
     std::filesystem::remove_all(tmpl);
-    return 0;
+    return memoryFailures == 0 ? 0 : 1;
 }

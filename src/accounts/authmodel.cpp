@@ -148,6 +148,7 @@ void AuthModel::AuthStateChanged()
     details.email = current->email;
     details.name = current->displayName;
     UserLoginDetails = details;
+    player_.begin();
     emit sessionChanged();
     merge_ = LoadUserDataFromDBOrUpdateDBFromLocalData(current->uid);
 
@@ -157,9 +158,7 @@ void AuthModel::AuthStateChanged()
             SetProviderByUserFireaseSavedProvider(id);
     }
     [](QPointer<AuthModel> self, AuthUser user) -> Task<void> {
-        co_await self->CheckAndSetUserProviderIncasePrefsDeleted(user.email);
-        if (!self || self->UserLoginDetails.userId != user.uid)
-            co_return;
+        co_await self->player_.watch(self->CheckAndSetUserProviderIncasePrefsDeleted(user.email));
         const QString provider = loginProvider();
         if (provider == QLatin1String("email"))
             self->PopulateUserDataEmailLogin(user);
@@ -319,9 +318,8 @@ Task<int> AuthModel::HandleSignInWithSignInResultAsync(AuthResult result, EnumPr
         co_return 0;
     }
     if (code == int(AuthErrorCode::AccountExistsWithDifferentCredentials) && providerEnum == EnumProviders::facebook) {
-        // The address belongs to an e-mail account: sign in with its password, then the Facebook account is linked.
-        if (IsLoggedIn())
-            SignOut();
+        // The address belongs to an e-mail account: sign in with its password, then the Facebook account is
+        // linked. Until then the player stays as he was: that sign-in replaces him, a cancelled one does not.
         isAcountExists = true;
         fbToken = accessToken;
         if (loginManager) {
@@ -402,6 +400,7 @@ Task<int> AuthModel::SendPasswordResetEmail(QString email)
 void AuthModel::resetToGuest()
 {
     const QString signedOut = UserLoginDetails.userId;
+    player_.end();
     UserLoginDetails = orb::UserLoginDetails();
     if (DataController* data = DataController::Instance())
         data->ResetPrefs();
@@ -416,7 +415,9 @@ void AuthModel::resetToGuest()
 void AuthModel::SignOut()
 {
     fetchingToken = false;
-    resetToGuest();
+    // Only a signed-in player's sign-out resets progress: a guest keeps his.
+    if (IsLoggedIn())
+        resetToGuest();
     if (facebookManager)
         facebookManager->FaceBookLogout();
     // Its state notice follows and finds the game already signed out.

@@ -13,6 +13,7 @@
 #include "accounts/accountrecords.h"
 #include "engine/scene/component.h"
 #include "engine/cloud/cloudauth.h"
+#include "engine/time/scope.h"
 #include "engine/time/task.h"
 #include "ui/uienums.h"
 
@@ -58,6 +59,9 @@ public:
     void InitializeAuth(bool enableAuth);
     void ClearAuth();
     bool IsLoggedIn() const { return UserLoginDetails.isLoggedIn; }
+    // The signed-in player's scope, from sign-in to sign-out or a change of player: work done for one player
+    // (reads of his records, his picture, his rank, his writes' answers) starts in it and ends with it.
+    Scope& playerScope() { return player_; }
     orb::UserLoginDetails GetUserAuthData() const { return UserLoginDetails; }
     void SetUserLoginDetails(const orb::UserLoginDetails& details) { UserLoginDetails = details; }
     QString userSprite() const { return UserSprite; }
@@ -127,6 +131,7 @@ private:
     void resetToGuest();
     void setUserSprite(const QString& source);
 
+    Scope player_;
     Task<void> merge_ = completedTask();
     // An e-mail sign-up writes the new player's record itself; the sign-in population must not race it.
     bool signingUp_ = false;

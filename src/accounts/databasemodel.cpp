@@ -49,6 +49,11 @@ UserDBRewardClass::UserDBRewardClass(QString toName, QString rewardType)
 {
 }
 
+DataBaseModel::DataBaseModel(QObject* parent) : Component(parent)
+{
+    alive_.begin();
+}
+
 DataBaseModel::~DataBaseModel()
 {
     SingleInstance<DataBaseModel>::release(this);
@@ -70,6 +75,11 @@ void DataBaseModel::awake()
 void DataBaseModel::configure(const DataBaseModelSettings& s)
 {
     settings = s;
+}
+
+QString DataBaseModel::SaveFailedText()
+{
+    return tr("Your progress could not be saved. Please check your internet connection.");
 }
 
 QString DataBaseModel::GenreKey(GameGenreEnum genre)
@@ -335,17 +345,20 @@ Task<bool> DataBaseModel::DeleteRewardToUserAsync(QString userid, QString fromUs
     co_return r.ok;
 }
 
-void DataBaseModel::SaveChallengesToUser(const QString& userid, const QString& artistMbid,
-                                         const UserFireBaseArtistChallengesClass& record)
+Task<bool> DataBaseModel::SaveChallengesToUser(QString userid, QString artistMbid, UserFireBaseArtistChallengesClass record)
 {
     if (isBlank(userid)) {
         log::warning(QStringLiteral("The player is not signed in; the challenge progress is not saved"));
-        return;
+        co_return false;
     }
     const auto node = userNode(userid);
     const auto mbid = segment(IdKind::ArtistId, artistMbid);
-    if (node && mbid)
-        node->child(QStringLiteral("challenges/artists/") + *mbid).setRawJson(toJsonText(record));
+    if (!node || !mbid)
+        co_return false;
+    const DatabaseResult r = co_await node->child(QStringLiteral("challenges/artists/") + *mbid).setRawJson(toJsonText(record));
+    if (!r.ok)
+        log::error(QStringLiteral("Error saving the challenge progress: ") + r.error);
+    co_return r.ok;
 }
 
 Task<QList<UserArtistChallengesClass>> DataBaseModel::RetriveChallengesFromUserAsync(QString userid)
@@ -491,17 +504,17 @@ void DataBaseModel::GetLowestScoreInGenre(GameGenreEnum genreEnum, std::function
     });
 }
 
-Task<int> DataBaseModel::userScore(GameGenreEnum genre)
+Task<std::optional<int>> DataBaseModel::userScore(GameGenreEnum genre)
 {
     const auto uid = segment(IdKind::UserId, signedInUserId());
     if (!reference || !uid) {
         log::error(QStringLiteral("Error reading the leaderboard from the database"));
-        co_return -1;
+        co_return std::nullopt;
     }
     const DatabaseResult r = co_await reference->child(QStringLiteral("Leaders/%1/%2").arg(GenreKey(genre), *uid)).get();
     if (!r.ok) {
         log::error(QStringLiteral("Error reading the leaderboard from the database"));
-        co_return -1;
+        co_return std::nullopt;
     }
     QString text = QStringLiteral("-1");
     if (r.snapshot.hasChildren())
@@ -512,9 +525,9 @@ Task<int> DataBaseModel::userScore(GameGenreEnum genre)
 Task<void> DataBaseModel::GetUserScore(GameGenreEnum genreEnum, std::function<void(int)> callback)
 {
     QPointer<DataBaseModel> self(this);
-    const int score = co_await userScore(genreEnum);
+    const std::optional<int> score = co_await userScore(genreEnum);
     if (self)
-        callback(score);
+        callback(score.value_or(-1));
 }
 
 void DataBaseModel::CheckLowestGenreScoreForNotLoggedInUser(int score, GameGenreEnum genre, std::function<void(bool)> callback)
@@ -535,87 +548,111 @@ void DataBaseModel::CheckLowestGenreScoreForNotLoggedInUser(int score, GameGenre
 }
 
 Task<void> DataBaseModel::AddLeaderBoardNewScoreAsync(int score, int round, int level, GameGenreEnum genre,
-                                                      std::function<void(bool)> callback)
+                                                      std::function<void(BoardSubmission)> callback)
 {
-    const AuthModel* auth = AuthModel::Instance();
+    AuthModel* auth = AuthModel::Instance();
     if (score == 0 || !auth || !auth->IsLoggedIn() || !reference) {
         log::info(QStringLiteral("The score is 0 or the player is not signed in: nothing to add"));
-        callback(false);
+        callback(BoardSubmission::NotEntered);
         co_return;
     }
     const orb::UserLoginDetails details = auth->UserLoginDetails;
     const auto uid = segment(IdKind::UserId, details.userId);
     if (!uid) {
-        callback(false);
+        callback(BoardSubmission::NotEntered);
         co_return;
     }
-    bool userExists = false;
-    bool updateScore = true;
+    // One submission at a time: each reads the board after the one before it has written, so two scores
+    // of one player (a round and its doubled total) never leave the lower one stored.
+    const Task<void> before = boardSubmissions_;
+    struct Turn {
+        TaskSource<void> done;
+        ~Turn() { done.complete(); }   // however this one ends, the next may go
+    } turn;
+    boardSubmissions_ = turn.done.task();
+    // The answers are the signed-in player's, and need this component alive.
+    Scope& player = auth->playerScope();
+    const auto wait = [this, &player](auto task) { return alive_.watch(player.watch(std::move(task))); };
+    co_await wait(before);   // the turn of the one before always ends, whatever became of it
+    const auto failed = [&](const QString& what) {
+        log::error(QStringLiteral("The leaderboard score was not saved: ") + what);
+        callback(BoardSubmission::Failed);
+    };
+
     const QString key = GenreKey(genre);
     const DatabaseReference node = reference->child(QStringLiteral("Leaders/") + key);
     const int max = settings.LeaderBoardMaxScoreRows;
-    QPointer<DataBaseModel> self(this);
     log::info(QStringLiteral("Attempting to add score %1 %2").arg(objectName()).arg(score));
 
     // A board once counted full stays full on this device: no more counting reads for it.
     PreferenceStore& prefs = PreferenceStore::instance();
     int count = 0;
     if (prefs.getInt(key, 0) < max) {
-        const DatabaseResult counted = co_await node.get();
-        if (!self)
+        const DatabaseResult counted = co_await wait(node.get());
+        if (!counted.ok) {
+            failed(counted.error);
             co_return;
-        if (counted.ok) {
-            count = counted.snapshot.childrenCount();
-            prefs.setInt(key, count);
-            log::info(QStringLiteral("The leaderboard %1 has %2 entries").arg(enumName(genre)).arg(count));
         }
+        count = counted.snapshot.childrenCount();
+        prefs.setInt(key, count);
+        log::info(QStringLiteral("The leaderboard %1 has %2 entries").arg(enumName(genre)).arg(count));
     } else {
         log::info(QStringLiteral("Not loading the number of entries from the database"));
         count = max;
     }
 
-    const std::optional<userIDAndScore> lowest = co_await lowestScore(genre);
-    if (!self || !lowest)
-        co_return;   // a failed read ends the submission without an answer
+    const std::optional<userIDAndScore> lowest = co_await wait(lowestScore(genre));
+    if (!lowest) {
+        failed(QStringLiteral("the board could not be read"));
+        co_return;
+    }
     if (lowest->score >= score && count >= max) {
-        callback(false);
         log::info(QStringLiteral("The score is too low for the leaderboard"));
+        callback(BoardSubmission::NotEntered);
         co_return;
     }
 
-    const int dbScore = co_await userScore(genre);
-    if (!self)
+    const std::optional<int> stored = co_await wait(userScore(genre));
+    if (!stored) {
+        failed(QStringLiteral("the player's entry could not be read"));
         co_return;
-    if (dbScore >= 1) {
-        userExists = true;
+    }
+    const bool userExists = *stored >= 1;
+    if (userExists) {
         log::info(QStringLiteral("The player is already on the leaderboard"));
-        if (score < dbScore) {
-            log::info(QStringLiteral("Stopping: the database score is higher than the player's score, and there are fewer scores than MaxScoreRows"));
-            callback(false);
-            updateScore = false;
-        }
-    }
-
-    // An empty key would name the whole board: only a real lowest entry is evicted.
-    if (count >= max && !userExists && !lowest->userId.isEmpty()) {
-        log::info(QStringLiteral("Deleting ") + lowest->userId);
-        if (const auto victim = segment(IdKind::UserId, lowest->userId)) {
-            co_await node.child(*victim).remove();
-            if (!self)
-                co_return;
-        }
-    }
-
-    if (updateScore) {
-        log::info(QStringLiteral("New high score"));
-        const QJsonObject entry{{QStringLiteral("score"), score},     {QStringLiteral("country"), details.country},
-                                {QStringLiteral("name"), details.name}, {QStringLiteral("round"), round},
-                                {QStringLiteral("level"), level},     {QStringLiteral("photourl"), details.photoUrl}};
-        co_await node.child(*uid).updateChildren(entry);
-        if (!self)
+        if (score < *stored) {
+            log::info(QStringLiteral("Stopping: the stored score is higher than the player's score"));
+            callback(BoardSubmission::NotEntered);
             co_return;
-        callback(true);
+        }
     }
+
+    // The player's entry and, on a full board, the removal of its lowest entry go in one update, so a
+    // failed write loses nobody's entry. An empty key would name the whole board: only a real lowest
+    // entry is evicted.
+    QJsonObject update{{*uid,
+                        QJsonObject{{QStringLiteral("score"), score},
+                                    {QStringLiteral("country"), details.country},
+                                    {QStringLiteral("name"), details.name},
+                                    {QStringLiteral("round"), round},
+                                    {QStringLiteral("level"), level},
+                                    {QStringLiteral("photourl"), details.photoUrl}}}};
+    if (count >= max && !userExists && !lowest->userId.isEmpty()) {
+        const auto victim = segment(IdKind::UserId, lowest->userId);
+        if (!victim) {
+            failed(QStringLiteral("the lowest entry has an unusable key"));
+            co_return;
+        }
+        log::info(QStringLiteral("Replacing the lowest entry ") + lowest->userId);
+        update.insert(*victim, QJsonValue::Null);
+    }
+    const DatabaseResult written = co_await wait(node.updateChildren(update));
+    if (!written.ok) {
+        failed(written.error);
+        co_return;
+    }
+    log::info(QStringLiteral("New high score"));
+    callback(BoardSubmission::Entered);
 }
 
 void DataBaseModel::UpdateLeaderBoardInfoOnUpdate(const orb::UserLoginDetails& userDetails)

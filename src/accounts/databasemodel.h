@@ -15,6 +15,7 @@
 #include "engine/scene/component.h"
 #include "gameplay/gamemodel.h"
 #include "engine/cloud/clouddatabase.h"
+#include "engine/time/scope.h"
 #include "engine/time/task.h"
 #include "services/userartistchallenges.h"
 
@@ -37,6 +38,10 @@ public:
     int XPMaxScoreRows = 100;          // the experience panel's MaxScoreRows: the list a position is counted on
 };
 
+// How a board submission ended: the score entered the board, it did not qualify, or the read or write failed
+// (then the board is as it was).
+enum class BoardSubmission { Entered, NotEntered, Failed };
+
 // A read of one record: `ok` false when the read failed, else the record or nothing when there is none.
 template <class T>
 struct RecordRead {
@@ -47,6 +52,7 @@ struct RecordRead {
 class DataBaseModel : public Component {
     Q_OBJECT
 public:
+    explicit DataBaseModel(QObject* parent = nullptr);
     ~DataBaseModel() override;
     static DataBaseModel* Instance();
     void awake() override;
@@ -83,8 +89,8 @@ public:
     // and writes the inviting player's reward once. True once the reward is written (or was already).
     Task<bool> RedeemInviteRequest(QString requestId);
     Task<bool> DeleteRewardToUserAsync(QString userid, QString fromUserid);
-    void SaveChallengesToUser(const QString& userid, const QString& artistMbid,
-                              const UserFireBaseArtistChallengesClass& userArtistChallengesClass);
+    // True once the write is confirmed.
+    Task<bool> SaveChallengesToUser(QString userid, QString artistMbid, UserFireBaseArtistChallengesClass userArtistChallengesClass);
     // Fails (DatabaseError) when the read fails.
     Task<QList<UserArtistChallengesClass>> RetriveChallengesFromUserAsync(QString userid);
     void DeleteUserFromDataBase(const QString& userid);
@@ -93,8 +99,9 @@ public:
     void SaveQuestionsForMultiplayer(const QString& userid, const QString& json);
 
     // Leaderboards. The list reads fail (DatabaseError) when the read fails.
+    // A submission for the signed-in player; its callback runs once, unless the player signs out first.
     Task<void> AddLeaderBoardNewScoreAsync(int score, int round, int level, GameGenreEnum genre,
-                                           std::function<void(bool)> callback);
+                                           std::function<void(BoardSubmission)> callback);
     void CheckLowestGenreScoreForNotLoggedInUser(int score, GameGenreEnum genre, std::function<void(bool)> callback);
     void GetLowestScoreInGenre(GameGenreEnum genreEnum, std::function<void(userIDAndScore)> callback);
     Task<void> GetUserScore(GameGenreEnum genreEnum, std::function<void(int)> callback);
@@ -106,6 +113,9 @@ public:
     void UpdateLeaderBoardInfoOnUpdate(const UserLoginDetails& userDetails);
     Task<QList<LeaderBoardRow>> RetriveTop100XPScoresAsync();
     Task<int> RetriveYourXPPosition(QString userId);
+
+    // What the player reads when his score, experience or progress could not be written ("NoInternet").
+    static QString SaveFailedText();
 
     // The node key of a genre: its name without "_" ("hip_hop" -> "hiphop"); and back.
     static QString GenreKey(GameGenreEnum genre);
@@ -120,7 +130,9 @@ private:
     QString signedInUserId() const;
     std::optional<DatabaseReference> userNode(const QString& userid) const;
     Task<std::optional<userIDAndScore>> lowestScore(GameGenreEnum genre);
-    Task<int> userScore(GameGenreEnum genre);
+    Task<std::optional<int>> userScore(GameGenreEnum genre);   // -1 for no entry; nothing when the read failed
+    Task<void> boardSubmissions_ = completedTask();   // the last submission queued
+    Scope alive_;   // from awake to destruction
 };
 
 } // namespace orb

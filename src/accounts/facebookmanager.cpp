@@ -83,14 +83,16 @@ Task<int> FacebookManager::LoginToFaceBook()
 {
     personalInfoClass = UserLoginDetails();
     AuthModel* auth = AuthModel::Instance();
-    if (IsLoggedIn()) {
+    if (IsLoggedIn() && auth && auth->IsLoggedIn()) {
         log::info(QStringLiteral("Facebook logout: start"));
         FaceBookLogout();
-        if (auth)
-            auth->SignOut();
+        auth->SignOut();
         log::info(QStringLiteral("Facebook logout: end"));
         co_return 0;
     }
+    // A social session without a signed-in player is what a failed sign-in left: the press starts afresh,
+    // and the guest keeps his progress.
+    FaceBookLogout();
     BrowserAuthRequest request;
     request.onNoBrowser = [] {
         if (AuthModel* auth = AuthModel::Instance())
@@ -129,8 +131,12 @@ Task<int> FacebookManager::LoginToFaceBook()
     if (!auth)
         co_return int(AuthErrorCode::Failure);
     const int code = co_await auth->LoginFaceBook(accessToken_, personalInfoClass);
-    if (self && code == 0)
+    if (!self)
+        co_return code;
+    if (code == 0)
         co_await FBABI_GetInviteRequests();
+    else if (code != int(AuthErrorCode::AccountExistsWithDifferentCredentials))
+        FaceBookLogout();   // a failed sign-in leaves no social session behind (the linking case keeps it)
     co_return code;
 }
 
@@ -246,8 +252,11 @@ Task<int> FacebookManager::OnClick_InviteFriends()
         request.extraParams.append({QStringLiteral("login_hint"), loginHint_});
     QPointer<FacebookManager> self(this);
     const BrowserAuthResult sent = co_await authorizeInBrowser(request);
-    if (!self || !sent.ok())
+    if (!self || !sent.ok()) {
+        if (self && !sent.error.isEmpty())
+            log::warning(QStringLiteral("The invitations were not sent: ") + sent.error);
         co_return 0;
+    }
     const QVariant to = sent.token.value(QStringLiteral("to"));
     const int count = to.typeId() == QMetaType::QStringList ? int(to.toStringList().size()) : to.toString().isEmpty() ? 0 : 1;
     log::info(QStringLiteral("Invitation dialog answered: %1 recipients").arg(count));

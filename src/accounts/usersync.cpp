@@ -50,13 +50,10 @@ Task<void> AuthModel::LoadUserDataFromDBOrUpdateDBFromLocalData(QString userId)
     DataController* data = DataController::Instance();
     if (!db || !data)
         co_return;
-    QPointer<AuthModel> self(this);
     // A sign-up's info record is not written yet, and the board counts no player without one: its rank is
     // read once it is (refreshRankAfterSignUp), not here as outside the list.
     const bool signUp = signingUp_;
-    const RecordRead<UserGameStatClass> read = co_await db->LoadUserStatDataAsync(userId);
-    if (!self || UserLoginDetails.userId != userId)
-        co_return;
+    const RecordRead<UserGameStatClass> read = co_await player_.watch(db->LoadUserStatDataAsync(userId));
     if (!read.ok) {
         log::warning(QStringLiteral("The experience could not be read; nothing is merged"));
         co_return;
@@ -73,14 +70,13 @@ Task<void> AuthModel::LoadUserDataFromDBOrUpdateDBFromLocalData(QString userId)
             topBar->InitTopProfileButton();
     } else {
         log::info(QStringLiteral("Saving the local experience to the database"));
-        co_await db->SaveUserGameStatDataFromPrefsAsync();
-        if (!self || UserLoginDetails.userId != userId)
-            co_return;
+        if (!co_await player_.watch(db->SaveUserGameStatDataFromPrefsAsync()))
+            log::warning(QStringLiteral("The local experience could not be saved to the database"));
     }
     if (signUp)
         co_return;
-    const int position = co_await db->RetriveYourXPPosition(userId);
-    if (self && topBar && UserLoginDetails.userId == userId)
+    const int position = co_await player_.watch(db->RetriveYourXPPosition(userId));
+    if (topBar)
         topBar->UpdateTextUserXPRank(position);
 }
 
@@ -115,22 +111,20 @@ Task<void> AuthModel::PopulateUserDataEmailSignUp(QString userId, orb::UserLogin
 Task<void> AuthModel::refreshRankAfterSignUp(Task<bool> infoSaved, QString userId)
 {
     // Once the info record and the merge's experience are written, so that the top bar shows at once the rank
-    // the board gives the new player.
-    QPointer<AuthModel> self(this);
-    const bool saved = co_await infoSaved;
-    if (!self)
+    // the board gives the new player. It ends with the player (a sign-out or another player first).
+    if (!co_await player_.watch(infoSaved))
         co_return;
     try {
-        co_await mergeDone();
+        co_await player_.watch(mergeDone());
     } catch (const std::exception&) {
         // The merge reported its own failure; the rank is read all the same.
     }
     DataBaseModel* db = DataBaseModel::Instance();
-    if (!self || !saved || !db || UserLoginDetails.userId != userId)
+    if (!db || UserLoginDetails.userId != userId)
         co_return;
     try {
-        const int position = co_await db->RetriveYourXPPosition(userId);
-        if (self && topBar && UserLoginDetails.userId == userId)
+        const int position = co_await player_.watch(db->RetriveYourXPPosition(userId));
+        if (topBar)
             topBar->UpdateTextUserXPRank(position);
     } catch (const DatabaseError& e) {
         log::warning(QStringLiteral("The experience rank could not be read: ") + QString::fromUtf8(e.what()));
@@ -169,10 +163,7 @@ Task<void> AuthModel::populateEmailOrApple(AuthUser user, EnumProviders provider
     log::info(tag + QStringLiteral(" end"));
     setLoginProperty(enumName(provider));
 
-    QPointer<AuthModel> self(this);
-    const RecordRead<UserPersonalInfoClass> info = co_await read;
-    if (!self || UserLoginDetails.userId != user.uid)
-        co_return;
+    const RecordRead<UserPersonalInfoClass> info = co_await player_.watch(read);
     if (info.record && !isBlank(info.record->PhotoUrl)) {
         UserLoginDetails.country = info.record->Country;
         UserLoginDetails.gender = info.record->Gender;
@@ -209,12 +200,9 @@ Task<void> AuthModel::PopulateFacebookLoginAsync(AuthUser user, std::optional<or
         UserLoginDetails.photoUrl = user.photoUrl;
     }
     DataBaseModel* db = DataBaseModel::Instance();
-    QPointer<AuthModel> self(this);
     RecordRead<UserPersonalInfoClass> info;
     if (db)
-        info = co_await db->GetUserPersonalDataAsync();
-    if (!self || UserLoginDetails.userId != user.uid)
-        co_return;
+        info = co_await player_.watch(db->GetUserPersonalDataAsync());
     if (info.record) {
         // A stored country and gender stay even when the stored picture is blank.
         UserLoginDetails.country = info.record->Country;
@@ -241,8 +229,8 @@ Task<void> AuthModel::PopulateFacebookLoginAsync(AuthUser user, std::optional<or
     setLoginProperty(QStringLiteral("facebook"));
     if (!db)
         co_return;
-    const RecordRead<QList<UserRequestRewardClass>> rewards = co_await db->RetriveInviteRewardsAsync();
-    if (self && rewards.ok && UserLoginDetails.userId == user.uid)
+    const RecordRead<QList<UserRequestRewardClass>> rewards = co_await player_.watch(db->RetriveInviteRewardsAsync());
+    if (rewards.ok)
         co_await rewardUserForInvites(*rewards.record);
 }
 
@@ -250,12 +238,9 @@ Task<void> AuthModel::rewardUserForInvites(QList<UserRequestRewardClass> list)
 {
     if (list.isEmpty())
         co_return;
-    QPointer<AuthModel> self(this);
     const QString uid = UserLoginDetails.userId;
     // The merge writes the experience values; the bonus goes on top of what it leaves.
-    co_await mergeDone();
-    if (!self || UserLoginDetails.userId != uid)
-        co_return;
+    co_await player_.watch(mergeDone());
     for (const UserRequestRewardClass& reward : list)
         showDialogLater(QStringLiteral("You were ranked up by inviting <color=black>") + escapeText(reward.ToName) +
                             QStringLiteral("!</color>"),
@@ -268,8 +253,8 @@ Task<void> AuthModel::rewardUserForInvites(QList<UserRequestRewardClass> list)
     const int bonus = topBar->GetKPProgressBarMax();
     data->AddScoreToTotalKP(bonus);
     topBar->UpdateTopProfileKPButton(bonus);
-    const bool saved = co_await db->SaveUserGameStatDataFromPrefsAsync();
-    if (!self || !saved || UserLoginDetails.userId != uid) {
+    const bool saved = co_await player_.watch(db->SaveUserGameStatDataFromPrefsAsync());
+    if (!saved) {
         log::warning(QStringLiteral("The invitation bonus was not saved; the rewards stay for the next sign-in"));
         co_return;
     }
@@ -280,7 +265,6 @@ Task<void> AuthModel::rewardUserForInvites(QList<UserRequestRewardClass> list)
 Task<void> AuthModel::UpdateTopUserImage(QString photoUrl)
 {
     log::info(QStringLiteral("Picture address of the player: ") + photoUrl);
-    QPointer<AuthModel> self(this);
     QString source;
     switch (pictureKind(photoUrl)) {
     case PictureKind::None:
@@ -292,12 +276,10 @@ Task<void> AuthModel::UpdateTopUserImage(QString photoUrl)
     case PictureKind::Web: {
         source = CachedSocialPicture();
         if (source.isEmpty())
-            source = co_await DownloadFBImageToPresistanceStorage(photoUrl.trimmed());
+            source = co_await player_.watch(DownloadFBImageToPresistanceStorage(photoUrl.trimmed()));
         break;
     }
     }
-    if (!self)
-        co_return;
     setUserSprite(source);
     if (uiController && uiController->currentActiveUI() &&
         uiController->currentActiveUI()->name() == QLatin1String("ProfileUpdateDataPanel"))
@@ -318,11 +300,13 @@ Task<QString> AuthModel::DownloadFBImageToPresistanceStorage(QString photoUrl)
 {
     if (pictureKind(photoUrl) != PictureKind::Web)
         co_return emptyProfileImageSource();
-    const HttpResponse r = co_await HttpClient::instance().getImage(QUrl(photoUrl + QStringLiteral("/?height=300&width=300")));
+    // The picture is the signed-in player's: it is kept under his name, and dropped if he is gone by then.
+    const QString file = UIUserTopInfoAndProgBars::socialPictureFileName(UserLoginDetails.userId);
+    const HttpResponse r =
+        co_await player_.watch(HttpClient::instance().getImage(QUrl(photoUrl + QStringLiteral("/?height=300&width=300"))));
     DataController* data = DataController::Instance();
     if (!r.isOk() || r.image.isNull() || !data)
         co_return emptyProfileImageSource();
-    const QString file = UIUserTopInfoAndProgBars::socialPictureFileName(UserLoginDetails.userId);
     const QString path = file.isEmpty() ? QString() : data->SaveSpriteToPersistenceStorage(r.image, file, EnumPersistentFolders::general);
     co_return path.isEmpty() ? emptyProfileImageSource() : QUrl::fromLocalFile(path).toString();
 }
@@ -331,27 +315,30 @@ Task<void> AuthModel::UpdateNewGlobalHighScoreForNewUser()
 {
     if (!loginManager || !loginManager->IsNewGlobalHighScoreWithoutLogin)
         co_return;
-    QPointer<AuthModel> self(this);
     // The submission carries the level, which the merge settles first.
-    co_await mergeDone();
+    co_await player_.watch(mergeDone());
     GameController* game = gameController;
     DataBaseModel* db = DataBaseModel::Instance();
     const DataController* data = DataController::Instance();
-    if (!self || !game || !db || !data || !IsLoggedIn())
+    if (!game || !db || !data)
         co_return;
     const CurrentGameStat& stat = game->currentGameStat();
     co_await db->AddLeaderBoardNewScoreAsync(stat.TotalGameScore, stat.Round, data->UserLevel(), stat.GameGenre,
-                                             [self](bool saved) {
-        if (!self)
-            return;
-        if (saved) {
+                                             player_.guard([this](BoardSubmission outcome) {
+        switch (outcome) {
+        case BoardSubmission::Entered:
             log::info(QStringLiteral("Saved New LeaderBoard Score"));
-            self->showDialogLater(QStringLiteral("Congratulations! You are now in the global top high score board"),
-                                  EnumDialogMessageType::Reward);
-        } else {
+            showDialogLater(QStringLiteral("Congratulations! You are now in the global top high score board"),
+                            EnumDialogMessageType::Reward);
+            break;
+        case BoardSubmission::NotEntered:
             log::info(QStringLiteral("Did not save LeaderBoard Score"));
+            break;
+        case BoardSubmission::Failed:
+            showDialogLater(DataBaseModel::SaveFailedText(), EnumDialogMessageType::NoInternet);
+            break;
         }
-    });
+    }));
 }
 
 } // namespace orb

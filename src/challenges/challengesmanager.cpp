@@ -294,6 +294,10 @@ Routine ChallengesManager::fill(GameGenreEnum genre)
         sortByGenre(UserNewChallengesFromList);
         updateChallengeDict.insert(EnumChallengeType::New, UserNewChallengesFromList);
     }
+    // A row carries its bonus mark and is kept per genre: drawn before the bonus draw has ended it would
+    // stay without its triple life.
+    if (isBonusFilling())
+        co_await waitUntil([this] { return !isBonusFilling(); });
     finish();
     if (screen && screen->ReturnTabSelected() == 1)
         GenereateRowsForCompleted();

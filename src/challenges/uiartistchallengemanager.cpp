@@ -62,6 +62,18 @@ QString UIArtistChallengeManager::DifficultyName(int level)
     return key ? QString::fromLatin1(key) : QString();
 }
 
+namespace {
+// A new filling: what the last one still had on its way ends, and its bursts go with it.
+void beginFill(ArtistPanel* p)
+{
+    p->fill.begin();
+    if (!p->fireworks.isEmpty()) {
+        p->fireworks.clear();
+        emit p->fireworksChanged();
+    }
+}
+} // namespace
+
 void UIArtistChallengeManager::setArtist(ArtistPanel* panel, const UserArtistChallengesClass& r)
 {
     panel->artistName = r.name;
@@ -72,10 +84,7 @@ void UIArtistChallengeManager::setArtist(ArtistPanel* panel, const UserArtistCha
     if (!panel->picture.isNull() || !c)
         return;
     // A challenge that came without its picture (not from a drawn row): the cached or stored one.
-    const QString mbid = r.mbid;
-    routines().start(c->GetArtistSprite(mbid, [panel, mbid](const QImage& picture) {
-        if (panel->mbid != mbid)
-            return; // the panel shows another artist by now
+    panel->fill.start(c->GetArtistSprite(r.mbid, [panel](const QImage& picture) {
         panel->picture = picture;
         emit panel->changed();
     }));
@@ -87,6 +96,7 @@ void UIArtistChallengeManager::FillDataPreGamePanel(UserArtistChallengesClass r)
         r.level = 5;
     r.level = std::clamp(r.level, 1, 5);
     ArtistPanel* p = preGame_;
+    beginFill(p);
     p->rankStrip = FillTextPercentageForRankUpStrip(r.enumChallengeType == EnumChallengeType::Completed ? 1 : r.level);
     p->frame = r.level == 1 ? NewRowArtist : r.level <= 4 ? InProgressRowArtist : CompletedRowArtist;
     if (ChallengesManager* c = catalogue())
@@ -102,6 +112,7 @@ void UIArtistChallengeManager::FillDataPreGamePanel(UserArtistChallengesClass r)
 void UIArtistChallengeManager::FillDataContinueGamePanel(const UserArtistChallengesClass& r, int Level)
 {
     ArtistPanel* p = continue_;
+    beginFill(p);
     setArtist(p, r);
     p->levels->UpdateLevel(Level, DifficultyName(Level), false);
     p->rankStrip = FillTextPercentageForRankUpStrip(r.level);
@@ -109,14 +120,15 @@ void UIArtistChallengeManager::FillDataContinueGamePanel(const UserArtistChallen
     p->buttonText = tr("Level %1").arg(Level + 1);
     p->tripleLife = false;
     emit p->changed();
-    calls().after(1.75, [p, Level] { p->levels->UpdateLevel(Level + 1, DifficultyName(Level + 1), true); });
-    routines().start(AnimateArtistInfo(p));
-    routines().start(InitRandomFireworks(2, 0.75, p));
+    p->fill.after(1.75, [p, Level] { p->levels->UpdateLevel(Level + 1, DifficultyName(Level + 1), true); });
+    p->fill.start(AnimateArtistInfo(p));
+    p->fill.start(InitRandomFireworks(2, 0.75, p));
 }
 
 void UIArtistChallengeManager::FillDataArtistCompletedMasterPanel(const UserArtistChallengesClass& r, int Level)
 {
     ArtistPanel* p = master_;
+    beginFill(p);
     p->rankStrip = FillTextPercentageForRankUpStrip(r.enumChallengeType == EnumChallengeType::Completed ? 1 : r.level);
     setArtist(p, r);
     p->levels->UpdateLevel(Level, DifficultyName(Level), false);
@@ -127,7 +139,7 @@ void UIArtistChallengeManager::FillDataArtistCompletedMasterPanel(const UserArti
     emit p->changed();
     tweens::killTarget(p);
     tweens::to(p, "titleScale", 1.1, 0.5).delay(0.8).ease(Ease::OutBack).loops(6, Loop::PingPong).linkTo(p);
-    routines().start(InitRandomFireworks(10, 0.7, p));
+    p->fill.start(InitRandomFireworks(10, 0.7, p));
     if (SoundController* sound = SoundController::Instance())
         sound->PlayMusic();
 }
@@ -135,6 +147,7 @@ void UIArtistChallengeManager::FillDataArtistCompletedMasterPanel(const UserArti
 void UIArtistChallengeManager::FillDataGameOverGamePanel(const UserArtistChallengesClass& r, int Level)
 {
     ArtistPanel* p = gameOver_;
+    beginFill(p);
     setArtist(p, r);
     p->levels->UpdateLevel(Level, DifficultyName(Level), false);
     p->rankStrip.clear();
@@ -142,8 +155,8 @@ void UIArtistChallengeManager::FillDataGameOverGamePanel(const UserArtistChallen
     p->buttonText.clear();
     p->tripleLife = false;
     emit p->changed();
-    calls().after(1.75, [p, Level] { p->levels->UpdateLevel(Level, DifficultyName(Level), true); });
-    routines().start(AnimateArtistInfo(p));
+    p->fill.after(1.75, [p, Level] { p->levels->UpdateLevel(Level, DifficultyName(Level), true); });
+    p->fill.start(AnimateArtistInfo(p));
 }
 
 Routine UIArtistChallengeManager::AnimateArtistInfo(ArtistPanel* p)
@@ -179,7 +192,7 @@ Routine UIArtistChallengeManager::InitRandomFireworks(int amount, double waitBet
             const ArtistPanel::Firework f{j, int(random.bounded(w / 6, w - w / 6)), int(random.bounded(h / 10, h - h / 10))};
             p->fireworks << f;
             emit p->fireworksChanged();
-            calls().after(settings.FireworkLifetime, [p] {
+            p->fill.after(settings.FireworkLifetime, [p] {
                 if (!p->fireworks.isEmpty())
                     p->fireworks.removeFirst();
                 emit p->fireworksChanged();

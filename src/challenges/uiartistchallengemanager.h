@@ -12,6 +12,7 @@
 
 #include "challenges/challengerow.h"
 #include "engine/scene/component.h"
+#include "engine/time/scope.h"
 #include "services/userartistchallenges.h"
 
 namespace orb {
@@ -58,6 +59,9 @@ public:
     };
     QList<Firework> fireworks;
     QVariantList fireworkList() const;
+    // One filling of the panel: its delayed level blink, slide-in, fireworks and picture load end when the
+    // panel is filled again.
+    Scope fill;
 
 signals:
     void changed();

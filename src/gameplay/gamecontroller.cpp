@@ -83,7 +83,7 @@ void GameController::StartGameEvent(const QVariant& arg)
     CurrentGameType = arg.value<GameTypeListClass>();
     FirstTimeInitGameSettings();
     InitFirstTimeGameType();
-    routines().start(StartGame(CurrentGameType));
+    game_.start(StartGame(CurrentGameType));
 }
 
 void GameController::FirstTimeInitGameSettings()
@@ -92,8 +92,7 @@ void GameController::FirstTimeInitGameSettings()
         s->PauseMusic();
     if (pool_ && !pool_->VideoPoolingSlots.isEmpty())
         ClearAfterGame();
-    else
-        calls().cancelAll(); // the last round's delayed steps must not reach this game
+    game_.begin(); // the last game's routines and delayed steps never reach this one
 
     CurrentGameStat& g = CurrentGameStat_;
     screen_->EnableAllPowerUps();
@@ -201,10 +200,10 @@ Routine GameController::StartGame(GameTypeListClass entry)
     const double started = GameLoop::instance().realTime();
 
     std::optional<QList<QuizQuestion>> questions;
-    const RoutineHost::Id fetch = routines().start(api_->GetQuestionsFromAPI(
+    const RoutineHost::Id fetch = game_.start(api_->GetQuestionsFromAPI(
         entry.TotalQuestions, genreWord, years[0], years[1], difficultyWord, entry.GameApiType, entry.IsUnlimited,
         [&questions](std::optional<QList<QuizQuestion>> list) { questions = std::move(list); }));
-    co_await waitUntil([this, fetch] { return !routines().isRunning(fetch); });
+    co_await waitUntil([this, fetch] { return !game_.isRunning(fetch); });
     log::info(QStringLiteral("Questions request took %1 s").arg(GameLoop::instance().realTime() - started, 0, 'f', 3));
 
     if (settings_.ToForceYouTubeID && questions && settings_.PlaceAtVideoPoolRow >= 0 &&
@@ -218,7 +217,7 @@ Routine GameController::StartGame(GameTypeListClass entry)
         co_return;
     }
     pool_->PopulateVideoSlots(*questions, entry.TotalQuestions);
-    routines().start(PlaySingleQuestion());
+    game_.start(PlaySingleQuestion());
 }
 
 void GameController::abortGame(const QString& dialog, int type)
@@ -248,9 +247,9 @@ Routine GameController::PlaySingleQuestion()
     pool_->StopAndCleanActivePlayingVideo();
     if (ui_->loadingVisible() && topBar_)
         topBar_->UpdateLoadingProccessBar(0.75f, QStringLiteral("Preparing Video"));
-    routines().start(pool_->PrepareVideos());
-    const RoutineHost::Id wait = routines().start(pool_->GetOnePreparedVideo([this](int slot) { onPreparedVideo(slot); }));
-    co_await waitUntil([this, wait] { return !routines().isRunning(wait); });
+    game_.start(pool_->PrepareVideos());
+    const RoutineHost::Id wait = game_.start(pool_->GetOnePreparedVideo([this](int slot) { onPreparedVideo(slot); }));
+    co_await waitUntil([this, wait] { return !game_.isRunning(wait); });
     co_await nextFrame();
 }
 
@@ -263,7 +262,7 @@ void GameController::onPreparedVideo(int slot)
         if (videoRetryCounter_ < pool_->RetryTimesIfNoPrepearedVideo) {
             ui_->InstantiateDialogPopUp(tr("Your internet connection might be slow."),
                                         EnumDialogMessageType::NoInternet);
-            routines().start(PlaySingleQuestion());
+            game_.start(PlaySingleQuestion());
         } else {
             abortGame(tr("Temporary streaming issue, please try later."), int(EnumDialogMessageType::Alert));
         }
@@ -280,7 +279,7 @@ void GameController::onPreparedVideo(int slot)
     if (earlyReveal_ == slot && !held_)
         openQuestion(slot);
     else
-        routines().start(WatchReveal(slot));
+        game_.start(WatchReveal(slot));
 }
 
 // A handed-out clip that does not reveal its question in time (or fails first) is a failed clip.
@@ -309,7 +308,7 @@ void GameController::revealFailed(int slot)
         abortGame(QStringLiteral("Temporary streaming issue, please try later."), int(EnumDialogMessageType::Alert));
         return;
     }
-    routines().start(PlaySingleQuestion()); // the next spare takes over
+    game_.start(PlaySingleQuestion()); // the next spare takes over
 }
 
 void GameController::resetClock()
@@ -415,10 +414,10 @@ void GameController::OnClick_PlayerClickedAnswer(int answer)
     emit questionAnswered(answer, isCorrect, questionScore);
 
     if (CheckValidations()) {
-        calls().after(1.0, [this] { endOfRound(); }, Clock::Real);
+        game_.after(1.0, [this] { endOfRound(); }, Clock::Real);
     } else {
         videoRetryCounter_ = 0;
-        routines().start(PlaySingleQuestion());
+        game_.start(PlaySingleQuestion());
     }
 }
 
@@ -492,7 +491,7 @@ void GameController::endOfRound()
     }
     pool_->StopAndCleanActivePlayingVideo();
     pool_->CleanPrepeardVideosOnEndGamePlay();
-    calls().after(
+    game_.after(
         1.5,
         [this] {
             CurrentGameStat& g = CurrentGameStat_;
@@ -545,7 +544,8 @@ void GameController::playNextRound()
 {
     CurrentGameStat_.GameStatus = GameStatusEnum::Proceeding;
     ui_->SlideMenus(ui_->panel(kGamePlayPanel));
-    routines().start(StartGame(CurrentGameType));
+    game_.begin(); // the last round was cleared with its scope: the game goes on in a new one
+    game_.start(StartGame(CurrentGameType));
 }
 
 void GameController::OnClick_ContinueSurivialGame()
@@ -589,8 +589,7 @@ void GameController::OnClick_ContinueArtistGame()
 void GameController::ClearAfterGame()
 {
     log::info(QStringLiteral("Clearing the gameplay settings"));
-    routines().stopAll();
-    calls().cancelAll(); // the end-of-round steps belong to this game
+    game_.end(); // the end-of-round steps belong to this game
     question_ = QuestionState::None;
     handedSlot_ = -1;
     earlyReveal_ = -1;
@@ -726,8 +725,7 @@ void GameController::ExitGame() { Device::instance().quit(); }
 void GameController::onQuit()
 {
     tweens::killAll();
-    calls().cancelAll();
-    routines().stopAll();
+    game_.end();
     if (pool_)
         pool_->ResetVideoPooling();
     if (FireBaseManager* firebase = FireBaseManager::Instance())

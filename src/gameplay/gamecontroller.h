@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include "engine/scene/component.h"
+#include "engine/time/scope.h"
 #include "gameplay/gamemodel.h"
 
 namespace orb {
@@ -165,6 +166,9 @@ private:
     bool clipHeld_ = false;         // the held game's clip was paused, or kept from starting
     QList<int> usedThisQuestion_;   // the once-per-question power-ups spent on the open question
     QDateTime outFocusBeginTime;
+    // The game's scope, from the start of a game or of its next round to the clearing: its routines and
+    // delayed round steps run in it (last, so that it ends first when the controller goes).
+    Scope game_;
 };
 
 } // namespace orb

@@ -200,21 +200,19 @@ Routine LeaderBoard::GetUserProfileSprite(QString userid, QUrl photoUrl, QPointe
 
 Task<void> LeaderBoard::OnClick_UserProfileAsync(QPointer<LeaderBoardRowPrefab> row)
 {
-    if (!row || !userProfile)
+    if (!row || !userProfile || !uiController)
         co_return;
-    QPointer<LeaderBoard> self(this);
-    QPointer<UIUserProfile> profile(userProfile);
-    bool opened = false;
+    // The card opens on the leaderboard it was asked from: a visit that has ended by the answer opens nothing.
+    Scope& visit = uiController->screenVisit();
     try {
-        opened = co_await profile->PopulateFieldsAsync(row);
+        co_await visit.watch(userProfile->PopulateFieldsAsync(row));
     } catch (const std::exception& e) {
         log::error(QStringLiteral("Reading the player's challenges failed: %1").arg(QString::fromUtf8(e.what())));
-        if (self && screen)
+        if (screen)
             screen->ShowReadFailed(true);
         co_return;
     }
-    if (self && opened && uiController)
-        uiController->OnClick_UserProfilePopup();
+    uiController->OnClick_UserProfilePopup();
 }
 
 } // namespace orb

@@ -44,7 +44,7 @@ std::shared_ptr<bool> preparePlayer()
                 data->setUserTotalKP(4200);
                 db->SaveUserPersonalInfoData(me.country, QStringLiteral("m"), me.email, me.name, me.photoUrl, me.userId);
                 co_await db->SaveUserGameStatDataFromPrefsAsync();
-                co_await db->AddLeaderBoardNewScoreAsync(2600, 4, 7, GameGenreEnum::rock, [](bool) {});
+                co_await db->AddLeaderBoardNewScoreAsync(2600, 4, 7, GameGenreEnum::rock, [](BoardSubmission) {});
             } else {
                 log::warning(QStringLiteral("The tour player could not sign up; the boards show no own row"));
             }

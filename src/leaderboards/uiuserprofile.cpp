@@ -16,12 +16,12 @@ void UIUserProfile::DestoryPreviousChallenges()
     qDeleteAll(gone);
 }
 
-Task<bool> UIUserProfile::PopulateFieldsAsync(QPointer<LeaderBoardRowPrefab> row)
+Task<void> UIUserProfile::PopulateFieldsAsync(QPointer<LeaderBoardRowPrefab> row)
 {
     if (!row)
-        co_return false;
-    QPointer<UIUserProfile> self(this);
-    const quint64 fill = ++fill_;
+        throw ScopeEnded{};
+    // A later tap begins a new fill: this one's read is then dropped.
+    fill_.begin();
     DestoryPreviousChallenges();
     name_ = row->NameText;
     rank_ = QLatin1Char('#') + row->NumberText;
@@ -36,9 +36,7 @@ Task<bool> UIUserProfile::PopulateFieldsAsync(QPointer<LeaderBoardRowPrefab> row
     DataBaseModel* db = DataBaseModel::Instance();
     if (!db)
         throw DatabaseError(QStringLiteral("the database is not available"));
-    QList<UserArtistChallengesClass> challenges = co_await db->RetriveChallengesFromUserAsync(row->UserId);
-    if (!self || fill != fill_)
-        co_return false;
+    QList<UserArtistChallengesClass> challenges = co_await fill_.watch(db->RetriveChallengesFromUserAsync(row->UserId));
 
     noChallenges_ = challenges.isEmpty();
     emit changed();
@@ -59,7 +57,6 @@ Task<bool> UIUserProfile::PopulateFieldsAsync(QPointer<LeaderBoardRowPrefab> row
             }));
     }
     emit rowsChanged();
-    co_return true;
 }
 
 } // namespace orb

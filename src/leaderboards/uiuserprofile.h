@@ -12,6 +12,7 @@
 #include "core/scenetext.h"
 #include "engine/scene/component.h"
 #include "leaderboards/leaderboardrow.h"
+#include "engine/time/scope.h"
 #include "engine/time/task.h"
 #include "services/userartistchallenges.h"
 
@@ -68,9 +69,9 @@ class UIUserProfile : public Component {
 public:
     void configure(const UIUserProfileSettings& settings) { settings_ = settings; }
 
-    // Fills the card from a row; true once filled, false when a later tap took over meanwhile. A failed
-    // read of the challenges fails the task (the card is then not opened).
-    Task<bool> PopulateFieldsAsync(QPointer<LeaderBoardRowPrefab> userFields);
+    // Fills the card from a row. A failed read of the challenges fails the task (the card is then not
+    // opened); a later tap ends this fill (ScopeEnded), so only the last one completes.
+    Task<void> PopulateFieldsAsync(QPointer<LeaderBoardRowPrefab> userFields);
     void DestoryPreviousChallenges();
     QList<ChallengeRowItem*> rowList() const { return rows_; }
 
@@ -97,7 +98,7 @@ private:
     QImage photo_;
     bool noChallenges_ = false;
     QList<ChallengeRowItem*> rows_;
-    quint64 fill_ = 0;
+    Scope fill_;   // one fill of the card
 };
 
 } // namespace orb

@@ -1,5 +1,7 @@
 #include "progression/highscoremanager.h"
 
+#include <algorithm>
+
 #include "core/datacontroller.h"
 #include "engine/base/json.h"
 #include "engine/base/log.h"
@@ -21,6 +23,26 @@ void HighScoreManager::SaveNewScoreIntoDataController(int round, int score, Game
     if (score == 0)
         return;
     PutNewHighScore(HighScoreRow{enumName(genre).replace(QLatin1Char('_'), QLatin1Char('-')), round, score});
+}
+
+void HighScoreManager::RaiseSavedScore(int round, int oldScore, int newScore, GameGenreEnum genre)
+{
+    const QString name = enumName(genre).replace(QLatin1Char('_'), QLatin1Char('-'));
+    QList<HighScoreRow> list = GetStoredHighScores();
+    const auto old = std::find_if(list.begin(), list.end(), [&](const HighScoreRow& r) {
+        return r.Genre == name && r.Round == round && r.Score == oldScore;
+    });
+    if (old == list.end()) {
+        SaveNewScoreIntoDataController(round, newScore, genre);   // the old total had not made the list
+        return;
+    }
+    // The entry keeps its place on the list and moves up past the lower scores it now beats.
+    list.erase(old);
+    const auto at = std::find_if(list.begin(), list.end(), [&](const HighScoreRow& r) { return r.Score < newScore; });
+    list.insert(at, HighScoreRow{name, round, newScore});
+    DataController* data = DataController::Instance();
+    data->setTopScore(list.first().Score);
+    data->setJsonHighScores(QString::fromUtf8(toJsonText(list)));
 }
 
 void HighScoreManager::PutNewHighScore(const HighScoreRow& entry)

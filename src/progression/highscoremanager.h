@@ -52,6 +52,8 @@ public:
     // Inserts before the first stored entry with a lower score; never adds a score that beats none of a
     // non-empty list. Keeps "TopScore" the best score.
     void PutNewHighScore(const HighScoreRow& entry);
+    // A stored game's total raised afterwards (the double-score reward): its entry gives way to the new total.
+    void RaiseSavedScore(int round, int oldScore, int newScore, GameGenreEnum genre);
     QList<HighScoreRow> GetStoredHighScores() const;
     // Rebuilds the panel's rows from the stored list.
     void AddScoresToHighScorePanel();

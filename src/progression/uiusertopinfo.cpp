@@ -141,15 +141,22 @@ void UIUserTopInfoAndProgBars::UpdateTextUserXPRank(std::optional<int> position)
 
 void UIUserTopInfoAndProgBars::SaveUserDataAndUpdateTopXPRank()
 {
-    const AuthModel* auth = AuthModel::Instance();
+    // The save and the rank are the signed-in player's: a sign-out meanwhile drops them, so a guest's top
+    // bar never shows the previous player's rank.
+    AuthModel* auth = AuthModel::Instance();
     if (auth && auth->IsLoggedIn() && DataBaseModel::Instance())
-        routines().start(saveAndRefreshRank(auth->UserLoginDetails.userId));
+        auth->playerScope().start(saveAndRefreshRank(auth->UserLoginDetails.userId));
 }
 
 Routine UIUserTopInfoAndProgBars::saveAndRefreshRank(QString userId)
 {
     DataBaseModel* db = DataBaseModel::Instance();
-    co_await db->SaveUserGameStatDataFromPrefsAsync();
+    if (!co_await db->SaveUserGameStatDataFromPrefsAsync()) {
+        log::warning(QStringLiteral("The player's stats could not be saved"));
+        if (UIController_)
+            UIController_->InstantiateDialogPopUp(DataBaseModel::SaveFailedText(), EnumDialogMessageType::NoInternet);
+        co_return;
+    }
     log::info(QStringLiteral("The player's stats are saved"));
     const int position = co_await db->RetriveYourXPPosition(userId);
     log::info(QStringLiteral("Experience leaderboard position: %1").arg(position));

@@ -1,7 +1,5 @@
 #include "results/uiresultsflow.h"
 
-#include <QPointer>
-
 #include "accounts/uiloginmanager.h"
 #include "accounts/analyticsmodel.h"
 #include "accounts/authmodel.h"
@@ -56,13 +54,12 @@ void UIResultsFlow::start()
     ui_ = scenes.findObjectOfType<UIController>();
     game_ = scenes.findObjectOfType<GameController>();
     topBar_ = scenes.findObjectOfType<UIUserTopInfoAndProgBars>();
-    // However the player leaves a result (a button, the back key, the wheel), its counts and its reward
-    // subscription end with it; a new game makes a late reward step leave the new game alone.
+    // However the player leaves a result (a button, the back key, the wheel), its visit ends: its counts,
+    // effects, reward subscription and the answers it waits for end with it.
     connect(ui_, &UIController::screenChanged, this, [this] {
-        if (showing_ && ui_->currentActiveUI() && !kResultPanels.contains(ui_->currentActiveUI()->name()))
+        if (visit_.isOpen() && ui_->currentActiveUI() && !kResultPanels.contains(ui_->currentActiveUI()->name()))
             leaveResult();
     });
-    connect(ui_, &UIController::gameStarting, this, [this] { ++gameSerial_; });
     connect(ui_, &UIController::closingResultPopup, this, [this] { topBar_->IsShowScoreAndNameAtTopOfCanvas(false); });
 }
 
@@ -91,7 +88,7 @@ void UIResultsFlow::ShowSurvivalQuizResultMenuAsync(CurrentGameStat& stat, const
         login->ShowNotice(UILoginManager::Notice::None);
     }
     TextNewLeaderBoardRoundScore = false;
-    showing_ = true;
+    visit_.begin();
 
     TextTitleRoundXCompletedCurvedPopup = tr("ROUND %1 COMPLETE").arg(stat.Round);
     topBar_->ShowTextTotalXPScore(true);
@@ -151,31 +148,34 @@ void UIResultsFlow::CheckAndSetDatabaseAndLeaderBoardStatusForSurvival(const Rou
     DataBaseModel* db = DataBaseModel::Instance();
     if (!db)
         return;
-    QPointer<UIResultsFlow> self(this);
     if (signedIn()) {
+        // The effect belongs to this result; the failure concerns the player wherever he is by then.
+        const auto effect = visit_.guard([this] { popUpNewHighScore(); });
         db->AddLeaderBoardNewScoreAsync(round.TotalGameScore, round.Round, data->UserLevel(), round.GameGenre,
-                                        [self](bool entered) {
-                                            log::info(QStringLiteral("AddLeaderBoardNewScore result=%1").arg(entered));
-                                            if (self && entered)
-                                                self->popUpNewHighScore();
-                                        });
+                                        AuthModel::Instance()->playerScope().guard([this, effect](BoardSubmission outcome) {
+                                            log::info(QStringLiteral("AddLeaderBoardNewScore result=%1")
+                                                          .arg(outcome == BoardSubmission::Entered));
+                                            if (outcome == BoardSubmission::Entered)
+                                                effect();
+                                            else if (outcome == BoardSubmission::Failed)
+                                                ui_->InstantiateDialogPopUp(DataBaseModel::SaveFailedText(),
+                                                                            EnumDialogMessageType::NoInternet);
+                                        }));
         topBar_->SaveUserDataAndUpdateTopXPRank();
         return;
     }
-    db->CheckLowestGenreScoreForNotLoggedInUser(round.TotalGameScore, round.GameGenre, [self](bool wouldEnter) {
-        if (!self || !self->showing_)
-            return;
+    db->CheckLowestGenreScoreForNotLoggedInUser(round.TotalGameScore, round.GameGenre, visit_.guard([this](bool wouldEnter) {
         if (wouldEnter) {
             if (UILoginManager* login = UILoginManager::Instance())
                 login->IsNewGlobalHighScoreWithoutLogin = true;
-            self->topBar_->FlashImageTopMenuScore();
-            self->popUpNewHighScore();
-            if (self->settings_.IsShowLoginIfNewTotalScoreAndNotLoggedIn)
-                self->showLoginNotice(UILoginManager::Notice::GlobalScore);
-        } else if (self->rng_.bounded(10) <= 3 && self->doubleScoreClickable) {
-            self->showLoginNotice(UILoginManager::Notice::Benefits);
+            topBar_->FlashImageTopMenuScore();
+            popUpNewHighScore();
+            if (settings_.IsShowLoginIfNewTotalScoreAndNotLoggedIn)
+                showLoginNotice(UILoginManager::Notice::GlobalScore);
+        } else if (rng_.bounded(10) <= 3 && doubleScoreClickable) {
+            showLoginNotice(UILoginManager::Notice::Benefits);
         }
-    });
+    }));
 }
 
 void UIResultsFlow::showLoginNotice(UILoginManager::Notice notice)
@@ -214,7 +214,7 @@ void UIResultsFlow::ShowArtistQuizResultMenu(CurrentGameStat& stat, const UserAr
 {
     lastGameStat_ = &stat;
     StopScoreCounts();
-    showing_ = true;
+    visit_.begin();
     doubleScoreVisible = doubleScoreClickable = false;
     if (UILoginManager* login = UILoginManager::Instance())
         login->ShowNotice(UILoginManager::Notice::None);
@@ -253,10 +253,15 @@ void UIResultsFlow::ShowArtistQuizResultMenu(CurrentGameStat& stat, const UserAr
 
     const UserFireBaseArtistChallengesClass progress{challenge.name, stat.Round + 1, challenge.genre_tag_id};
     if (signedIn() && progress.level <= kCompletedArtistChallengeLevel + 1) {
+        // The challenge list reads the progress again only once it is stored, or it would show the old level.
         if (const auto mbid = checkId(IdKind::ArtistId, challenge.mbid); mbid && DataBaseModel::Instance())
-            DataBaseModel::Instance()->SaveChallengesToUser(signedInUserId(), *mbid, progress);
-        if (ChallengesManager* challenges = ChallengesManager::Instance())
-            challenges->SetIsRefreshChallengesRow(true);
+            AuthModel::Instance()->playerScope().then(
+                DataBaseModel::Instance()->SaveChallengesToUser(signedInUserId(), *mbid, progress), [this](bool saved) {
+                    if (!saved)
+                        ui_->InstantiateDialogPopUp(DataBaseModel::SaveFailedText(), EnumDialogMessageType::NoInternet);
+                    else if (ChallengesManager* challenges = ChallengesManager::Instance())
+                        challenges->SetIsRefreshChallengesRow(true);
+                });
     }
     emit changed();
     if (UIArtistChallengeManager* screens = UIArtistChallengeManager::Instance()) {
@@ -279,8 +284,8 @@ void UIResultsFlow::startCount(int to, TextMember text, int from, bool isAddToTo
 {
     const quint64 key = ++lastCountKey_;
     const RoutineHost::Id id =
-        routines().start(AddScoreToExperience(key, to, text, from, isAddToTotalRoundsScore, std::move(finished)));
-    if (routines().isRunning(id))
+        visit_.start(AddScoreToExperience(key, to, text, from, isAddToTotalRoundsScore, std::move(finished)));
+    if (visit_.isRunning(id))
         counts_.append({key, id, text, to});
 }
 
@@ -323,7 +328,7 @@ void UIResultsFlow::StopScoreCounts()
     if (counts_.isEmpty())
         return;
     for (const Count& c : std::as_const(counts_)) {
-        routines().stop(c.id);
+        visit_.stop(c.id);
         this->*c.text = QString::number(c.to);
     }
     counts_.clear();
@@ -343,7 +348,7 @@ void UIResultsFlow::enableDoubleScore()
 void UIResultsFlow::OnClick_DoubleScore()
 {
     // One reward per result: the button stays unclickable from the tap until the advert ends without one.
-    if (!showing_ || !doubleScoreClickable || !lastGameStat_)
+    if (!visit_.isOpen() || !doubleScoreClickable || !lastGameStat_)
         return;
     doubleScoreClickable = false;
     emit changed();
@@ -365,7 +370,7 @@ void UIResultsFlow::OnClick_DoubleScore()
 
 void UIResultsFlow::DoubleScoreAdvertClosedWithoutReward()
 {
-    if (!showing_ || !doubleScoreSubscribed_)
+    if (!visit_.isOpen() || !doubleScoreSubscribed_)
         return;
     doubleScoreClickable = true;
     emit changed();
@@ -387,22 +392,18 @@ void UIResultsFlow::EventGiveDoubleScore(const QVariant&)
     emit changed();
     if (!lastGameStat_)
         return;
-    // The step below works on what was earned now: a Continue within the 1.5 s resets the live round.
-    const RoundResult earned{lastGameStat_->Score, lastGameStat_->TotalGameScore, lastGameStat_->Round,
-                             lastGameStat_->GameGenre};
-    const int serial = gameSerial_;
-    startCount(2 * earned.Score, &UIResultsFlow::TextScoreResultSurvival, earned.Score, true, {});
-    calls().after(
-        1.5,
-        [this, earned, serial] {
-            topBar_->UpdateTopProfileKPButton(earned.Score);
-            RoundResult doubled = earned;
-            doubled.TotalGameScore += earned.Score;
-            if (serial == gameSerial_)
-                lastGameStat_->TotalGameScore += earned.Score;
-            CheckAndSetDatabaseAndLeaderBoardStatusForSurvival(doubled);
-        },
-        Clock::Real);
+    // The reward counts at once (a Continue right after must not lose it): the round's score again into
+    // experience, the game's new total on the boards and, for a finished game, on the device's list. Only
+    // the top bar's rise waits for the count on screen.
+    CurrentGameStat& stat = *lastGameStat_;
+    const int earned = stat.Score;
+    startCount(2 * earned, &UIResultsFlow::TextScoreResultSurvival, earned, true, {});
+    stat.TotalGameScore += earned;
+    if (stat.GameStatus == GameStatusEnum::Finished)
+        if (HighScoreManager* scores = HighScoreManager::Instance())
+            scores->RaiseSavedScore(stat.Round, stat.TotalGameScore - earned, stat.TotalGameScore, stat.GameGenre);
+    CheckAndSetDatabaseAndLeaderBoardStatusForSurvival({earned, stat.TotalGameScore, stat.Round, stat.GameGenre});
+    visit_.after(1.5, [this, earned] { topBar_->UpdateTopProfileKPButton(earned); }, Clock::Real);
 }
 
 void UIResultsFlow::UpdateRoundScoreTextAndGameScore(int round, int total)
@@ -417,10 +418,11 @@ void UIResultsFlow::UpdateRoundScoreTextAndGameScore(int round, int total)
 
 void UIResultsFlow::leaveResult()
 {
-    if (!showing_)
+    if (!visit_.isOpen())
         return;
-    showing_ = false;
     StopScoreCounts();
+    visit_.end();
+    tweens::kill(QStringLiteral("results_blink_newHighScoreColor"), true);
     unsubscribeDoubleScore();
     doubleScoreClickable = false;
     TextNewLeaderBoardRoundScore = false;

@@ -12,6 +12,7 @@
 
 #include "accounts/uiloginmanager.h"
 #include "engine/scene/component.h"
+#include "engine/time/scope.h"
 #include "gameplay/gamemodel.h"
 #include "services/userartistchallenges.h"
 #include "video/videopolling.h"
@@ -148,8 +149,7 @@ private:
     QList<Count> counts_;
     quint64 lastCountKey_ = 0;
     bool doubleScoreSubscribed_ = false;
-    bool showing_ = false;
-    int gameSerial_ = 0; // which game the result belongs to: a new game start changes it
+    Scope visit_;   // from a result's showing to leaving it: open while a result shows
     QRandomGenerator rng_{QRandomGenerator::securelySeeded()};
 };
 

@@ -204,6 +204,18 @@ void FortuneWheelAccess::EventShowFortuneWheelPanel(const QVariant& arg)
     if (IsFreeSpin && b)
         UpdateFortuneWheelType(b->screen(), false);
     StopFortuneWheelTrigger();
+    // An opening the player has paid for (an advert, a free spin) waits for a slide that runs to end.
+    if (ui_->isSlidingMenus())
+        routines_.start([](FortuneWheelAccess* self) -> Routine {
+            co_await waitUntil([self] { return !self->ui_->isSlidingMenus(); });
+            self->openWheel();
+        }(this));
+    else
+        openWheel();
+}
+
+void FortuneWheelAccess::openWheel()
+{
     auto* wheel = SceneManager::instance().findObjectOfType<FortuneWheelManager>();
     if (!wheel || !ui_->SlideMenus(ui_->panel(kWheelPanel))) {
         log::warning(QStringLiteral("The fortune wheel panel did not open; the opening is not counted"));

@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 
+#include "engine/time/routine.h"
 #include "engine/time/timedcalls.h"
 #include "gameplay/gameplayscreen.h"
 
@@ -102,10 +103,12 @@ public:
     std::function<void()> stopResultCount;
 
 private:
+    void openWheel();
     UIController* ui_;
     FortuneWheelAccessSettings settings_;
     QHash<QString, ButtonFortuneWheelBridge*> bridges_;
     TimedCalls calls_;
+    RoutineHost routines_;   // an opening waiting for a slide to end
     TimedCalls::Id countdown_ = 0;
 };
 

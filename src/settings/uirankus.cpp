@@ -14,9 +14,14 @@ namespace orb {
 void UIRankUs::start()
 {
     rewardGrantedVisible_ = false;
-    checking_ = false;
     if (!uiController)
         uiController = SceneManager::instance().findObjectOfType<UIController>();
+    // The check belongs to the prompt's visit: however the panel closes (its buttons, the back key), it ends.
+    if (uiController)
+        connect(uiController, &UIController::subMenusChanged, this, [this] {
+            if (check_.isOpen() && !uiController->openSubMenuNames().contains(QStringLiteral("RankUsPanel")))
+                check_.end();
+        });
     if (!timeAway || !resetTimeAway) {
         if (QPointer<GameController> game = SceneManager::instance().findObjectOfType<GameController>()) {
             timeAway = [game] { return game ? double(game->TotalTimeOutFocus) : 0.0; };
@@ -32,14 +37,14 @@ void UIRankUs::OnClick_RankUs()
 {
     if (resetTimeAway)
         resetTimeAway();
-    checking_ = true;
+    check_.begin();
     if (const DataController* data = DataController::Instance())
         Device::instance().openUrl(QUrl(data->URLToApp));
 }
 
 void UIRankUs::update(double)
 {
-    if (!checking_ || !timeAway)
+    if (!check_.isOpen() || !timeAway)
         return;
     DataController* data = DataController::Instance();
     if (!data || timeAway() <= settings_.OutFocusTimeToAcceptRank || data->RankGameClicked() != 0)
@@ -47,7 +52,7 @@ void UIRankUs::update(double)
     log::info(QStringLiteral("The player came back from rating the game: spins granted"));
     data->setRankGameClicked(1);
     rewardGrantedVisible_ = true;
-    checking_ = false;
+    check_.end();
     if (prepareWheel)
         prepareWheel(settings_.SpinReward);
     emit changed();
@@ -55,7 +60,7 @@ void UIRankUs::update(double)
 
 void UIRankUs::OnClick_LaterOrClose()
 {
-    checking_ = false;
+    check_.end();
     rewardGrantedVisible_ = false;
     emit changed();
     if (uiController)

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/scene/component.h"
+#include "engine/time/scope.h"
 
 namespace orb {
 
@@ -35,7 +36,7 @@ public:
     // The reward panel's button: the prepared wheel.
     Q_INVOKABLE void OnClick_OpenRewardWheel();
 
-    bool checking() const { return checking_; }
+    bool checking() const { return check_.isOpen(); }
     bool rewardGrantedVisible() const { return rewardGrantedVisible_; }
     int spinReward() const { return settings_.SpinReward; }
 
@@ -52,7 +53,7 @@ signals:
 
 private:
     UIRankUsSettings settings_;
-    bool checking_ = false;
+    Scope check_;   // from the tap on "rate us" until the reward or the prompt's closing
     bool rewardGrantedVisible_ = false;
 };
 

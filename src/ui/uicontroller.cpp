@@ -85,6 +85,7 @@ void UIController::start()
     current_ = panel(kMainMenu);
     current_->setPos(centreScreen());
     current_->setActive(true);
+    screenVisit_.begin();
     IsTopTwirlDecoration(true);
     fortuneWheel_->start();
     emit screenChanged();
@@ -108,10 +109,13 @@ QList<QObject*> UIController::dialogObjects() const
     return out;
 }
 
+bool UIController::isSlidingMenus() const { return tweens::isRunning(kMenuChangeAnim); }
+
 bool UIController::SlideMenus(Panel* to)
 {
     if (!to || to == current_ || tweens::isRunning(kMenuChangeAnim) || to->active())
         return false;
+    screenVisit_.begin();
     if (!kSilentScreens.contains(to->name()))
         if (SoundController* sound = SoundController::Instance())
             sound->PlaySound(QStringLiteral("button_tap"));

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "engine/scene/component.h"
+#include "engine/time/scope.h"
 #include "gameplay/gamemodel.h"
 #include "rewards/fortunewheelaccess.h"
 #include "services/userartistchallenges.h"
@@ -174,6 +175,10 @@ public:
     QList<DialogPopup*> dialogs() const { return dialogs_; }
 
     Panel* currentActiveUI() const { return current_; }
+    bool isSlidingMenus() const;   // a slide between menus runs (SlideMenus refuses another meanwhile)
+    // The visit of the menu showing (or sliding in): it begins as a slide to the menu starts and ends as
+    // the slide away from it starts. Work for that menu (a read whose answer opens a card on it) runs in it.
+    Scope& screenVisit() { return screenVisit_; }
     Panel* previousActiveUI() const { return previous_; }
     QList<QObject*> panelObjects() const;
     QList<QObject*> dialogObjects() const;
@@ -218,6 +223,7 @@ private:
     QList<Panel*> panelList_;
     QHash<QString, Panel*> panels_;
     Panel* current_ = nullptr;
+    Scope screenVisit_;
     Panel* previous_ = nullptr;
     QList<SubMenuList> currentActiveSubMenuUI;
     QList<DialogPopup*> dialogs_;

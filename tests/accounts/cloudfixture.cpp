@@ -44,8 +44,11 @@ void AccountsTest::SetUp()
     server = std::make_unique<CloudServer>(serverArgs());
     if (!server->ok())
         GTEST_SKIP() << server->failure().toStdString();
+    if (throughProxy())
+        proxy = std::make_unique<orbtest::HoldProxy>(quint16(QUrl(server->url()).port()));
+    const QString cloudUrl = proxy ? proxy->url() : server->url();
     orb::Settings::instance().loadFromJson(QJsonObject{
-        {QStringLiteral("Services"), QJsonObject{{QStringLiteral("CloudUrl"), server->url()}, {QStringLiteral("DataDir"), gameData.path()}}}});
+        {QStringLiteral("Services"), QJsonObject{{QStringLiteral("CloudUrl"), cloudUrl}, {QStringLiteral("DataDir"), gameData.path()}}}});
     orb::PreferenceStore::instance().open(gameData.filePath(QStringLiteral("prefs.json")));
     startGame();
 }
@@ -82,6 +85,7 @@ void AccountsTest::TearDown()
     orb::AuthClient::instance().release();
     orb::DatabaseClient::release();
     stepFrames(2);
+    proxy.reset();
     server.reset();
 }
 

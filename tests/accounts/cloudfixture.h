@@ -7,6 +7,7 @@
 #include "accounts/authmodel.h"
 #include "accounts/databasemodel.h"
 #include "cloudserver.h"
+#include "../common/holdproxy.h"
 #include "core/datacontroller.h"
 #include "engine/scene/scene.h"
 
@@ -30,6 +31,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
     virtual QStringList serverArgs() const { return {}; }
+    // The game reaches the stand-in through a proxy that can hold its replies back (`proxy`).
+    virtual bool throughProxy() const { return false; }
     // More components for the scene, added before it starts.
     virtual void addComponents(orb::Scene&) {}
 
@@ -43,6 +46,7 @@ protected:
     void setDetails(const QString& name, const QString& country, const QString& photoUrl);
 
     std::unique_ptr<CloudServer> server;
+    std::unique_ptr<orbtest::HoldProxy> proxy;
     QTemporaryDir gameData;
     std::unique_ptr<orb::Scene> scene;
     orb::DataController* data = nullptr;

@@ -52,7 +52,7 @@ bool CloudServer::start(int port)
     m_process->setProcessEnvironment(env);
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     m_process->start(kServer, QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
-                                          QStringLiteral("--data"), dataDir()} + m_extra);
+                                          QStringLiteral("--data"), dataDir(), QStringLiteral("--auto-approve")} + m_extra);
     QElapsedTimer timer;
     timer.start();
     QByteArray out;

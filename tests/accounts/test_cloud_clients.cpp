@@ -32,12 +32,13 @@ using CloudDatabase = AccountsTest;
 TEST_F(CloudDatabase, WritesReadsUpdatesAndRemovesAPlayersNode)
 {
     const QString uid = signUp(QStringLiteral("rw@example.com"));
-    const DatabaseReference stat = DatabaseClient::root().child(QStringLiteral("users/") + uid + QStringLiteral("/stat"));
+    // The player's free-form node (the experience record may not shrink).
+    const DatabaseReference stat = DatabaseClient::root().child(QStringLiteral("multiplayer/") + uid);
     ASSERT_TRUE(await(stat.setRawJson(R"({"Level":2,"LevelKP":50,"TotalKP":1250})")).ok);
 
     DatabaseResult read = await(stat.get());
     ASSERT_TRUE(read.ok) << read.error.toStdString();
-    EXPECT_EQ(read.snapshot.key(), QStringLiteral("stat"));
+    EXPECT_EQ(read.snapshot.key(), uid);
     EXPECT_EQ(read.snapshot.childrenCount(), 3);
     EXPECT_EQ(read.snapshot.child(QStringLiteral("TotalKP")).toInteger(), 1250);
 
@@ -352,7 +353,7 @@ TEST_F(AuthShortTokens, ExpiredTokenIsRenewedBeforeARequestAndListenersCarryOn)
     stat.addValueListener(&owner, [&](const ValueChange& c) { changes.append(c); });
     ASSERT_TRUE(stepUntil([&] { return changes.size() == 1; }));
     stepUntil([] { return false; }, 1500);   // the token runs out meanwhile
-    const DatabaseResult write = await(stat.setRawJson(R"({"TotalKP":1})"));
+    const DatabaseResult write = await(stat.setRawJson(R"({"Level":1,"LevelKP":0,"TotalKP":1})"));
     EXPECT_TRUE(write.ok) << write.error.toStdString();
     ASSERT_TRUE(stepUntil([&] { return !changes.isEmpty() && changes.last().snapshot.child(QStringLiteral("TotalKP")).toInteger() == 1; }));
     for (const ValueChange& c : changes)

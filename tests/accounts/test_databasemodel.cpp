@@ -80,10 +80,10 @@ TEST_F(DataBaseRecords, StatWithOnlyTotalReadsZerosForTheRest)
 
     data->setUserLevel(4);
     data->setUserLevelKP(120);
-    data->setUserTotalKP(2520);
+    data->setUserTotalKP(5520);
     await(db->SaveUserGameStatDataFromPrefsAsync());
     EXPECT_EQ(adminGet(*server, QStringLiteral("users/") + uid + QStringLiteral("/stat")).toObject(),
-              (QJsonObject{{QStringLiteral("Level"), 4}, {QStringLiteral("LevelKP"), 120}, {QStringLiteral("TotalKP"), 2520}}));
+              (QJsonObject{{QStringLiteral("Level"), 4}, {QStringLiteral("LevelKP"), 120}, {QStringLiteral("TotalKP"), 5520}}));
 }
 
 TEST_F(DataBaseRecords, RewardsAndChallengesRoundTrip)
@@ -96,8 +96,9 @@ TEST_F(DataBaseRecords, RewardsAndChallengesRoundTrip)
     EXPECT_TRUE(rewards.isEmpty());
 
     const QString invitee = signUp(QStringLiteral("invitee@example.com"));
-    db->SaveRewardToUser(invitee, UserRequestRewardClass(QStringLiteral("Zed"), inviter, QStringLiteral("req-1"), QStringLiteral("Invite")));
-    ASSERT_TRUE(stepUntil([&] { return adminGet(*server, QStringLiteral("users/%1/rewards/%2").arg(inviter, invitee)).isObject(); }));
+    // Rewards are the server's to write (its invitation redemption); here the operator stands in for it.
+    ASSERT_TRUE(adminPut(*server, QStringLiteral("users/%1/rewards/%2").arg(inviter, invitee),
+                         R"({"ToName":"Zed","RewardType":"Invite","CreateDate":"01/01/2027"})"));
 
     UserFireBaseArtistChallengesClass progress;
     progress.artistname = QStringLiteral("Band");
@@ -128,7 +129,7 @@ TEST_F(DataBaseRecords, RewardsAndChallengesRoundTrip)
 TEST_F(DataBaseRecords, DeletingAPlayerIssuesTenRemovals)
 {
     const QString uid = signUp(QStringLiteral("gone@example.com"));
-    ASSERT_TRUE(await(DatabaseClient::root().child(QStringLiteral("users/") + uid + QStringLiteral("/stat")).setRawJson(R"({"TotalKP":5})")).ok);
+    ASSERT_TRUE(await(DatabaseClient::root().child(QStringLiteral("users/") + uid + QStringLiteral("/stat")).setRawJson(R"({"Level":1,"LevelKP":0,"TotalKP":5})")).ok);
     ASSERT_TRUE(await(DatabaseClient::root().child(QStringLiteral("Leaders/hiphop/") + uid).setRawJson(entry(QStringLiteral("G"), 40))).ok);
     log::Capture capture;
     db->DeleteUserFromDataBase(uid);
@@ -172,12 +173,14 @@ class LeaderBoard : public AccountsTest {
 protected:
     QStringList serverArgs() const override { return {QStringLiteral("--max-leaders"), QStringLiteral("3")}; }
 
+    // Whether the score entered the board; nothing when no answer came.
     std::optional<bool> submit(int score, int round, GameGenreEnum genre = GameGenreEnum::rock)
     {
         std::optional<bool> answer;
         int calls = 0;
-        Task<void> t = db->AddLeaderBoardNewScoreAsync(score, round, 7, genre, [&](bool ok) {
-            answer = ok;
+        Task<void> t = db->AddLeaderBoardNewScoreAsync(score, round, 7, genre, [&](BoardSubmission outcome) {
+            EXPECT_NE(outcome, BoardSubmission::Failed);
+            answer = outcome == BoardSubmission::Entered;
             ++calls;
         });
         EXPECT_TRUE(stepUntil([&] { return t.isReady(); }));
@@ -271,13 +274,13 @@ TEST_F(LeaderBoard, FullBoardIsCountedOnceThenRemembered)
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(adminPut(*server, QStringLiteral("Leaders/pop/o%1").arg(i), entry(QStringLiteral("O"), 100 + i)));
     std::optional<bool> first;
-    db->AddLeaderBoardNewScoreAsync(5, 1, 1, GameGenreEnum::pop, [&](bool ok) { first = ok; });
+    db->AddLeaderBoardNewScoreAsync(5, 1, 1, GameGenreEnum::pop, [&](BoardSubmission r) { first = r == BoardSubmission::Entered; });
     ASSERT_TRUE(stepUntil([&] { return first.has_value(); }));
     EXPECT_FALSE(*first);
     EXPECT_EQ(PreferenceStore::instance().getInt(QStringLiteral("pop")), 3);
     log::Capture capture;
     std::optional<bool> second;
-    db->AddLeaderBoardNewScoreAsync(6, 1, 1, GameGenreEnum::pop, [&](bool ok) { second = ok; });
+    db->AddLeaderBoardNewScoreAsync(6, 1, 1, GameGenreEnum::pop, [&](BoardSubmission r) { second = r == BoardSubmission::Entered; });
     ASSERT_TRUE(stepUntil([&] { return second.has_value(); }));
     EXPECT_TRUE(capture.contains(QStringLiteral("Not loading the number of entries from the database")));
 }
@@ -387,7 +390,7 @@ TEST_F(LeaderExperience, PositionCountsFromTheTopAndSkipsTheReadWhenBelowTheLowe
 {
     seedPlayers();
     const QString uid = signUp(QStringLiteral("xp@example.com"));
-    ASSERT_TRUE(await(DatabaseClient::root().child(QStringLiteral("users/") + uid).setRawJson(R"({"stat":{"TotalKP":500},"info":{"Name":"Me"}})")).ok);
+    ASSERT_TRUE(await(DatabaseClient::root().child(QStringLiteral("users/") + uid).setRawJson(R"({"stat":{"Level":1,"LevelKP":0,"TotalKP":500},"info":{"Name":"Me"}})")).ok);
 
     // Counted: zero(0), noname(300), me(500), top(800); noinfo is read but not counted.
     EXPECT_EQ(await(db->RetriveYourXPPosition(uid)), 2);

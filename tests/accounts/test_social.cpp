@@ -171,6 +171,23 @@ TEST_F(Social, AnAddressOfAnEmailAccountLinksAfterThePasswordAndAFailedLinkStays
     EXPECT_EQ(data->LoginProvider(), QStringLiteral("facebook"));
 }
 
+TEST_F(Social, AFailedSocialSignInLeavesTheGuestAsHeWasAndTheNextPressTriesAgain)
+{
+    ASSERT_FALSE(signUpWithForm(QStringLiteral("bo@example.com"), QStringLiteral("Bo mail")).isEmpty());
+    login->Logout();
+    // A guest with progress of his own.
+    data->setUserLevel(4);
+    data->setUserTotalKP(1234);
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        EXPECT_EQ(facebookLogin(QStringLiteral("bo")), int(AuthErrorCode::AccountExistsWithDifferentCredentials))
+            << "the press signed out instead of signing in";
+        EXPECT_FALSE(auth->IsLoggedIn());
+        EXPECT_EQ(data->UserLevel(), 4);
+        EXPECT_EQ(data->UserTotalKP(), 1234);
+    }
+}
+
 TEST_F(Social, ThreeRedeemedInvitationsRewardTheInviterOnceAndForgedOnesEarnNothing)
 {
     QHash<QString, QString> uids;
@@ -270,6 +287,63 @@ TEST_F(Social, AppleIdTokensAreCheckedNotTrusted)
         EXPECT_EQ(r.ok(), c.accepted) << c.name;
         if (!c.accepted)
             EXPECT_EQ(r.errors.value(0).code, AuthErrorCode::InvalidCredential) << c.name;
+    }
+}
+
+// The loopback page of a sign-in: answers that are not ours are refused and the wait goes on; the page
+// tells what came of the sign-in only once it is known.
+TEST_F(Social, TheSignInPageWaitsForItsOwnAnswerAndTellsTheOutcomeAfterCheckingIt)
+{
+    QUrl opened;
+    Device::instance().setBrowser([&](const QUrl& url) {
+        opened = url;
+        return true;
+    });
+    auto start = [&](const QString& tokenUrl) {
+        opened = QUrl();
+        BrowserAuthRequest request;
+        request.authorizeUrl = QUrl(server->url() + QStringLiteral("/social/dialog/oauth"));
+        request.tokenUrl = tokenUrl.isEmpty() ? QUrl() : QUrl(server->url() + tokenUrl);
+        request.clientId = QStringLiteral("orbitune-desktop");
+        return authorizeInBrowser(request);
+    };
+    auto visit = [&](const QString& query) {
+        const QUrlQuery q(opened);
+        return await(HttpClient::instance().get(QUrl(q.queryItemValue(QStringLiteral("redirect_uri")) + u'?' + query)), 20000);
+    };
+    auto ours = [&] { return QStringLiteral("state=") + QUrlQuery(opened).queryItemValue(QStringLiteral("state")); };
+
+    struct Case {
+        const char* name;
+        QString tokenUrl, answer;
+        bool canceled, failed;
+        QByteArray page;
+    };
+    const Case cases[] = {
+        {"Declined", {}, QStringLiteral("&error=access_denied"), true, false, "Nothing was changed"},
+        {"RefusedByTheProvider", {}, QStringLiteral("&error=recipient_has_too_many_requests"), false, true, "did not work"},
+        {"DialogDone", {}, QStringLiteral("&request=r1&to=bo"), false, false, "Done"},
+        {"CodeTheTokenEndpointRefuses", QStringLiteral("/social/graph/oauth/access_token"), QStringLiteral("&code=forged"), false, true,
+         "did not work"},
+    };
+    for (const Case& c : cases) {
+        Task<BrowserAuthResult> flow = start(c.tokenUrl);
+        ASSERT_TRUE(stepUntil([&] { return opened.isValid(); })) << c.name;
+        // Somebody else's answer, or none at all: refused, and the sign-in still waits for its own.
+        for (const QString& stranger : {QStringLiteral("state=not-ours&code=x"), QStringLiteral("code=x")}) {
+            const HttpResponse r = visit(stranger);
+            EXPECT_EQ(r.status, 400) << c.name;
+            EXPECT_FALSE(r.body.contains("signed in")) << c.name;
+        }
+        stepFrames(3);
+        EXPECT_FALSE(flow.isReady()) << c.name;
+        const HttpResponse page = visit(ours() + c.answer);
+        EXPECT_EQ(page.status, 200) << c.name;
+        EXPECT_TRUE(page.body.contains(c.page)) << c.name << ": " << page.body.toStdString();
+        EXPECT_FALSE(page.body.contains("You are signed in")) << c.name;
+        ASSERT_TRUE(stepUntil([&] { return flow.isReady(); })) << c.name;
+        EXPECT_EQ(flow.result().canceled, c.canceled) << c.name;
+        EXPECT_EQ(!flow.result().error.isEmpty(), c.failed) << c.name;
     }
 }
 

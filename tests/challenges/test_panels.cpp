@@ -90,6 +90,20 @@ TEST_P(PanelTable, ShowsTheLevel)
     }
 }
 
+TEST_F(ChallengesTest, ARefilledPanelKeepsNoneOfTheLastFillsDelayedSteps)
+{
+    // The continue panel after level 2, filled again after level 4 before its delayed blink came.
+    screens->FillDataContinueGamePanel(record(2, EnumChallengeType::Progress), 2);
+    orb::GameLoop::instance().advance(1.0);
+    screens->FillDataContinueGamePanel(record(4, EnumChallengeType::Progress), 4);
+    orb::ArtistPanel* p = screens->continuePanel();
+    orb::GameLoop::instance().advance(1.0); // the first fill's blink would be due now
+    EXPECT_EQ(p->levels->level, 4) << "the first fill's level came back";
+    orb::GameLoop::instance().advance(1.0);
+    EXPECT_EQ(p->levels->level, 5);
+    EXPECT_EQ(p->levels->blinkingMark, 5);
+}
+
 const QString kNew = UIArtistChallengeManager::NewRowArtist, kProgress = UIArtistChallengeManager::InProgressRowArtist,
               kCompleted = UIArtistChallengeManager::CompletedRowArtist;
 

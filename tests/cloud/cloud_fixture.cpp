@@ -141,6 +141,7 @@ Reply CloudClient::raw(const std::string& method, const std::string& target, con
     reply.status = r->status;
     reply.raw = r->body;
     reply.body = Json::parse(r->body, nullptr, false);
+    reply.location = r->get_header_value("Location");
     return reply;
 }
 

@@ -53,6 +53,7 @@ struct Reply {
     int status = 0;
     Json body;
     std::string raw;
+    std::string location;   // a redirect's target
 };
 
 struct Session {

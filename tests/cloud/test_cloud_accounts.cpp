@@ -61,15 +61,24 @@ TEST_F(CloudAccounts, SignUpSignInLookupUpdateDelete)
     EXPECT_EQ(user["providerUserInfo"][0]["providerId"], "password");
     EXPECT_FALSE(user.contains("passwordHash"));
 
-    Reply methods = client.auth("createAuthUri", {{"identifier", "player@example.com"}, {"continueUri", "x"}});
+    // The account itself learns its sign-in methods; anybody else learns nothing about the address.
+    Reply methods = client.auth("createAuthUri", {{"identifier", "player@example.com"}, {"continueUri", "x"},
+                                                  {"idToken", in.body["idToken"]}});
     EXPECT_EQ(methods.body["registered"], true);
     EXPECT_EQ(methods.body["signinMethods"], Json::array({"password"}));
+    Reply stranger = client.auth("createAuthUri", {{"identifier", "player@example.com"}, {"continueUri", "x"}});
+    EXPECT_EQ(stranger.status, 200);
+    EXPECT_FALSE(stranger.body.contains("registered"));
+    EXPECT_EQ(stranger.body["signinMethods"], Json::array());
 
     ASSERT_EQ(client.auth("delete", {{"idToken", in.body["idToken"]}}).status, 200);
     EXPECT_EQ(CloudClient::errorCode(
                   client.auth("signInWithPassword", {{"email", "player@example.com"}, {"password", "s3cret!"}})),
               "EMAIL_NOT_FOUND");
-    EXPECT_EQ(client.auth("createAuthUri", {{"identifier", "player@example.com"}}).body["registered"], false);
+    // A deleted account's token tells nothing either.
+    Reply gone = client.auth("createAuthUri", {{"identifier", "player@example.com"}, {"idToken", in.body["idToken"]}});
+    EXPECT_FALSE(gone.body.contains("registered"));
+    EXPECT_EQ(gone.body["signinMethods"], Json::array());
 }
 
 struct AuthErrorCase {
@@ -134,7 +143,7 @@ TEST_F(CloudAccounts, ProviderSignInCreatesLinksAndAsksToLinkSharedAddresses)
     EXPECT_EQ(linked.body["localId"], mail.uid);
     Reply viaFacebook = idp("facebook.com", providerToken("facebook.com", "fb2", "both@example.com"));
     EXPECT_EQ(viaFacebook.body["localId"], mail.uid);
-    EXPECT_EQ(client.auth("createAuthUri", {{"identifier", "both@example.com"}}).body["signinMethods"],
+    EXPECT_EQ(client.auth("createAuthUri", {{"identifier", "both@example.com"}, {"idToken", mail.idToken}}).body["signinMethods"],
               Json::array({"password", "facebook.com"}));
     EXPECT_EQ(CloudClient::errorCode(
                   idp("facebook.com", providerToken("facebook.com", "fb1", ""), mail.idToken)),

@@ -51,27 +51,28 @@ protected:
     CloudProcess server{dir.path()};
     CloudClient client{server.port()};
     Session me = client.signUp("etag@example.com");
-    std::string stat = "users/" + me.uid + "/stat";
+    // The player's free-form node: the experience record may not shrink, which a tag test needs.
+    std::string node = "multiplayer/" + me.uid;
 
     TaggedReply read(const std::string& path) { return tagged(server.port(), "GET", path, me.idToken, kWantETag); }
 };
 
 TEST_F(CloudETags, ReadGivesAnETagThatFollowsTheValue)
 {
-    ASSERT_EQ(client.put(stat, {{"Level", 2}, {"TotalKP", 10}}, me.idToken).status, 200);
-    const TaggedReply first = read(stat);
+    ASSERT_EQ(client.put(node, {{"Level", 2}, {"TotalKP", 10}}, me.idToken).status, 200);
+    const TaggedReply first = read(node);
     ASSERT_EQ(first.status, 200);
     EXPECT_FALSE(first.etag.empty());
     EXPECT_EQ(first.body, Json({{"Level", 2}, {"TotalKP", 10}}));
-    EXPECT_EQ(read(stat).etag, first.etag);   // unchanged value, same tag
-    EXPECT_TRUE(tagged(server.port(), "GET", stat, me.idToken, {}).etag.empty());   // only when asked
+    EXPECT_EQ(read(node).etag, first.etag);   // unchanged value, same tag
+    EXPECT_TRUE(tagged(server.port(), "GET", node, me.idToken, {}).etag.empty());   // only when asked
 
-    ASSERT_EQ(client.put(stat + "/Level", 3, me.idToken).status, 200);
-    EXPECT_NE(read(stat).etag, first.etag);
+    ASSERT_EQ(client.put(node + "/Level", 3, me.idToken).status, 200);
+    EXPECT_NE(read(node).etag, first.etag);
     // Absent nodes have a tag of their own, as does every distinct value.
-    const std::string absent = read(stat + "/Nothing").etag;
+    const std::string absent = read(node + "/Nothing").etag;
     EXPECT_FALSE(absent.empty());
-    EXPECT_NE(absent, read(stat + "/Level").etag);
+    EXPECT_NE(absent, read(node + "/Level").etag);
 }
 
 // A stale tag: 412 with the current value and tag, and the node as it was; the current tag then applies.
@@ -79,25 +80,25 @@ TEST_F(CloudETags, StaleETagIsRefusedAndChangesNothing)
 {
     for (const std::string method : {"PUT", "DELETE"}) {
         SCOPED_TRACE(method);
-        ASSERT_EQ(client.put(stat, {{"TotalKP", 100}}, me.idToken).status, 200);
-        const std::string stale = read(stat).etag;
-        ASSERT_EQ(client.put(stat + "/TotalKP", 150, me.idToken).status, 200);   // another device's write
-        const std::string current = read(stat).etag;
+        ASSERT_EQ(client.put(node, {{"TotalKP", 100}}, me.idToken).status, 200);
+        const std::string stale = read(node).etag;
+        ASSERT_EQ(client.put(node + "/TotalKP", 150, me.idToken).status, 200);   // another device's write
+        const std::string current = read(node).etag;
 
-        const TaggedReply refused = tagged(server.port(), method, stat, me.idToken, ifMatch(stale), R"({"TotalKP": 120})");
+        const TaggedReply refused = tagged(server.port(), method, node, me.idToken, ifMatch(stale), R"({"TotalKP": 120})");
         EXPECT_EQ(refused.status, 412);
         EXPECT_EQ(refused.body, Json({{"TotalKP", 150}}));
         EXPECT_EQ(refused.etag, current);
-        EXPECT_EQ(client.get(stat, me.idToken).body, Json({{"TotalKP", 150}}));   // nothing changed
+        EXPECT_EQ(client.get(node, me.idToken).body, Json({{"TotalKP", 150}}));   // nothing changed
 
-        const TaggedReply applied = tagged(server.port(), method, stat, me.idToken, ifMatch(current), R"({"TotalKP": 160})");
+        const TaggedReply applied = tagged(server.port(), method, node, me.idToken, ifMatch(current), R"({"TotalKP": 160})");
         EXPECT_EQ(applied.status, 200);
         const Json expected = method == "PUT" ? Json({{"TotalKP", 160}}) : Json();
-        EXPECT_EQ(client.get(stat, me.idToken).body, expected);
-        EXPECT_EQ(applied.etag, read(stat).etag);   // the answer's tag is the new value's
+        EXPECT_EQ(client.get(node, me.idToken).body, expected);
+        EXPECT_EQ(applied.etag, read(node).etag);   // the answer's tag is the new value's
         // The tag that just applied is stale now.
-        EXPECT_EQ(tagged(server.port(), method, stat, me.idToken, ifMatch(current), R"({"TotalKP": 1})").status, 412);
-        EXPECT_EQ(client.get(stat, me.idToken).body, expected);
+        EXPECT_EQ(tagged(server.port(), method, node, me.idToken, ifMatch(current), R"({"TotalKP": 1})").status, 412);
+        EXPECT_EQ(client.get(node, me.idToken).body, expected);
     }
 }
 
@@ -144,12 +145,12 @@ TEST_F(CloudETags, ConcurrentCompareAndSetLosesNoIncrement)
 
 TEST_F(CloudETags, RefusedWhereTheyCannotApply)
 {
-    const std::string etag = read(stat).etag;
+    const std::string etag = read(node).etag;
     // Only PUT and DELETE are conditional; tags of queries or shallow reads mean nothing.
-    EXPECT_EQ(tagged(server.port(), "PATCH", stat, me.idToken, ifMatch(etag), R"({"Level": 1})").status, 400);
+    EXPECT_EQ(tagged(server.port(), "PATCH", node, me.idToken, ifMatch(etag), R"({"Level": 1})").status, 400);
     EXPECT_EQ(tagged(server.port(), "GET", "Leaders/rock", me.idToken, kWantETag, {}, "orderBy=%22score%22&limitToFirst=1").status, 400);
     EXPECT_EQ(tagged(server.port(), "GET", "users", me.idToken, kWantETag, {}, "shallow=true").status, 400);
-    EXPECT_EQ(client.get(stat, me.idToken).body, Json());
+    EXPECT_EQ(client.get(node, me.idToken).body, Json());
     // Someone else's node: refused by the access rules, with nothing of its value.
     const Session other = client.signUp("other@example.com");
     ASSERT_EQ(client.put("users/" + other.uid + "/stat", {{"Level", 9}}, other.idToken).status, 200);

@@ -47,8 +47,10 @@ TEST_F(CloudDatabase, WritesReadsAndRemovesByPath)
     EXPECT_EQ(client.get(node + "/info/Name", me.idToken).body, "Bea");
 
     // Writing over a plain value turns it into an object, and nulls inside a write are removals.
-    ASSERT_EQ(client.put(node + "/info/Name/first", "Bea", me.idToken).status, 200);
-    EXPECT_EQ(client.get(node + "/info/Name", me.idToken).body, (Json{{"first", "Bea"}}));
+    const std::string progress = node + "/challenges/artists/a1/artistname";
+    ASSERT_EQ(client.put(progress, "Bea", me.idToken).status, 200);
+    ASSERT_EQ(client.put(progress + "/first", "Bea", me.idToken).status, 200);
+    EXPECT_EQ(client.get(progress, me.idToken).body, (Json{{"first", "Bea"}}));
     ASSERT_EQ(client.patch(node + "/stat", {{"LevelKP", nullptr}}, me.idToken).status, 200);
     EXPECT_FALSE(client.get(node + "/stat", me.idToken).body.contains("LevelKP"));
 

@@ -427,8 +427,8 @@ TEST_F(CloudHostile, APlayersOwnNodesAreCapped)
     CloudClient again(server->port());
     EXPECT_EQ(again.put("users/" + alice.uid + "/a", big, alice.idToken).status, 413);
     EXPECT_EQ(again.put("users/" + alice.uid + "/b", big, alice.idToken).status, 200);
-    // An invited player's reward counts towards the inviter's node.
-    EXPECT_EQ(again.put("users/" + alice.uid + "/rewards/" + bob.uid, {{"ToName", big}}, bob.idToken).status, 413);
+    // Nobody else can fill a player's node: rewards are the server's to write.
+    EXPECT_EQ(again.put("users/" + alice.uid + "/rewards/" + bob.uid, {{"ToName", big}}, bob.idToken).status, 403);
 }
 
 TEST_F(CloudHostile, OneReadGathersABoundedNumberOfValues)
@@ -478,7 +478,7 @@ TEST_P(CloudHostileEntries, KeepTheShapeTheGameWrites)
 INSTANTIATE_TEST_SUITE_P(
     Entries, CloudHostileEntries,
     ::testing::Values(EntryCase{"AsTheGameWritesIt", Json::object(), 200},
-                      EntryCase{"HighestScore", {{"score", 1000000000}}, 200},
+                      EntryCase{"HighestScore", {{"score", 600600000}, {"round", 1000}}, 200},
                       EntryCase{"ScoreTooHigh", {{"score", 1000000001}}, 403},
                       EntryCase{"HugeScore", {{"score", 1e300}}, 403},
                       EntryCase{"LongestName", {{"name", repeated("\xC3\xA9", 64)}}, 200},

@@ -53,12 +53,20 @@ TEST_F(CloudSecurity, AnotherPlayerCannotTouchYourRecords)
     EXPECT_TRUE(client.get("multiplayer", {}, "orderBy=%22$value%22").body.is_null());
 }
 
-TEST_F(CloudSecurity, InvitedPlayerWritesOnlyTheirOwnReward)
+TEST_F(CloudSecurity, RewardsAreWrittenOnlyByTheServerAndRemovedByTheirOwner)
 {
     const std::string rewards = "users/" + alice.uid + "/rewards/";
     Json reward = {{"ToName", "Bob"}, {"RewardType", "Invite"}, {"CreateDate", "1/2/2026"}};
-    EXPECT_EQ(client.put(rewards + bob.uid, reward, bob.idToken).status, 200);
+    // An uninvited write is refused, under another player and under oneself, however it is sent.
+    EXPECT_EQ(client.put(rewards + bob.uid, reward, bob.idToken).status, 403);
     EXPECT_EQ(client.put(rewards + "someoneElse", reward, bob.idToken).status, 403);
+    EXPECT_EQ(client.put(rewards + alice.uid, reward, alice.idToken).status, 403);
+    EXPECT_EQ(client.patch("users/" + alice.uid, {{"rewards/" + bob.uid, reward}}, alice.idToken).status, 403);
+    EXPECT_EQ(client.put("users/" + alice.uid, {{"rewards", {{bob.uid, reward}}}}, alice.idToken).status, 403);
+    EXPECT_TRUE(client.get("users/" + alice.uid + "/rewards").body.is_null());
+    // What the redemption wrote, its owner removes.
+    ASSERT_EQ(client.put(rewards + bob.uid, reward, kAdmin).status, 200);
+    EXPECT_EQ(client.del(rewards + bob.uid, bob.idToken).status, 403);
     EXPECT_EQ(client.del(rewards + bob.uid, alice.idToken).status, 200);
     EXPECT_TRUE(client.get(rewards + bob.uid).body.is_null());
 }
@@ -94,7 +102,7 @@ TEST_P(CloudSecurityScores, EntriesNeedAnIntegerScoreOfZeroOrMore)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scores, CloudSecurityScores,
-                         ::testing::Values(ScoreCase{"Zero", 0, 200}, ScoreCase{"Positive", 1234, 200},
+                         ::testing::Values(ScoreCase{"Zero", 0, 200}, ScoreCase{"Positive", 1200, 200},
                                            ScoreCase{"Negative", -1, 403}, ScoreCase{"Fraction", 2.5, 403},
                                            ScoreCase{"Text", "100", 403}, ScoreCase{"Missing", nullptr, 403}),
                          [](const auto& info) { return std::string(info.param.name); });

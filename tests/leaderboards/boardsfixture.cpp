@@ -34,8 +34,11 @@ void Boards::SetUp()
     server = std::make_unique<accountstest::CloudServer>();
     if (!server->ok())
         GTEST_SKIP() << server->failure().toStdString();
-    Settings::instance().loadFromJson(QJsonObject{
-        {QStringLiteral("Services"), QJsonObject{{QStringLiteral("CloudUrl"), server->url()}, {QStringLiteral("DataDir"), gameData.path()}}}});
+    if (throughProxy())
+        proxy = std::make_unique<orbtest::HoldProxy>(quint16(QUrl(server->url()).port()));
+    Settings::instance().loadFromJson(QJsonObject{{QStringLiteral("Services"),
+                                                   QJsonObject{{QStringLiteral("CloudUrl"), proxy ? proxy->url() : server->url()},
+                                                               {QStringLiteral("DataDir"), gameData.path()}}}});
     PreferenceStore::instance().open(gameData.filePath(QStringLiteral("prefs.json")));
     scene = std::make_unique<Scene>(QStringLiteral("Game"));
     data = scene->addNode(QStringLiteral("DataController"))->add<DataController>();
@@ -82,6 +85,7 @@ void Boards::TearDown()
     AuthClient::instance().release();
     DatabaseClient::release();
     stepFrames(2);
+    proxy.reset();
     server.reset();
 }
 

@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "../accounts/cloudserver.h"
+#include "../common/holdproxy.h"
 #include "accounts/authmodel.h"
 #include "accounts/databasemodel.h"
 #include "core/datacontroller.h"
@@ -49,6 +50,8 @@ class Boards : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The game reaches the stand-in through a proxy that can hold its replies back (`proxy`).
+    virtual bool throughProxy() const { return false; }
 
     // Creates an account, leaves it signed in as AuthModel holds it; its uid.
     QString signIn(const QString& email, const QString& name, const QString& country, const QString& photo);
@@ -59,6 +62,7 @@ protected:
     QList<orb::DialogPopup*> dialogs() const { return ui->dialogs(); }
 
     std::unique_ptr<accountstest::CloudServer> server;
+    std::unique_ptr<orbtest::HoldProxy> proxy;
     QTemporaryDir gameData;
     std::unique_ptr<orb::Scene> scene;
     orb::DataController* data = nullptr;

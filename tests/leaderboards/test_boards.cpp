@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 
 #include "boardsfixture.h"
+#include "engine/net/http.h"
 #include "leaderboards/leaderboardpictures.h"
 #include "engine/time/gameloop.h"
 #include "services/geocountry.h"
@@ -226,11 +227,42 @@ TEST_F(Boards, TheProfileCardListsChallengesFurthestFirstWithTheCompletedLook)
     EXPECT_EQ(profile->rowList().last()->ImageBackground, UIUserProfileSettings().InProgressRowArtist);
 
     // A second tap replaces every row of the first; a player without challenges shows the empty text.
-    const bool filled = await(profile->PopulateFieldsAsync(row(1)));
-    EXPECT_TRUE(filled);
+    await(profile->PopulateFieldsAsync(row(1)));
     EXPECT_TRUE(profile->rowList().isEmpty());
     EXPECT_TRUE(profile->noChallengesShown());
     EXPECT_EQ(profile->textUserName(), "Beginner");
+}
+
+class BoardsHeldBack : public Boards {
+protected:
+    bool throughProxy() const override { return true; }
+};
+
+TEST_F(BoardsHeldBack, AProfileCardWhoseReadReturnsAfterTheBoardWasLeftStaysClosed)
+{
+    seed(QStringLiteral("Leaders/rock"), QJsonObject{{"pa", entry("Artisan", 80)}});
+    ui->ShowLeaderBoardPanel();
+    GameLoop::instance().advance(1.0);
+    await(genres->PopulateLeaderBoardPanelAsync(GameGenreEnum::rock));
+    ASSERT_FALSE(drawn().isEmpty());
+
+    proxy->holdReplies(true);
+    screen->OnClick_Row(0);
+    ASSERT_TRUE(stepUntil([&] { return proxy->heldReplies() > 0; }));
+    ui->ShowMainMenu();
+    GameLoop::instance().advance(1.0);
+    ASSERT_EQ(ui->currentActiveUI()->name(), "MainMenuPanel");
+    proxy->holdReplies(false);
+    ASSERT_TRUE(stepUntil([] { return HttpClient::inFlight() == 0; }));
+    GameLoop::instance().advance(1.0);
+    EXPECT_NE(ui->GetCurrentActiveSubName(), "UserProfilePopup") << "the card slid in over the main menu";
+
+    // Back on the board, a tap opens the card as before.
+    ui->ShowLeaderBoardPanel();
+    GameLoop::instance().advance(1.0);
+    await(genres->PopulateLeaderBoardPanelAsync(GameGenreEnum::rock));
+    screen->OnClick_Row(0);
+    ASSERT_TRUE(stepUntil([&] { return ui->GetCurrentActiveSubName() == "UserProfilePopup"; }));
 }
 
 TEST_F(Boards, StoredChallengeLevelsOutsideOneToSixAreClamped)

@@ -8,8 +8,10 @@
 
 #include "accounts/uiloginmanager.h"
 #include "../accounts/cloudserver.h"
+#include "../common/holdproxy.h"
 #include "../gameplay/gameflow.h"
 #include "accounts/authmodel.h"
+#include "accounts/databasemodel.h"
 #include "challenges/challengesmanager.h"
 #include "core/datacontroller.h"
 #include "core/eventmanager.h"
@@ -17,6 +19,7 @@
 #include "engine/base/prefs.h"
 #include "engine/cloud/cloudauth.h"
 #include "engine/cloud/clouddatabase.h"
+#include "engine/net/http.h"
 #include "engine/scene/scene.h"
 #include "gameplay/gamecontroller.h"
 #include "progression/uiusertopinfo.h"
@@ -48,14 +51,17 @@ quint32 seedDrawing(bool withinFour)
 
 class Results : public ::testing::Test {
 protected:
-    void start(bool adverts = false)
+    // heldBack: the game reaches the stand-in through a proxy that can hold its replies back (`proxy`).
+    void start(bool adverts = false, bool heldBack = false)
     {
         if (!GameFlow::service().ok())
             GTEST_SKIP() << GameFlow::service().failure().toStdString();
         cloud = std::make_unique<accountstest::CloudServer>();
         ASSERT_TRUE(cloud->ok()) << cloud->failure().toStdString();
         PreferenceStore::instance().deleteAll();
-        const QString cloudUrl = cloud->url();
+        if (heldBack)
+            proxy = std::make_unique<orbtest::HoldProxy>(quint16(QUrl(cloud->url()).port()));
+        const QString cloudUrl = proxy ? proxy->url() : cloud->url();
         flow = std::make_unique<GameFlow>([cloudUrl, adverts](QJsonObject& scene) {
             QJsonObject services = scene.value("Services").toObject();
             services.insert("CloudUrl", cloudUrl);
@@ -79,6 +85,7 @@ protected:
         AuthClient::instance().release();
         DatabaseClient::release();
         accountstest::stepFrames(2);
+        proxy.reset();
         cloud.reset();
     }
 
@@ -113,6 +120,7 @@ protected:
     }
 
     std::unique_ptr<accountstest::CloudServer> cloud;
+    std::unique_ptr<orbtest::HoldProxy> proxy;
     std::unique_ptr<GameFlow> flow;
     UIResultsFlow* results = nullptr;
     UIUserTopInfoAndProgBars* top = nullptr;
@@ -253,6 +261,10 @@ TEST_F(Results, TheDoubleScoreAdvertPaysOnlyWhenWatchedToItsEnd)
 TEST_F(Results, AFinishedCountShowsTheInterstitialAndAWheelTapStopsTheCountWithoutOne)
 {
     start(true);
+    // No invitation to sign in opens over the result (an interstitial would not open over it): the guest's
+    // total does not make the board and the draw misses.
+    ASSERT_TRUE(accountstest::adminPut(*cloud, "Leaders/rock/top", leader(1000000)));
+    results->seedRandom(seedDrawing(false));
     ASSERT_TRUE(playToResult(allRight));
     ASSERT_GE(game().QuestionTotalAnswered, 5);
     AdMobController* ads = AdMobController::Instance();
@@ -356,6 +368,37 @@ TEST_F(Results, ASignedInPlayersRoundGoesToTheBoardAndTheirStats)
     EXPECT_FALSE(loginOpen());
 }
 
+TEST_F(Results, ABoardAnswerAfterAQuickContinueShowsNoHighScoreInTheNextRound)
+{
+    start(false, true);
+    ASSERT_FALSE(signUp().isEmpty());
+    proxy->holdReplies(true);
+    ASSERT_TRUE(playToResult(allRight));
+    ASSERT_TRUE(accountstest::stepUntil([&] { return proxy->heldReplies() > 0; }));
+    results->OnClick_ContinueSurivialGame();
+    flow->advance(0.5);
+    proxy->holdReplies(false);
+    ASSERT_TRUE(accountstest::stepUntil([] { return HttpClient::inFlight() == 0; }, 20000));
+    flow->advance(1.0);
+    EXPECT_EQ(game().Round, 2);
+    EXPECT_FALSE(results->TextNewLeaderBoardRoundScore) << "the high-score effect played after its result had gone";
+}
+
+TEST_F(Results, AFailedBoardSaveSaysSoAndShowsNoHighScore)
+{
+    start();
+    ASSERT_FALSE(signUp().isEmpty());
+    cloud->stop();
+    ASSERT_TRUE(playToResult(allRight));
+    ASSERT_TRUE(accountstest::stepUntil([] { return HttpClient::inFlight() == 0; }, 30000));
+    flow->advance(1.0);
+    bool told = false;
+    for (const DialogPopup* d : flow->ui()->dialogs())
+        told = told || (d->type() == EnumDialogMessageType::NoInternet && d->rawText() == DataBaseModel::SaveFailedText());
+    EXPECT_TRUE(told) << "the player was not told that nothing was saved";
+    EXPECT_FALSE(results->TextNewLeaderBoardRoundScore);
+}
+
 // ---- Artist levels --------------------------------------------------------------------------------------
 
 struct ArtistCase {
@@ -371,6 +414,31 @@ struct ArtistCase {
 };
 
 class ArtistResults : public Results, public ::testing::WithParamInterface<ArtistCase> {};
+
+TEST_F(Results, TheChallengeListIsReadAgainOnlyOnceTheLevelIsStored)
+{
+    start(false, true);
+    const QString uid = signUp();
+    ASSERT_FALSE(uid.isEmpty());
+    UserArtistChallengesClass challenge;
+    challenge.mbid = orb::testing::kArtist;
+    challenge.name = "Artist One";
+    challenge.level = 2;
+    challenge.genre_tag_id = 2;
+    challenge.enumChallengeType = EnumChallengeType::Progress;
+    ChallengesManager* challenges = ChallengesManager::Instance();
+    challenges->ArtistSelectedChallengeClass = challenge;
+    challenges->isRefreshChallengesRow = false;
+    proxy->holdWrites(true);
+    ASSERT_TRUE(playToResult(allRight, int(GameTypeEnum::Artist)));
+    ASSERT_TRUE(accountstest::stepUntil([&] { return proxy->heldWrites() > 0; }, 20000));
+    flow->advance(1.0);
+    EXPECT_FALSE(challenges->isRefreshChallengesRow) << "the list would be read before the new level is stored";
+    proxy->holdWrites(false);
+    const QString path = "users/" + uid + "/challenges/artists/" + orb::testing::kArtist;
+    ASSERT_TRUE(accountstest::stepUntil([&] { return accountstest::adminGet(*cloud, path).isObject(); }, 20000));
+    ASSERT_TRUE(accountstest::stepUntil([&] { return challenges->isRefreshChallengesRow; }, 20000));
+}
 
 TEST_P(ArtistResults, FollowTheLevelTable)
 {

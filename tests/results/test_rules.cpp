@@ -287,6 +287,45 @@ INSTANTIATE_TEST_SUITE_P(
                       HighScoreCase{"FirstEntry", {}, 300, {300}, 300}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A stored game's total raised afterwards (the double-score reward): its entry takes the new total.
+struct RaisedScoreCase {
+    const char* name;
+    QList<int> stored;
+    int oldScore, newScore;
+    QList<int> after;
+    int topScore;
+};
+
+class RaisedScores : public Rules, public ::testing::WithParamInterface<RaisedScoreCase> {};
+
+TEST_P(RaisedScores, TheGamesEntryTakesItsNewTotal)
+{
+    const RaisedScoreCase& c = GetParam();
+    QList<HighScoreRow> stored;
+    for (int s : c.stored)
+        stored.append(HighScoreRow{s == c.oldScore ? "hip-hop" : "rock", s == c.oldScore ? 2 : 1, s});
+    if (!stored.isEmpty()) {
+        data->setJsonHighScores(QString::fromUtf8(toJsonText(stored)));
+        data->setTopScore(c.stored.first());
+    }
+    scores->RaiseSavedScore(2, c.oldScore, c.newScore, GameGenreEnum::hip_hop);
+    QList<int> after;
+    for (const HighScoreRow& r : scores->GetStoredHighScores())
+        after.append(r.Score);
+    EXPECT_EQ(after, c.after);
+    EXPECT_EQ(data->TopScore(), c.topScore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RaisedScores,
+    ::testing::Values(RaisedScoreCase{"TheLastEntryStaysOnTheList", {900, 300}, 300, 600, {900, 600}, 900},
+                      RaisedScoreCase{"MovesUpPastWhatItNowBeats", {900, 500, 300}, 300, 700, {900, 700, 500}, 900},
+                      RaisedScoreCase{"BecomesTheBest", {900, 400}, 400, 1000, {1000, 900}, 1000},
+                      RaisedScoreCase{"AFullListKeepsItsLength", {900, 800, 700, 600, 500}, 500, 650, {900, 800, 700, 650, 600}, 900},
+                      RaisedScoreCase{"NotOnTheListIsAddedAsANewScore", {900, 800}, 100, 850, {900, 850, 800}, 900},
+                      RaisedScoreCase{"AnEmptyList", {}, 100, 200, {200}, 200}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Rules, HighScoresSurviveSignOutAndFillThePanelBestFirst)
 {
     scores->SaveNewScoreIntoDataController(3, 420, GameGenreEnum::hip_hop);

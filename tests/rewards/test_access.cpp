@@ -125,6 +125,18 @@ TEST_F(FreeSpin, AnOpeningThatDoesNotShowTheWheelIsNotCounted)
     EXPECT_EQ(access->fortuneWheelSpinCounter, 1);
 }
 
+TEST_F(FreeSpin, AnOpeningThatArrivesDuringASlideOpensTheWheelOnceTheSlideEnds)
+{
+    build(false);
+    access->IsFreeSpin = true;
+    ASSERT_TRUE(ui->SlideMenus(ui->panel("GameOverSurvivalResultMenuPanel")));
+    ASSERT_TRUE(ui->isSlidingMenus());
+    access->EventShowFortuneWheelPanel({}); // the paid opening arrives mid-slide
+    settle(2.0);
+    EXPECT_EQ(current(), "FortuneWheelPanel") << "the paid opening was lost";
+    EXPECT_EQ(access->fortuneWheelSpinCounter, 1);
+}
+
 TEST_F(FreeSpin, TheFreeSpinIsUsedByTheSpinAndStoredOnTheWallClock)
 {
     wheelSettings.SpinResult = 1;

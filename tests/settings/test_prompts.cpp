@@ -24,6 +24,7 @@ protected:
         rank->timeAway = [this] { return away; };
         rank->resetTimeAway = [this] { away = 0; };
         rank->prepareWheel = [this](int spins) { prepared << spins; };
+        rank->uiController = ui;
         scene.startAll();
         data->URLToApp.clear(); // no browser in a test
     }
@@ -55,6 +56,21 @@ TEST_F(RankUs, RewardOnlyAfterLongEnoughAway)
         rank->OnClick_LaterOrClose();
         EXPECT_FALSE(rank->checking());
     }
+}
+
+TEST_F(RankUs, ClosingThePromptAnyWayEndsTheCheck)
+{
+    ui->SubMenuSlide(ui->panel(QStringLiteral("RankUsPanel")));
+    GameLoop::instance().advance(1.0);
+    rank->OnClick_RankUs();
+    ASSERT_TRUE(rank->checking());
+    ui->OnClick_CloseCurrentActiveSub(); // the back key
+    GameLoop::instance().advance(1.0);
+    EXPECT_FALSE(rank->checking());
+    away = 8; // back from somewhere else long after
+    GameLoop::instance().step(2);
+    EXPECT_TRUE(prepared.isEmpty()) << "a closed prompt still granted its spins";
+    EXPECT_FALSE(rank->rewardGrantedVisible());
 }
 
 TEST_F(RankUs, TheRewardIsGivenOnce)

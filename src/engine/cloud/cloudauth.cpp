@@ -481,8 +481,14 @@ Task<AuthResult> AuthClient::signInWithCredential(const AuthCredential& c)
 
 Task<AuthResult> AuthClient::fetchProvidersForEmail(const QString& email)
 {
-    return call(QStringLiteral("createAuthUri"),
-                {{QStringLiteral("identifier"), email}, {QStringLiteral("continueUri"), QStringLiteral("http://localhost")}}, false);
+    QJsonObject body{{QStringLiteral("identifier"), email}, {QStringLiteral("continueUri"), QStringLiteral("http://localhost")}};
+    // The service names an address's sign-in methods only to the account it belongs to.
+    if (m_user) {
+        const AuthResult t = co_await idToken();
+        if (t.ok())
+            body.insert(QStringLiteral("idToken"), t.idToken);
+    }
+    co_return co_await call(QStringLiteral("createAuthUri"), body, false);
 }
 
 Task<AuthResult> AuthClient::linkWithCredential(const AuthCredential& credential)

@@ -27,14 +27,24 @@ QString urlSafe(const QByteArray& bytes)
     return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-// Waits on the loopback address for the browser's redirect; completes with its query, or canceled on time-out.
+// What the browser's page says once the outcome is known.
+const QByteArray kSignedIn = "You are signed in. You can close this page and return to Orbitune.";
+const QByteArray kDone = "Done. You can close this page and return to Orbitune.";
+const QByteArray kCanceled = "Nothing was changed. You can close this page and return to Orbitune.";
+const QByteArray kFailed = "That did not work. Return to Orbitune to try again.";
+
+// Waits on the loopback address for the browser's redirect that carries our state; completes with its query
+// (the page stays open until respond() tells the outcome), or canceled on time-out. Redirects with another
+// state were not started by this sign-in: they are answered 400 and the wait goes on.
 class RedirectListener : public QObject {
 public:
     struct Answer {
         bool timedOut = false;
         QUrlQuery query;
+        QPointer<QTcpSocket> page;
     };
 
+    explicit RedirectListener(QString state) : state_(std::move(state)) {}
     bool listen()
     {
         connect(&server_, &QTcpServer::newConnection, this, &RedirectListener::accept);
@@ -76,17 +86,30 @@ private:
             reply(socket, 404, "Not found");
             return;
         }
-        reply(socket, 200, "You are signed in. You can close this page and return to Orbitune.");
-        finish({false, QUrlQuery(target)});
+        const QUrlQuery query(target);
+        if (done_ || query.queryItemValue(QStringLiteral("state")) != state_) {
+            reply(socket, 400, "This answer does not belong to a sign-in of Orbitune.");
+            return;
+        }
+        finish({false, query, socket});
     }
-    void reply(QTcpSocket* socket, int status, const QByteArray& text)
+
+public:
+    static void reply(QTcpSocket* socket, int status, const QByteArray& text)
     {
+        if (!socket)
+            return;
+        // The socket outlives the listener until the answer is out and the browser has gone.
+        socket->setParent(nullptr);
         const QByteArray body = "<!doctype html><html><body><p>" + text + "</p></body></html>";
-        socket->write("HTTP/1.1 " + QByteArray::number(status) + " OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+        socket->write("HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Bad Request") +
+                      "\r\nContent-Type: text/html; charset=utf-8\r\n"
                       "Cache-Control: no-store\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) +
                       "\r\n\r\n" + body);
         socket->disconnectFromHost();
     }
+
+private:
     void finish(Answer a)
     {
         if (done_)
@@ -97,6 +120,7 @@ private:
         source_.complete(std::move(a));
     }
 
+    QString state_;
     QTcpServer server_;
     QTimer timer_;
     QHash<QTcpSocket*, QByteArray> buffers_;
@@ -122,13 +146,17 @@ QString sha256UrlSafe(const QString& text)
 Task<BrowserAuthResult> authorizeInBrowser(BrowserAuthRequest request)
 {
     BrowserAuthResult result;
-    auto listener = std::make_unique<RedirectListener>();
+    const QString state = randomUrlSafe(24);
+    // The answer resumes this flow from inside the listener's own handler: it goes once that has returned.
+    struct Later {
+        void operator()(QObject* o) const { o->deleteLater(); }
+    };
+    std::unique_ptr<RedirectListener, Later> listener(new RedirectListener(state));
     if (!listener->listen()) {
         result.error = QStringLiteral("no loopback port for the answer");
         co_return result;
     }
     const QString redirect = QStringLiteral("http://127.0.0.1:%1").arg(listener->port()) + kCallbackPath;
-    const QString state = randomUrlSafe(24);
     const QString verifier = randomUrlSafe(48);
     QUrl page = request.authorizeUrl;
     QUrlQuery q(page);
@@ -160,9 +188,17 @@ Task<BrowserAuthResult> authorizeInBrowser(BrowserAuthRequest request)
         result.canceled = true;
         co_return result;
     }
-    // A redirect that does not carry our state was not started by us.
-    if (answer.query.queryItemValue(QStringLiteral("state")) != state) {
-        result.error = QStringLiteral("the answer does not belong to this sign-in");
+    // The page tells the person what came of it, once that is known.
+    auto tell = [&](const BrowserAuthResult& outcome, const QByteArray& success) {
+        RedirectListener::reply(answer.page, 200, outcome.ok() ? success : outcome.canceled ? kCanceled : kFailed);
+    };
+    const QString error = answer.query.queryItemValue(QStringLiteral("error"));
+    if (!error.isEmpty()) {
+        // Declined by the person, or refused by the provider (a refusal is an error, never silence).
+        result.canceled = error == QLatin1String("access_denied");
+        if (!result.canceled)
+            result.error = error.left(100);
+        tell(result, kDone);
         co_return result;
     }
     if (request.tokenUrl.isEmpty()) {
@@ -170,15 +206,13 @@ Task<BrowserAuthResult> authorizeInBrowser(BrowserAuthRequest request)
         for (const auto& [name, value] : answer.query.queryItems(QUrl::FullyDecoded))
             if (name != QLatin1String("state"))
                 result.token.insert(name, value.contains(u',') ? QVariant(value.split(u',')) : QVariant(value));
-        result.canceled = answer.query.hasQueryItem(QStringLiteral("error"));
+        tell(result, kDone);
         co_return result;
     }
     const QString code = answer.query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
     if (code.isEmpty()) {
-        const QString error = answer.query.queryItemValue(QStringLiteral("error"));
-        result.canceled = error.isEmpty() || error == QLatin1String("access_denied");
-        if (!result.canceled)
-            result.error = error.left(100);
+        result.canceled = true;
+        tell(result, kSignedIn);
         co_return result;
     }
     auto enc = [](const QString& v) { return QUrl::toPercentEncoding(v); };
@@ -187,11 +221,11 @@ Task<BrowserAuthResult> authorizeInBrowser(BrowserAuthRequest request)
     const HttpResponse r = co_await HttpClient::instance().post(request.tokenUrl, form,
                                                                 "application/x-www-form-urlencoded");
     const QJsonObject reply = QJsonDocument::fromJson(r.body).object();
-    if (!r.isOk()) {
+    if (!r.isOk())
         result.error = r.networkError ? QStringLiteral("network") : QStringLiteral("the token endpoint refused the code (%1)").arg(r.status);
-        co_return result;
-    }
-    result.token = reply.toVariantMap();
+    else
+        result.token = reply.toVariantMap();
+    tell(result, kSignedIn);
     co_return result;
 }
 

@@ -18,6 +18,10 @@
 
 namespace orb {
 
+// Thrown into work whose scope ended (scope.h): it unwinds the coroutines awaiting that work without running
+// their continuations. Cancellation, not failure: it is never logged.
+struct ScopeEnded {};
+
 namespace internal {
 struct RoutineState;
 struct FrameWait;

@@ -16,7 +16,7 @@
 // - then(context, fn) calls fn at completion (at once if already complete) unless context is gone
 //   (a null context: always).
 // An exception escaping a Task coroutine faults the task: awaiting it rethrows, result() throws, then()
-// callbacks are not called, and the error is logged.
+// callbacks are not called, and the error is logged (except ScopeEnded: work whose scope ended, see scope.h).
 #include "engine/time/routine.h"
 
 #include <QObject>
@@ -80,6 +80,12 @@ public:
 
   bool isReady() const { return s_->done(); }
   bool isFaulted() const { return bool(s_->error); }
+  std::exception_ptr error() const { return s_->error; }
+
+  // Calls fn once the task completes or faults (at once if it already has).
+  void whenSettled(std::function<void()> fn) const {
+    if (s_->done()) fn(); else s_->continuations.push_back(std::move(fn));
+  }
 
   // Only once ready. Rethrows the error of a faulted task.
   decltype(auto) result() const {
@@ -130,6 +136,8 @@ public:
   void complete(U value) const { deliver(internal::TaskValue<T>(std::move(value))); }
   template <class U = T, std::enable_if_t<std::is_void_v<U>, int> = 0>
   void complete() const { deliver(std::monostate{}); }
+  // Faults the task (main thread); awaiting it rethrows `error`.
+  void fail(std::exception_ptr error) const { s_->fail(error); }
 
 private:
   void deliver(internal::TaskValue<T> v) const {

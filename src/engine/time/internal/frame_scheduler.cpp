@@ -17,6 +17,8 @@ void logCurrentException(const char* where) {
   QString what = QStringLiteral("unknown exception");
   try {
     throw;
+  } catch (const ScopeEnded&) {
+    return;  // work whose scope ended: cancelled, not failed
   } catch (const std::exception& e) {
     what = QString::fromUtf8(e.what());
   } catch (...) {
