@@ -20,6 +20,7 @@
 #include "video/videopollingcontroller.h"
 #include "engine/media/pictures.h"
 #include "engine/media/audio.h"
+#include "engine/device/desktopwindow.h"
 #include "engine/device/device.h"
 #include "engine/base/crashcapture.h"
 #include "engine/base/files.h"
@@ -129,7 +130,8 @@ int main(int argc, char* argv[])
                                  QStringLiteral("Play the commands of FILE (- for standard input) as a player, one a line "
                                                 "(see docs/SCRIPTING.md); exit 4 on a failed expectation, 2 on a bad line."),
                                  QStringLiteral("FILE"));
-    cli.addOptions({scriptOpt, settingsOpt, shotOpt, quitOpt, autoplayOpt, chaosOpt, modeOpt, artistOpt, signInOpt, roundsOpt, seedOpt, accuracyOpt, shotsOpt, checkOpt,
+    QCommandLineOption minimizedOpt(QStringLiteral("minimized"), QStringLiteral("Start with the window minimised."));
+    cli.addOptions({scriptOpt, settingsOpt, shotOpt, quitOpt, minimizedOpt, autoplayOpt, chaosOpt, modeOpt, artistOpt, signInOpt, roundsOpt, seedOpt, accuracyOpt, shotsOpt, checkOpt,
                     backendOpt, resolverOpt, tourOpt, languageOpt, crashOpt});
     cli.process(app);
     const QString languageName = LanguageManager::nameOfCode(cli.value(languageOpt));
@@ -195,12 +197,20 @@ int main(int argc, char* argv[])
     // A script steps the loop itself, at a fixed step; otherwise every frame the window draws is one.
     if (!cli.isSet(scriptOpt))
         GameLoop::instance().attach(window);
-    QObject::connect(&app, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState s) {
-        GameLoop::instance().notifyFocus(s == Qt::ApplicationActive);
-    });
-    QObject::connect(&app, &QGuiApplication::aboutToQuit, [&engine] {
+    const auto windowSize = [&settings](const char* member, int def) {
+        return settings.value(QStringLiteral("DesktopWindow.") + QLatin1String(member)).toInt(def);
+    };
+    DesktopWindow desktop(window, QSize(windowSize("MinimumWidth", 360), windowSize("MinimumHeight", 640)),
+                          QSize(windowSize("Width", 432), windowSize("Height", 768)));
+    desktop.show();
+    if (cli.isSet(minimizedOpt))
+        window->showMinimized();
+    QObject::connect(&app, &QGuiApplication::aboutToQuit, [&engine, &desktop] {
         GameLoop::instance().notifyQuit();
-        // The window and every binding go before the view models they read, so that no binding outlives them.
+        desktop.save();
+        // The window and every binding go before the view models they read, so that no binding outlives them
+        // (and the window's keeper hears nothing more about a window that is gone).
+        QObject::disconnect(qGuiApp, nullptr, &desktop, nullptr);
         qDeleteAll(engine.rootObjects());
         SceneManager::instance().unloadAll();
         PreferenceStore::instance().flush();
@@ -220,10 +230,12 @@ int main(int argc, char* argv[])
     TimedCalls appCalls;
     if (cli.isSet(shotOpt)) {
         const QString path = cli.value(shotOpt);
-        // Once the main scene has loaded, give the first slide and fades time to settle, then take the picture.
-        QObject::connect(&model, &AppModel::changed, &model, [&appCalls, &model, window, path] {
-            if (!model.gameLoaded())
+        // Once the main scene has loaded, give the first slide and fades time to settle, then take the picture
+        // (once: the model changes several times while the scene loads).
+        QObject::connect(&model, &AppModel::changed, &model, [&appCalls, &model, window, path, taken = false]() mutable {
+            if (!model.gameLoaded() || taken)
                 return;
+            taken = true;
             appCalls.after(
                 1.5,
                 [window, path] {

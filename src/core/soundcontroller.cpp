@@ -1,11 +1,12 @@
 #include "core/soundcontroller.h"
 
-#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include "core/datacontroller.h"
 #include "engine/media/audio.h"
 #include "engine/base/files.h"
+#include "engine/base/paths.h"
 #include "engine/time/gameloop.h"
 #include "engine/base/log.h"
 
@@ -18,7 +19,7 @@ double appTime() { return GameLoop::instance().realTime(); }
 
 QString defaultClipsFolder()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../assets/sounds");
+    return QDir(Paths::shareDir()).filePath(QStringLiteral("sounds"));
 }
 
 } // namespace

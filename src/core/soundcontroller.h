@@ -37,7 +37,7 @@ public:
     QString MusicClip;
     // Start the music as the scene is built, so that a component starting later may still switch it off.
     bool PlayMusicOnAwake = true;
-    // Empty: the generated sounds next to the binary, <app dir>/../assets/sounds.
+    // Empty: the generated sounds, sounds/ in the program's share folder (Paths::shareDir).
     QString ClipsFolder;
 };
 

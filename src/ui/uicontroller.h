@@ -22,6 +22,23 @@
 
 namespace orb {
 
+// The window's backdrop beside the canvas for one genre (GameGenreEnum's value; 0 before a genre is chosen).
+struct GenreBackdrop {
+    Q_GADGET
+    Q_PROPERTY(int Genre MEMBER Genre)
+    Q_PROPERTY(QString Top MEMBER Top)
+    Q_PROPERTY(QString Bottom MEMBER Bottom)
+public:
+    bool operator==(const GenreBackdrop&) const = default;
+    int Genre = 0;
+    QString Top;
+    QString Bottom;
+};
+
+} // namespace orb
+ORB_JSON_RECORD(orb::GenreBackdrop)
+namespace orb {
+
 struct UIControllerSettings {
     Q_GADGET
     Q_PROPERTY(float SlideMenuSpeed MEMBER SlideMenuSpeed)
@@ -38,6 +55,7 @@ struct UIControllerSettings {
     Q_PROPERTY(QList<int> PercentagesForScore MEMBER PercentagesForScore)
     Q_PROPERTY(float HoursForFreeBonus MEMBER HoursForFreeBonus)
     Q_PROPERTY(int TimesAllowFortuneWheel MEMBER TimesAllowFortuneWheel)
+    Q_PROPERTY(QList<orb::GenreBackdrop> GenreBackdrops MEMBER GenreBackdrops)
 public:
     float SlideMenuSpeed = 0.75f;
     double CanvasWidth = 1080;
@@ -53,6 +71,7 @@ public:
     QList<int> PercentagesForScore{100, 60, 40, 30, 20};
     float HoursForFreeBonus = 12;
     int TimesAllowFortuneWheel = 2;
+    QList<orb::GenreBackdrop> GenreBackdrops;
 };
 
 class GameController;
@@ -84,6 +103,8 @@ class UIController : public Component {
     Q_PROPERTY(orb::ScreenItem* sliderOne READ sliderOne CONSTANT)
     Q_PROPERTY(orb::ScreenItem* sliderTwo READ sliderTwo CONSTANT)
     Q_PROPERTY(orb::FortuneWheelAccess* fortuneWheel READ fortuneWheel CONSTANT)
+    // The window's backdrop beside the canvas: the chosen genre's two colours, top and bottom.
+    Q_PROPERTY(QStringList backdrop READ backdrop NOTIFY genreChanged)
 public:
     explicit UIController(QObject* parent = nullptr);
     ~UIController() override;
@@ -164,6 +185,7 @@ public:
 
     // The free-spin timer and the ways into the fortune wheel.
     FortuneWheelAccess* fortuneWheel() const { return fortuneWheel_; }
+    QStringList backdrop() const;
 
     // Dialog pop-ups.
     DialogPopup* InstantiateDialogPopUp(const QString& Text, EnumDialogMessageType MessageType);
@@ -207,6 +229,7 @@ signals:
     void gameStarting(int gameKind);
     void genreTogglesChanged();
     void sliderChanged();
+    void genreChanged();
 
 private:
     struct SubMenuList {

@@ -93,6 +93,7 @@ void UIController::OnClick_Genre(int genre, bool isOn)
     playSound(QStringLiteral("avatar_tap"));
     lastToggle = toggle;
     selectedGameGenre = GameGenreEnum(genre);
+    emit genreChanged();
 
     if (!playButton_->clickable()) {
         playButton_->setClickable(true);
@@ -219,6 +220,20 @@ void UIController::OnClick_ArtistChallenge(const UserArtistChallengesClass& arti
     if (UIArtistChallengeManager* screen = UIArtistChallengeManager::Instance())
         screen->FillDataPreGamePanel(artistData);
     SlideMenus(panel(QStringLiteral("ArtistChallengePreGamePanel")));
+}
+
+QStringList UIController::backdrop() const
+{
+    // Before a genre is chosen (or for one without colours of its own) the entry of genre 0 stands.
+    const int genre = lastToggle ? int(selectedGameGenre) : 0;
+    const GenreBackdrop* fallback = nullptr;
+    for (const GenreBackdrop& entry : settings_.GenreBackdrops) {
+        if (entry.Genre == genre)
+            return {entry.Top, entry.Bottom};
+        if (entry.Genre == 0)
+            fallback = &entry;
+    }
+    return fallback ? QStringList{fallback->Top, fallback->Bottom} : QStringList{};
 }
 
 } // namespace orb

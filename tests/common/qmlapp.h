@@ -23,6 +23,9 @@ struct QmlApp {
         engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
         if (!engine.rootObjects().isEmpty())
             window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        // The program shows the window itself, at its kept size and place.
+        if (window)
+            window->show();
     }
 
     orb::AppModel model;

@@ -92,22 +92,40 @@ TEST_F(LoopClock, QtAnimationsFollowGameTime) {
   EXPECT_EQ(anim.state(), QAbstractAnimation::Stopped);
 }
 
-TEST_F(LoopClock, AttachedWindowTicksOncePerSwappedFrame) {
+// The attached window's loop ticks on its own timer: a still window draws no frame per tick, and minimised
+// the loop slows down to a few ticks a second.
+TEST_F(LoopClock, AttachedWindowTicksWithoutDrawingAndSlowsWhileMinimised) {
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   QQuickWindow window;
   window.resize(64, 64);
   window.show();
   loop().attach(&window);
-  int updates = 0;
+  int updates = 0, drawn = 0;
   auto c = QObject::connect(&loop(), &GameLoop::update, [&](double) { ++updates; });
-  QElapsedTimer guard;
-  guard.start();
-  while (loop().frameCount() < 5 && guard.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  QObject::disconnect(c);
-  EXPECT_GE(loop().frameCount(), 5);
+  auto d = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { ++drawn; });
+  const auto run = [](int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+  };
+  run(100);  // the first exposure draws
+  const qint64 firstFrame = loop().frameCount();
+  drawn = 0;
+  run(500);
+  EXPECT_GE(loop().frameCount() - firstFrame, 15);
+  EXPECT_LE(drawn, 1) << "nothing changed, so nothing needs drawing";
   EXPECT_EQ(updates, loop().frameCount());
   EXPECT_GT(loop().realTime(), 0);
   EXPECT_NEAR(loop().time(), loop().realTime(), 1e-9);
+
+  window.showMinimized();
+  run(50);
+  const qint64 away = loop().frameCount();
+  run(1000);
+  EXPECT_LE(loop().frameCount() - away, 6) << "about 4 ticks a second while minimised";
+  EXPECT_GE(loop().frameCount() - away, 2);
+  QObject::disconnect(c);
+  QObject::disconnect(d);
 }
 
 TEST_F(RoutineTest, RunsAtOnceUpToItsFirstAwait) {

@@ -62,11 +62,13 @@ TEST(DialSnapEdge, HalfStepsRoundToTheEvenStep)
 
 class Dial : public ::testing::Test {
 protected:
+    QList<orb::GenreBackdrop> backdrops;
     void SetUp() override
     {
         UIControllerSettings s;
         s.Screens = {"MainMenuPanel", "MusicGenreMenu", "GamePlayPanel"};
         s.SubMenus = {"SettingsPanel"};
+        s.GenreBackdrops = backdrops;
         ui = scene.addNode("Canvas")->add<UIController>();
         ui->configure(s);
         dial = scene.addNode("MainSpinButton")->add<ButtonRotation>();
@@ -236,6 +238,36 @@ TEST_F(GenreMenu, FirstPickRevealsPlayAndASecondPickResetsTheFirst)
     EXPECT_EQ(ui->selectedGameGenre, GameGenreEnum::latin);
     ui->OnClick_Genre(int(GameGenreEnum::latin), false); // the group never goes empty once a genre was picked
     EXPECT_TRUE(ui->genreToggles()[8]->selected());
+}
+
+// The window's backdrop beside the canvas follows the chosen genre: genre 0's colours before a pick and for a
+// genre the table leaves out.
+class WindowBackdrop : public GenreMenu {
+protected:
+    void SetUp() override
+    {
+        const auto entry = [](int genre, const char* top, const char* bottom) {
+            orb::GenreBackdrop e;
+            e.Genre = genre;
+            e.Top = QString::fromLatin1(top);
+            e.Bottom = QString::fromLatin1(bottom);
+            return e;
+        };
+        backdrops = {entry(0, "#200040", "#000010"), entry(int(GameGenreEnum::rock), "#500010", "#100000")};
+        GenreMenu::SetUp();
+    }
+};
+
+TEST_F(WindowBackdrop, FollowsTheChosenGenre)
+{
+    int changes = 0;
+    QObject::connect(ui, &UIController::genreChanged, ui, [&changes] { ++changes; });
+    EXPECT_EQ(ui->backdrop(), QStringList({"#200040", "#000010"})) << "no genre picked yet";
+    ui->OnClick_Genre(int(GameGenreEnum::rock), true);
+    EXPECT_EQ(ui->backdrop(), QStringList({"#500010", "#100000"}));
+    ui->OnClick_Genre(int(GameGenreEnum::latin), true);
+    EXPECT_EQ(ui->backdrop(), QStringList({"#200040", "#000010"})) << "latin has no colours of its own";
+    EXPECT_EQ(changes, 2);
 }
 
 struct SpanCase {

@@ -2,6 +2,7 @@
 
 #include "engine/base/settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace orb {
@@ -9,5 +10,10 @@ namespace orb {
 QString Paths::dataDir() { return Settings::instance().dataDir(); }
 QString Paths::persistentDir() { return QDir(dataDir()).filePath(QStringLiteral("persistent")); }
 QString Paths::cacheDir() { return QDir(dataDir()).filePath(QStringLiteral("cache")); }
+
+QString Paths::shareDir()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/orbitune"));
+}
 
 } // namespace orb

@@ -1,6 +1,7 @@
 #include "engine/base/settings.h"
 
 #include "engine/base/log.h"
+#include "engine/base/paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -64,20 +65,7 @@ Settings& Settings::instance()
 
 QString Settings::defaultScenePath()
 {
-    QStringList candidates;
-    if (QCoreApplication::instance()) {
-        const QDir appDir(QCoreApplication::applicationDirPath());
-        candidates << appDir.filePath(QStringLiteral("config/scene.json"))
-                   << appDir.filePath(QStringLiteral("../config/scene.json"));
-    }
-#ifdef ORBITUNE_SOURCE_SCENE_JSON
-    candidates << QStringLiteral(ORBITUNE_SOURCE_SCENE_JSON);
-#endif
-    for (const QString& path : candidates) {
-        if (QFileInfo::exists(path))
-            return QFileInfo(path).absoluteFilePath();
-    }
-    return candidates.isEmpty() ? QString() : candidates.last();
+    return QDir(Paths::shareDir()).filePath(QStringLiteral("config/scene.json"));
 }
 
 bool Settings::load(const QString& sceneJsonPath, const QString& overlayPath)

@@ -15,7 +15,7 @@ class Settings {
 public:
     static Settings& instance();
 
-    // Where the scene file is looked for: next to the binary first, then the source tree's config folder.
+    // The shipped scene file: config/scene.json in the program's share folder (Paths::shareDir).
     static QString defaultScenePath();
 
     // Reads the scene file and the optional overlay; on a missing or invalid file logs a clear error and

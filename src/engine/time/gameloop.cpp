@@ -6,7 +6,6 @@
 #include "engine/base/log.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -62,25 +61,29 @@ void GameLoop::runFrame(double realDt, bool processEvents) {
 }
 
 void GameLoop::attach(QQuickWindow* window) {
-  disconnect(swapped_);
+  disconnect(visibility_);
   wallClock_.start();
-  lastSwapNs_ = -1;
-  // frameSwapped may come from the render thread; the frame itself always runs on this thread.
-  swapped_ = connect(window, &QQuickWindow::frameSwapped, this, [this, w = QPointer<QQuickWindow>(window)] {
-    if (!w) return;  // delivered after the window went away
-    const qint64 now = wallClock_.nsecsElapsed();
-    const double dt = lastSwapNs_ < 0 ? kFixedStep : double(now - lastSwapNs_) / 1e9;
-    lastSwapNs_ = now;
-    tick(dt);
-    // Keep frames coming (the game updates every frame, not only on change), at most one per fixed step
-    // where nothing paces the swaps (no vertical sync, offscreen).
-    const qint64 waitNs = lastSwapNs_ + qint64(kFixedStep * 1e9) - wallClock_.nsecsElapsed();
-    if (waitNs > 1'000'000)
-      QTimer::singleShot(int(waitNs / 1'000'000), Qt::PreciseTimer, w, [w] { w->update(); });
-    else
-      w->update();
-  }, Qt::QueuedConnection);
-  window->update();
+  lastTickNs_ = -1;
+  if (!ticker_) {
+    ticker_ = new QTimer(this);
+    ticker_->setTimerType(Qt::PreciseTimer);
+    connect(ticker_, &QTimer::timeout, this, [this] {
+      const qint64 now = wallClock_.nsecsElapsed();
+      const double dt = lastTickNs_ < 0 ? kFixedStep : double(now - lastTickNs_) / 1e9;
+      lastTickNs_ = now;
+      tick(dt);
+    });
+  }
+  // The loop ticks on its own timer, not on drawn frames: Qt Quick draws a frame only when an item changed,
+  // so a screen where nothing moves costs no drawing. While the window is minimised or hidden nothing is
+  // drawn at all and a few ticks a second keep the timers and the network going.
+  const auto pace = [this](QWindow::Visibility visibility) {
+    const bool away = visibility == QWindow::Minimized || visibility == QWindow::Hidden;
+    ticker_->setInterval(away ? kAwayTickMs : kTickMs);
+  };
+  visibility_ = connect(window, &QWindow::visibilityChanged, this, pace);
+  pace(window->visibility());
+  ticker_->start();
 }
 
 void GameLoop::installAnimationDriver() {

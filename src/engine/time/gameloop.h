@@ -21,6 +21,7 @@
 #include <QtGlobal>
 
 class QQuickWindow;
+class QTimer;
 
 namespace orb {
 
@@ -44,9 +45,9 @@ public:
   void step(int frames = 1);
   void advance(double seconds);  // ceil(seconds / kFixedStep) fixed frames
 
-  // App mode: one tick per frame the window swaps, with the measured real frame time (game time moves
-  // by at most 1/3 s per frame, so a stall does not jump the game). One window; attaching another
-  // detaches the first.
+  // App mode: about 60 ticks a second on a timer (4 while the window is minimised or hidden), each with the
+  // measured real frame time (game time moves by at most 1/3 s per frame, so a stall does not jump the
+  // game); the window draws only what changed. One window; attaching another detaches the first.
   void attach(QQuickWindow* window);
   void tick(double realDt);
 
@@ -76,9 +77,12 @@ private:
   double dt_ = 0, realDt_ = 0, time_ = 0, realTime_ = 0, scale_ = 1;
   bool inFrame_ = false;
   internal::GameAnimationDriver* driver_ = nullptr;
-  QMetaObject::Connection swapped_;
-  QElapsedTimer wallClock_;  // app mode: time between swapped frames
-  qint64 lastSwapNs_ = -1;
+  static constexpr int kTickMs = 16;
+  static constexpr int kAwayTickMs = 250;
+  QTimer* ticker_ = nullptr;  // app mode
+  QMetaObject::Connection visibility_;
+  QElapsedTimer wallClock_;  // app mode: time between ticks
+  qint64 lastTickNs_ = -1;
 };
 
 }  // namespace orb
