@@ -698,6 +698,10 @@
 <context>
     <name>SettingsPanel</name>
     <message>
+        <source>Keys: 1–4 answer · arrows or Tab move · Return presses · Space turns the dial and spins the wheel · Esc goes back</source>
+        <translation>المفاتيح: 1–4 للإجابة · الأسهم أو Tab للتنقل · Enter للضغط · المسافة لتدوير القرص والعجلة · Esc للرجوع</translation>
+    </message>
+    <message>
         <source>SETTINGS</source>
         <translation>الإعدادات</translation>
     </message>

@@ -694,6 +694,10 @@
 <context>
     <name>SettingsPanel</name>
     <message>
+        <source>Keys: 1–4 answer · arrows or Tab move · Return presses · Space turns the dial and spins the wheel · Esc goes back</source>
+        <translation>Teclas: 1–4 responden · flechas o Tab mueven · Intro pulsa · Espacio gira el dial y la rueda · Esc vuelve</translation>
+    </message>
+    <message>
         <source>SETTINGS</source>
         <translation>AJUSTES</translation>
     </message>

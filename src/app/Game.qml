@@ -5,6 +5,9 @@ import QtQuick
 Item {
     id: root
     readonly property var ui: app.ui
+    // Right-to-left languages mirror every screen as a whole: anchors, rows, lists and tables.
+    LayoutMirroring.enabled: app.language ? app.language.rightToLeft : false
+    LayoutMirroring.childrenInherit: true
 
     Rectangle {
         anchors.fill: parent

@@ -67,4 +67,17 @@ Window {
             source: "Game.qml"
         }
     }
+
+    // The keyboard's focus ring, around the control it would press.
+    Rectangle {
+        readonly property var keyboard: app.keyboard
+        readonly property rect around: keyboard ? keyboard.focusRect : Qt.rect(0, 0, 0, 0)
+        objectName: "focusRing"
+        visible: keyboard ? keyboard.focusShown : false
+        x: around.x - 5; y: around.y - 5
+        width: around.width + 10; height: around.height + 10
+        radius: 12
+        color: "transparent"
+        border.color: "#ffd84a"; border.width: 4
+    }
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include "app/keyboardnavigator.h"
 #include "challenges/challengesmanager.h"
 #include "challenges/uiartistchallengemanager.h"
 #include "accounts/authmodel.h"
@@ -54,6 +55,8 @@ class AppModel : public QObject {
     Q_PROPERTY(orb::UIUserProfile* userProfile READ userProfile NOTIFY changed)
     Q_PROPERTY(orb::SettingsManager* settings READ settings NOTIFY changed)
     Q_PROPERTY(orb::LanguageManager* language READ language NOTIFY changed)
+    // The keyboard's focus, set by the program before the window loads (none in tests that draw screens alone).
+    Q_PROPERTY(orb::KeyboardNavigator* keyboard MEMBER keyboard CONSTANT)
     Q_PROPERTY(orb::UIRankUs* rankUs READ rankUs NOTIFY changed)
     Q_PROPERTY(orb::UIUpdateNotification* updateNotice READ updateNotice NOTIFY changed)
     Q_PROPERTY(orb::NativeController* share READ share NOTIFY changed)
@@ -144,6 +147,8 @@ public:
         share_ = share;
         emit changed();
     }
+
+    KeyboardNavigator* keyboard = nullptr;
 
 signals:
     void changed();

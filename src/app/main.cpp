@@ -11,6 +11,7 @@
 
 #include "app/appmodel.h"
 #include "app/composition.h"
+#include "app/keyboardnavigator.h"
 #include "app/scriptrunner.h"
 #include "app/tourrunner.h"
 #include "settings/languagemanager.h"
@@ -181,6 +182,8 @@ int main(int argc, char* argv[])
     }
 
     AppModel model;
+    KeyboardNavigator keyboard(&model); // outlives the QML that draws its focus ring
+    model.keyboard = &keyboard;
     registerScenes(&model);
 
     QQmlApplicationEngine engine;
@@ -194,6 +197,7 @@ int main(int argc, char* argv[])
         return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     Device::instance().installBackKeyFilter(window);
+    keyboard.attach(window);
     // A script steps the loop itself, at a fixed step; otherwise every frame the window draws is one.
     if (!cli.isSet(scriptOpt))
         GameLoop::instance().attach(window);
@@ -290,7 +294,9 @@ int main(int argc, char* argv[])
     }
     std::unique_ptr<ScriptRunner> scripted;
     if (cli.isSet(scriptOpt)) {
-        scripted = std::make_unique<ScriptRunner>(std::move(script.commands), &model, window, cli.value(signInOpt));
+        const quint32 seed = cli.value(seedOpt).toUInt();
+        random::seed(seed);
+        scripted = std::make_unique<ScriptRunner>(std::move(script.commands), &model, window, cli.value(signInOpt), seed);
         QObject::connect(scripted.get(), &ScriptRunner::finished, &app, [](int code) { QCoreApplication::exit(code); });
         scripted->begin();
     }

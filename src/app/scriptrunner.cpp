@@ -126,9 +126,9 @@ void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& into)
 } // namespace
 
 ScriptRunner::ScriptRunner(std::vector<ScriptCommand> commands, AppModel* model, QQuickWindow* window, QString signIn,
-                           QObject* parent)
+                           quint32 seed, QObject* parent)
     : QObject(parent), commands_(std::move(commands)), model_(model), window_(window), signIn_(std::move(signIn)),
-      out_(stdout)
+      seed_(seed), out_(stdout)
 {
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setSingleShot(true);
@@ -139,7 +139,7 @@ void ScriptRunner::begin()
 {
     wall_.start();
     // First the main menu, then (when asked) the sign-in, then a moment for the menu to settle.
-    pending([this, settleFrom = qint64(-1), signingIn = false]() mutable {
+    pending([this, settleFrom = qint64(-1), signingIn = false, seeded = false]() mutable {
         if (GameLoop::instance().realTime() > kStartLimit) {
             log::error(QStringLiteral("the script could not start: the main menu did not come up"));
             finish(1);
@@ -148,6 +148,10 @@ void ScriptRunner::begin()
         UIController* ui = model_->ui();
         if (!model_->gameLoaded() || !ui->currentActiveUI() || ui->currentActiveUI()->name() != QLatin1String("MainMenuPanel"))
             return false;
+        if (!seeded && model_->results()) {
+            model_->results()->seedRandom(seed_);
+            seeded = true;
+        }
         if (!signIn_.isEmpty() && !signingIn) {
             signingIn = true;
             signInForAutoplay(signIn_).then(this, [this, ui](int code) {
@@ -473,8 +477,16 @@ void ScriptRunner::answer(const ScriptCommand& c)
             }
             const int right = pool->CorrectVideoAnswer();
             int choice = right;
-            if (c.argument == QLatin1String("wrong"))
-                choice = right == 1 ? 2 : 1;
+            // The first wrong answer that still takes taps (the 50:50 greys two out).
+            for (int n = 1; c.argument == QLatin1String("wrong") && n <= 4 && choice == right; ++n) {
+                QQuickItem* candidate = n == right ? nullptr : visibleItem(QStringLiteral("answer%1").arg(n - 1), nullptr);
+                if (candidate && isEnabledForPlayer(candidate))
+                    choice = n;
+            }
+            if (choice == right && c.argument == QLatin1String("wrong")) {
+                fail(QStringLiteral("no wrong answer to tap"));
+                return false;
+            }
             const QString name = QStringLiteral("answer%1").arg(choice - 1);
             QString why;
             QQuickItem* button = visibleItem(name, &why);
@@ -551,8 +563,12 @@ void ScriptRunner::start(const ScriptCommand& c)
     case Kind::State:
         return print(stateLine());
     case Kind::Focus:
-        // The same notice the platform gives when the window loses or regains the focus.
-        emit qApp->applicationStateChanged(c.argument == QLatin1String("out") ? Qt::ApplicationInactive : Qt::ApplicationActive);
+        // As a player sends the game away and back: the window is minimised and restored, which the desktop
+        // window reports to the loop as the focus lost and regained.
+        if (c.argument == QLatin1String("out"))
+            window_->showMinimized();
+        else
+            window_->showNormal();
         return ok();
     case Kind::Language: {
         LanguageManager* language = model_->language();

@@ -24,8 +24,9 @@ class AppModel;
 class ScriptRunner : public QObject {
     Q_OBJECT
 public:
+    // The game's own draws (the wheel, the result screens' chances) repeat with the seed, as for the autoplayer.
     ScriptRunner(std::vector<ScriptCommand> commands, AppModel* model, QQuickWindow* window, QString signIn,
-                 QObject* parent = nullptr);
+                 quint32 seed, QObject* parent = nullptr);
     void begin();
 
 signals:
@@ -62,6 +63,7 @@ private:
     AppModel* model_;
     QPointer<QQuickWindow> window_;
     QString signIn_;
+    quint32 seed_;
     QTimer timer_;
     QElapsedTimer wall_;
     qint64 frames_ = 0;

@@ -222,11 +222,24 @@ Routine GameController::StartGame(GameTypeListClass entry)
 
 void GameController::abortGame(const QString& dialog, int type)
 {
-    ui_->ShowPreviousActiveMenu();
+    const bool left = ui_->SlideMenus(ui_->previousActiveUI());
     ClearAfterGame();
+    ui_->ShowHideLoadingPanel(false); // it shows while the questions load, and would swallow every tap
+    if (!left)
+        leaveAbortedGame();
     restoreWheelRewards();
     ui_->InstantiateDialogPopUp(dialog, EnumDialogMessageType(type));
     emit gameAborted(dialog);
+}
+
+void GameController::leaveAbortedGame()
+{
+    // A game that fails at once (no network) fails while its screen is still sliding in, when no other slide may
+    // start, and the back key is ignored there: the way back is taken as soon as that slide has ended.
+    Panel* gamePlay = ui_->panel(QStringLiteral("GamePlayPanel"));
+    if (!gamePlay || !gamePlay->active() || !ui_->previousActiveUI() || ui_->SlideMenus(ui_->previousActiveUI()))
+        return;
+    calls().after(0.1, [this] { leaveAbortedGame(); });
 }
 
 void GameController::restoreWheelRewards()

@@ -137,6 +137,7 @@ private:
     void takePowerUps(int livesShown);
     void playNextRound();
     void abortGame(const QString& dialog, int type);
+    void leaveAbortedGame();
     void clockStep(double dt);
     void resetClock();
     void updateClock();

@@ -15,13 +15,7 @@ Item {
         textFormat: Text.PlainText
         color: "#ffffff"; font.pixelSize: 66; font.bold: true
     }
-    GameButton {
-        x: 40; y: 225; width: 150; height: 100
-        label: "◀"
-        objectName: "leaderboardBack"; Accessible.name: qsTranslate("ProfilePanel", "BACK")
-        accent: "#4a3a66"
-        onClicked: board.ui.ShowMainMenu()
-    }
+    BackButton { objectName: "leaderboardBack"; onClicked: board.ui.ShowMainMenu() }
 
     Flickable {
         id: tabs

@@ -122,6 +122,13 @@ Item {
                 wrapMode: Text.WordWrap
                 color: "#c9b8ff"; font.pixelSize: 30
             }
+            Text {
+                objectName: "settingsKeys"
+                width: parent.width
+                text: qsTr("Keys: 1–4 answer · arrows or Tab move · Return presses · Space turns the dial and spins the wheel · Esc goes back")
+                wrapMode: Text.WordWrap
+                color: "#c9b8ff"; font.pixelSize: 30
+            }
             GameButton {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 600; height: 110

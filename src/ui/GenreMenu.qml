@@ -78,11 +78,5 @@ Item {
         onClicked: menu.ui.OnClick_ShowGamePlayPanel(0)
     }
     // Below the top bar, whose level ring holds the same corner.
-    GameButton {
-        x: 40; y: 225; width: 150; height: 100
-        label: "◀"
-        objectName: "genreBack"; Accessible.name: qsTranslate("ProfilePanel", "BACK")
-        accent: "#4a3a66"
-        onClicked: menu.ui.ShowMainMenu()
-    }
+    BackButton { objectName: "genreBack"; onClicked: menu.ui.ShowMainMenu() }
 }

@@ -221,6 +221,22 @@ void ButtonRotation::AutoRotateToFreeBonus()
     turnTo(120, 1.0, 0.15, EnumMenuSelections::Bonus);
 }
 
+void ButtonRotation::OnClick_TurnToNext()
+{
+    if (touchDown || tweens::isRunning(kDialTurn))
+        return;
+    Snap from;
+    if (!snapFor(rotation_, from))
+        return;
+    // From the trivia the turn goes on to the bonus, from the challenge round to the trivia at a full turn.
+    const double target = std::fmod(from.target, 360.0) + 120;
+    Snap to;
+    snapFor(std::fmod(target, 360.0), to);
+    RemoveButtonListeners();
+    selectedMenuItem_ = to.selection;
+    turnTo(target, 0.4, 0.0, to.selection);
+}
+
 void ButtonRotation::AutoRotateToMainMenu()
 {
     if (std::abs(rotation_) < 0.5 || std::abs(rotation_ - 360.0) < 0.5)

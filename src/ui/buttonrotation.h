@@ -59,6 +59,8 @@ public:
     Q_INVOKABLE void pointerReleased();
     // The centre button: runs the listener the dial armed, if any.
     Q_INVOKABLE void OnClick_CenterButton();
+    // The keyboard's turn: on to the next mode (trivia, bonus, challenge), as a drag released there would.
+    Q_INVOKABLE void OnClick_TurnToNext();
 
     void SetOn(EnumMenuSelections selection);
     void SetOff();

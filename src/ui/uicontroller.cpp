@@ -126,8 +126,10 @@ bool UIController::SlideMenus(Panel* to)
     const QPointF fromRest = from ? from->pos() : centreScreen();
     to->setPos(outSideLeftScreen());
     to->setActive(true);
+    arriving_ = to;
 
     tweens::move(to, to->pos() + QPointF(w, 0), speed).id(kMenuChangeAnim).onComplete([this, from, fromRest, to] {
+        arriving_ = nullptr;
         if (from) {
             from->setActive(false);
             from->setPos(fromRest);
@@ -214,6 +216,14 @@ QString UIController::GetCurrentActiveSubName() const
 bool UIController::IsPanelOpenOverTheResults() const
 {
     return !currentActiveSubMenuUI.isEmpty() && !kStickyResultPanels.contains(GetCurrentActiveSubName());
+}
+
+Panel* UIController::focusPanel() const
+{
+    for (auto it = currentActiveSubMenuUI.crbegin(); it != currentActiveSubMenuUI.crend(); ++it)
+        if (!it->closing)
+            return it->SubMenuPanel;
+    return arriving_ ? arriving_ : current_;
 }
 
 QStringList UIController::openSubMenuNames() const

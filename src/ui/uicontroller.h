@@ -126,6 +126,8 @@ public:
     // A panel other than a round's result panels is on top: the player is using it (a form, a card).
     bool IsPanelOpenOverTheResults() const;
     QStringList openSubMenuNames() const;
+    // The panel a player is using: the top sub-menu not closing, else the screen shown or sliding in.
+    Panel* focusPanel() const;
     Q_INVOKABLE void OnClick_CloseCurrentActiveSub();
     Q_INVOKABLE void OnClick_CloseAllActiveSubMenus();
     void CloseAllButStickySubMenus(const QStringList& SubMenuStickedNames);
@@ -248,6 +250,7 @@ private:
     Panel* current_ = nullptr;
     Scope screenVisit_;
     Panel* previous_ = nullptr;
+    Panel* arriving_ = nullptr; // the screen sliding in, until it is the current one
     QList<SubMenuList> currentActiveSubMenuUI;
     QList<DialogPopup*> dialogs_;
     GamePlayScreen* gamePlay_;

@@ -16,16 +16,20 @@ Rectangle {
     color: area.pressed ? Qt.darker(accent, 1.3) : accent
     border.color: "#ffffff"
     border.width: 4
-    // A long label (or a longer language) is set smaller rather than run past the button's edges.
+    // A long translation shrinks to fit, down to a floor, and is cut short below it: it never leaves the button.
     Text {
-        anchors.centerIn: parent
-        width: button.width - 48
+        anchors.fill: parent
+        anchors.leftMargin: button.radius / 2 + 16
+        anchors.rightMargin: button.radius / 2 + 16
         horizontalAlignment: Text.AlignHCenter
-        fontSizeMode: Text.HorizontalFit; minimumPixelSize: 24
+        verticalAlignment: Text.AlignVCenter
         text: button.label
         color: "#ffffff"
         font.pixelSize: button.fontSize
         font.bold: true
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: Math.round(button.fontSize * 0.6)
+        elide: Text.ElideRight
     }
     MouseArea { id: area; anchors.fill: parent; onClicked: button.clicked() }
 }

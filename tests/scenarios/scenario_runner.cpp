@@ -69,7 +69,8 @@ Header readHeader(const QString& path)
             const QJsonDocument doc = QJsonDocument::fromJson(value.toUtf8(), &error);
             if (!doc.isObject())
                 h.error = QStringLiteral("settings takes a JSON object: ") + error.errorString();
-            for (auto it = doc.object().begin(); it != doc.object().end(); ++it) {
+            const QJsonObject given = doc.object();
+            for (auto it = given.begin(); it != given.end(); ++it) {
                 QJsonObject section = h.settings.value(it.key()).toObject();
                 const QJsonObject add = it.value().toObject();
                 for (auto f = add.begin(); f != add.end(); ++f)

@@ -2,7 +2,10 @@
 // codes for a malformed script (2, before the game starts), a failed expectation (4, with what it saw) and a
 // script that holds (0). The program runs with every service address pointing where nothing listens.
 #include <QGuiApplication>
+#include <cmath>
 #include <QProcess>
+#include <QRectF>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -24,6 +27,8 @@ struct LineCase {
     const char* condition = "";
     double seconds = 0;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
 
 class ParseLine : public ::testing::TestWithParam<LineCase> {};
 
@@ -79,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"screenshot out/menu.png", true, "", Kind::Screenshot, "", "out/menu.png"},
         LineCase{"screenshot", false, "file name"},
         LineCase{"show mainPlay", true, "", Kind::Show, "mainPlay"}, LineCase{"state", true, "", Kind::State},
-        LineCase{"state now", false, "nothing"}, LineCase{"jump mainPlay", false, "unknown command"}));
+        LineCase{"state now", false, "nothing"}, LineCase{"jump mainPlay", false, "unknown command"}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return "line" + std::to_string(info.index); });
 
 TEST(ParseScript, StopsAtTheFirstMalformedLineAndNamesIt)
 {
@@ -99,11 +105,13 @@ struct RunCase {
     const char* printed; // part of the output
 };
 
+void PrintTo(const RunCase& c, std::ostream* os) { *os << '"' << c.script << '"'; }
+
 class ScriptRun : public ::testing::TestWithParam<RunCase> {};
 
-TEST_P(ScriptRun, EndsWithItsExitCode)
+// Plays a script (fed on standard input) in the real program; its exit code and what it printed.
+std::pair<int, QString> playScript(const char* script)
 {
-    const RunCase& c = GetParam();
     QTemporaryDir dir;
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -120,12 +128,20 @@ TEST_P(ScriptRun, EndsWithItsExitCode)
     game.setProcessEnvironment(env);
     game.setStandardErrorFile(dir.filePath("game.log"));
     game.start(ORBITUNE_GAME_BIN, {"--script", "-"});
-    ASSERT_TRUE(game.waitForStarted(10000));
-    game.write(c.script);
+    if (!game.waitForStarted(10000))
+        return {-1, QStringLiteral("did not start")};
+    game.write(script);
     game.closeWriteChannel();
-    ASSERT_TRUE(game.waitForFinished(90000));
-    const QString printed = QString::fromUtf8(game.readAllStandardOutput());
-    EXPECT_EQ(game.exitCode(), c.exitCode) << printed.toStdString();
+    if (!game.waitForFinished(90000))
+        return {-1, QStringLiteral("did not finish")};
+    return {game.exitCode(), QString::fromUtf8(game.readAllStandardOutput())};
+}
+
+TEST_P(ScriptRun, EndsWithItsExitCode)
+{
+    const RunCase& c = GetParam();
+    const auto [code, printed] = playScript(c.script);
+    EXPECT_EQ(code, c.exitCode) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QString::fromUtf8(c.printed))) << printed.toStdString();
 }
 
@@ -142,7 +158,61 @@ INSTANTIATE_TEST_SUITE_P(
                 "show settingsClose\ntap settingsClose\nuntil SettingsPanel hidden\nwait 1\nstate\n",
                 0, "state screen=MainMenuPanel round=0 lives=0 score=0 xp=0 level=1 spins="},
         RunCase{"show settingsClose\n", 0, "settingsClose visible=false enabled=true text=\"\" name=\"CLOSE\""},
-        RunCase{"show nothingNamedSo\n", 0, "nothingNamedSo missing"}));
+        RunCase{"show nothingNamedSo\n", 0, "nothingNamedSo missing"}),
+    [](const ::testing::TestParamInfo<RunCase>& info) { return "script" + std::to_string(info.index); });
+
+// Where `show NAME` put an item, in window pixels.
+QRectF shownRect(const QString& printed, const QString& name)
+{
+    const QRegularExpression line(QStringLiteral("^%1 visible=true .* x=(-?[\\d.]+) y=(-?[\\d.]+) w=([\\d.]+) h=([\\d.]+)$")
+                                      .arg(QRegularExpression::escape(name)),
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = line.match(printed);
+    return m.hasMatch() ? QRectF(m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4).toDouble())
+                        : QRectF();
+}
+
+class Mirroring : public ::testing::TestWithParam<const char*> {};
+
+// The genre menu reached by keys alone: in Arabic the back arrow sits on the right half and points right, the
+// genres run from the right, and Tab visits them from the right; in English all the other way round.
+TEST_P(Mirroring, TheGenreMenuReadsFromItsLanguagesSide)
+{
+    const bool rtl = QByteArray(GetParam()) == "ar";
+    const QByteArray script = QByteArray("language ") + GetParam() + "\n"
+        "until mainPlay enabled\n"
+        "key Space\nwait 1\nkey Space\nwait 1\nkey Return\n"
+        "until genreBack visible\nwait 1\n"
+        "show genreBack\nshow genre0\nshow genre1\n"
+        "key Tab\nshow focusRing\nkey Tab\nshow focusRing\nkey Tab\nshow focusRing\nkey Tab\nshow focusRing\n";
+    const auto [code, printed] = playScript(script.constData());
+    ASSERT_EQ(code, 0) << printed.toStdString();
+    const QRectF back = shownRect(printed, "genreBack"), first = shownRect(printed, "genre0"), second = shownRect(printed, "genre1");
+    ASSERT_FALSE(back.isNull() || first.isNull() || second.isNull()) << printed.toStdString();
+    const double half = 432 / 2.0;
+    EXPECT_EQ(back.center().x() > half, rtl) << printed.toStdString();
+    EXPECT_EQ(first.center().x() > second.center().x(), rtl) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(rtl ? "text=\"\u25B6\"" : "text=\"\u25C0\"")) << printed.toStdString();
+    // Tab visits the first genre, then the second (after the profile and the back arrow, in some order).
+    const QRegularExpression ring(QStringLiteral("^focusRing visible=true .* x=(-?[\\d.]+) y=(-?[\\d.]+) w=([\\d.]+)"),
+                                  QRegularExpression::MultilineOption);
+    QList<double> stops;
+    for (auto it = ring.globalMatch(printed); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        stops << m.captured(1).toDouble() + m.captured(3).toDouble() / 2;
+    }
+    auto stopAt = [&](double x) {
+        for (int i = 0; i < stops.size(); ++i)
+            if (std::abs(stops[i] - x) < 2)
+                return i;
+        return -1;
+    };
+    const int atFirst = stopAt(first.center().x());
+    EXPECT_GE(atFirst, 0) << printed.toStdString();
+    EXPECT_EQ(stopAt(second.center().x()), atFirst + 1) << printed.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, Mirroring, ::testing::Values("en", "ar"));
 
 } // namespace
 

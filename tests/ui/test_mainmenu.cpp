@@ -135,6 +135,24 @@ TEST_F(Dial, ReleasedBackwardsPastThreeHundredReturnsToTrivia)
     EXPECT_EQ(dial->selectedMenuItem(), EnumMenuSelections::Trivia);
 }
 
+// The keyboard's turn goes round the three modes in order, each one armed as a drag released there would be, and
+// a second turn while one is under way is ignored.
+TEST_F(Dial, TheKeyboardTurnGoesRoundTheModesInOrder)
+{
+    const struct { double rotation; EnumMenuSelections mode; } stops[] = {
+        {120.0, EnumMenuSelections::Bonus}, {240.0, EnumMenuSelections::Challenge}, {0.0, EnumMenuSelections::Trivia},
+        {120.0, EnumMenuSelections::Bonus}};
+    for (const auto& stop : stops) {
+        dial->OnClick_TurnToNext();
+        GameLoop::instance().step();
+        dial->OnClick_TurnToNext();
+        GameLoop::instance().advance(1.0);
+        EXPECT_NEAR(std::fmod(dial->rotation(), 360.0), stop.rotation, 1e-9);
+        EXPECT_EQ(dial->selectedMenuItem(), stop.mode);
+        EXPECT_TRUE(dial->armed());
+    }
+}
+
 TEST_F(Dial, AOneFrameTapOnTheRingLightsItAgainAndKeepsItsMode)
 {
     dial->pointerPressed(at(0).x(), at(0).y(), "MainSpinButton");
