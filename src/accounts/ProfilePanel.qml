@@ -78,9 +78,11 @@ Item {
                     text: country.displayText; textFormat: Text.PlainText
                     font: country.font; color: "#1a0a3a"
                 }
-                indicator: Text {
-                    x: country.width - width - 24; anchors.verticalCenter: parent.verticalCenter
-                    text: "\u25BE"; color: "#7b3cff"; font.pixelSize: 44
+                indicator: Rectangle {
+                    // A chevron drawn, not written: the box's text is the country alone.
+                    x: country.width - 56; anchors.verticalCenter: parent.verticalCenter
+                    width: 22; height: 22; rotation: 45; color: "transparent"
+                    border.color: "#7b3cff"; border.width: 5
                 }
             }
             GameButton {
