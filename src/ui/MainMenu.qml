@@ -48,6 +48,7 @@ Item {
             Accessible.name: badgeText.text
             Text {
                 id: badgeText
+                objectName: "mainSpinTimer"
                 anchors.centerIn: parent
                 width: parent.width - 48
                 horizontalAlignment: Text.AlignHCenter
