@@ -67,6 +67,10 @@
         <source>BACK</source>
         <translation>رجوع</translation>
     </message>
+    <message>
+        <source>No challenges in this genre yet: try another one</source>
+        <translation>لا توجد تحديات في هذا النوع بعد: جرّب نوعًا آخر</translation>
+    </message>
 </context>
 <context>
     <name>Composition</name>
@@ -311,6 +315,10 @@
     <message>
         <source>RND</source>
         <translation>جولة</translation>
+    </message>
+    <message>
+        <source>No scores yet</source>
+        <translation>لا توجد نتائج بعد</translation>
     </message>
 </context>
 <context>

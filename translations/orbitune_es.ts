@@ -67,6 +67,10 @@
         <source>BACK</source>
         <translation>VOLVER</translation>
     </message>
+    <message>
+        <source>No challenges in this genre yet: try another one</source>
+        <translation>Aún no hay desafíos en este género: prueba otro</translation>
+    </message>
 </context>
 <context>
     <name>Composition</name>
@@ -311,6 +315,10 @@
     <message>
         <source>RND</source>
         <translation>RND</translation>
+    </message>
+    <message>
+        <source>No scores yet</source>
+        <translation>Aún no hay puntuaciones</translation>
     </message>
 </context>
 <context>

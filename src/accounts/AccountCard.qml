@@ -13,9 +13,12 @@ Item {
         anchors.centerIn: parent
         width: 920; height: card.cardHeight; radius: 48
         color: "#3b1a78"; border.color: "#2f8cff"; border.width: 6
+        // The title keeps clear of the close button, in every language: a long one is set smaller.
         Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: 50; text: card.title; color: "#ffffff"; font.pixelSize: 64; font.bold: true
+            x: 120; y: 50; width: parent.width - 240; height: 80
+            horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
+            fontSizeMode: Text.HorizontalFit; minimumPixelSize: 32
+            text: card.title; color: "#ffffff"; font.pixelSize: 64; font.bold: true
         }
         Rectangle {
             x: parent.width - 110; y: 30; width: 80; height: 80; radius: 40; color: "#2a0f5c"

@@ -390,7 +390,8 @@ Task<int> AuthModel::SendPasswordResetEmail(QString email)
     if (code != 0)
         co_return code;
     log::info(QStringLiteral("Password reset e-mail sent to ") + email);
-    showDialogLater(tr("Password Recovery Sent to <color=black>%1").arg(escapeText(email)),
+    // The colour tag is closed, or the player would read it as text.
+    showDialogLater(tr("Password Recovery Sent to <color=black>%1").arg(escapeText(email)) + QStringLiteral("</color>"),
                     EnumDialogMessageType::Notification);
     QMetaObject::invokeMethod(this, [this] {
         if (uiController)

@@ -125,6 +125,8 @@ signals:
     void updateNotificationReceived(const orb::NotificationDataRecived& notice);
 
 private:
+    // The sign-up's rank, read once its info record and the sign-in's merge are written.
+    Task<void> refreshRankAfterSignUp(Task<bool> infoSaved, QString userId);
     Task<void> populateEmailOrApple(AuthUser user, EnumProviders provider);
     void showDialogLater(const QString& text, EnumDialogMessageType type = EnumDialogMessageType::Alert);
     // Everything a sign-out resets on the game's side.

@@ -1,6 +1,7 @@
 #include "accounts/uiavatarmanager.h"
 
 #include <QUrl>
+#include <utility>
 
 #include "accounts/authmodel.h"
 #include "accounts/pictureaddress.h"
@@ -41,8 +42,13 @@ void UIAvatarManager::Open(GenderEnum gender, int screen)
 {
     screen_ = screen;
     DisplayImagesByGender(gender);
-    if (uiController)
-        uiController->SlideMenus(QStringLiteral("AvatarPanel"));
+    if (!uiController)
+        return;
+    // The picker is a screen of its own and sliding to it closes the panels open over this one; confirm
+    // brings them back, so the player returns to the form the picker was opened from.
+    const QStringList open = uiController->openSubMenuNames();
+    if (uiController->SlideMenus(QStringLiteral("AvatarPanel")))
+        returnSubMenus_ = open;
 }
 
 Task<void> UIAvatarManager::DisplayImagesByGender(GenderEnum gender)
@@ -120,13 +126,24 @@ void UIAvatarManager::OnClick_ConfirmAvatar()
         }
     }
     log::info(QStringLiteral("Selected avatar ") + fullImagePathAndName);
-    if (uiController)
-        uiController->ShowPreviousActiveMenu();
+    if (!uiController || !uiController->ShowPreviousActiveMenu())
+        return;
+    for (const QString& name : std::exchange(returnSubMenus_, {}))
+        uiController->SubMenuSlide(name);
 }
 
 QString UIAvatarManager::GetDefaultGenderSpriteForSignUp(GenderEnum gender)
 {
     return gender == GenderEnum::f ? QStringLiteral("Graphics/Avatar/female/1") : QStringLiteral("Graphics/Avatar/male/1");
+}
+
+QString UIAvatarManager::GenderOfAvatar(const QString& path)
+{
+    if (path.startsWith(QLatin1String("Graphics/Avatar/male/")))
+        return QStringLiteral("m");
+    if (path.startsWith(QLatin1String("Graphics/Avatar/female/")))
+        return QStringLiteral("f");
+    return {};
 }
 
 QString UIAvatarManager::GetAvatarByResourcePath(const QString& path)

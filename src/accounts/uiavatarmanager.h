@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "accounts/accountrecords.h"
 #include "engine/scene/component.h"
@@ -56,6 +57,8 @@ public:
     QString GetSelectedAvatarFilePath() const { return fileNameOfAvatarImage; }
     void ClearfileNameOfAvatarImage() { fileNameOfAvatarImage.clear(); }
     static QString GetDefaultGenderSpriteForSignUp(GenderEnum gender);
+    // The gender of a built-in avatar ("m" or "f" by its folder); empty for any other picture.
+    static QString GenderOfAvatar(const QString& path);
     static QString GetAvatarByResourcePath(const QString& path);
     QList<AvatarTile*> tiles() const { return tiles_; }
 
@@ -67,6 +70,7 @@ private:
     QList<AvatarTile*> tiles_;
     AvatarTile* imagePreviousSelected = nullptr;
     int screen_ = 0;
+    QStringList returnSubMenus_; // the panels open over the screen the picker came from (the sign-up form)
     quint64 generation_ = 0;
 };
 

@@ -92,7 +92,9 @@ void UILoginManager::OnClick_SignUpEmail()
     const UIAvatarManager* avatars = UIAvatarManager::Instance();
     const QString chosen = avatars ? avatars->GetSelectedAvatarFilePath() : QString();
     userLoginInputDetails.photoUrl = chosen.isEmpty() ? UIAvatarManager::GetDefaultGenderSpriteForSignUp(GenderEnum::f) : chosen;
-    userLoginInputDetails.gender = QStringLiteral("f");
+    // The chosen avatar says the gender (a male avatar is a male player); without one, the default avatar's.
+    const QString gender = UIAvatarManager::GenderOfAvatar(userLoginInputDetails.photoUrl);
+    userLoginInputDetails.gender = gender.isEmpty() ? QStringLiteral("f") : gender;
     emailSignUpEnabled = false;
     emit changed();
     orb::UserLoginDetails form = userLoginInputDetails;

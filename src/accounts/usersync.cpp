@@ -50,6 +50,9 @@ Task<void> AuthModel::LoadUserDataFromDBOrUpdateDBFromLocalData(QString userId)
     DataController* data = DataController::Instance();
     if (!db || !data)
         co_return;
+    // A sign-up's info record is not written yet, and the board counts no player without one: its rank is
+    // read once it is (refreshRankAfterSignUp), not here as outside the list.
+    const bool signUp = signingUp_;
     const RecordRead<UserGameStatClass> read = co_await player_.watch(db->LoadUserStatDataAsync(userId));
     if (!read.ok) {
         log::warning(QStringLiteral("The experience could not be read; nothing is merged"));
@@ -70,6 +73,8 @@ Task<void> AuthModel::LoadUserDataFromDBOrUpdateDBFromLocalData(QString userId)
         if (!co_await player_.watch(db->SaveUserGameStatDataFromPrefsAsync()))
             log::warning(QStringLiteral("The local experience could not be saved to the database"));
     }
+    if (signUp)
+        co_return;
     const int position = co_await player_.watch(db->RetriveYourXPPosition(userId));
     if (topBar)
         topBar->UpdateTextUserXPRank(position);
@@ -84,9 +89,12 @@ Task<void> AuthModel::PopulateUserDataEmailSignUp(QString userId, orb::UserLogin
     UserLoginDetails.country = addtionalData.country;
     UserLoginDetails.gender = addtionalData.gender;
     UserLoginDetails.photoUrl = addtionalData.photoUrl;
-    if (DataBaseModel* db = DataBaseModel::Instance())
-        tellIfNotSaved(db->SaveUserPersonalInfoData(addtionalData.country, addtionalData.gender, addtionalData.email,
-                                                    addtionalData.name, addtionalData.photoUrl, userId));
+    DataBaseModel* db = DataBaseModel::Instance();
+    const Task<bool> infoSaved = db ? db->SaveUserPersonalInfoData(addtionalData.country, addtionalData.gender, addtionalData.email,
+                                                                   addtionalData.name, addtionalData.photoUrl, userId)
+                                    : Task<bool>();
+    if (db)
+        tellIfNotSaved(infoSaved);
     UpdateTopUserImage(addtionalData.photoUrl);
     if (topBar) {
         topBar->InitTopUserName(addtionalData.name);
@@ -97,7 +105,32 @@ Task<void> AuthModel::PopulateUserDataEmailSignUp(QString userId, orb::UserLogin
     if (UIProfilePanelController* profile = UIProfilePanelController::Instance())
         profile->OnClick_OpenProfile();
     log::info(QStringLiteral("[PopulateUserDataEmailSignUp] end"));
+    if (db)
+        refreshRankAfterSignUp(infoSaved, userId);
     co_return;
+}
+
+Task<void> AuthModel::refreshRankAfterSignUp(Task<bool> infoSaved, QString userId)
+{
+    // Once the info record and the merge's experience are written, so that the top bar shows at once the rank
+    // the board gives the new player. It ends with the player (a sign-out or another player first).
+    if (!co_await player_.watch(infoSaved))
+        co_return;
+    try {
+        co_await player_.watch(mergeDone());
+    } catch (const std::exception&) {
+        // The merge reported its own failure; the rank is read all the same.
+    }
+    DataBaseModel* db = DataBaseModel::Instance();
+    if (!db || UserLoginDetails.userId != userId)
+        co_return;
+    try {
+        const int position = co_await player_.watch(db->RetriveYourXPPosition(userId));
+        if (topBar)
+            topBar->UpdateTextUserXPRank(position);
+    } catch (const DatabaseError& e) {
+        log::warning(QStringLiteral("The experience rank could not be read: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 Task<void> AuthModel::PopulateUserDataEmailLogin(AuthUser user)

@@ -103,10 +103,12 @@ Item {
 
     HouseAdvert { z: 20; advert: app.adverts ? app.adverts.houseAdvert : null }
 
-    // PopMessageContainer: at most one card is visible at a time.
+    // PopMessageContainer: at most one card is visible at a time. Above every panel, notice and advert, so
+    // that a message about one of them is never under its dimming.
     Item {
         id: popMessageContainer
         anchors.fill: parent
+        z: 30
         Repeater {
             model: root.ui.dialogs
             DialogCard { dialog: modelData; containerWidth: popMessageContainer.width }

@@ -209,10 +209,14 @@ int main(int argc, char* argv[])
     desktop.show();
     if (cli.isSet(minimizedOpt))
         window->showMinimized();
-    QObject::connect(&app, &QGuiApplication::aboutToQuit, [&desktop] {
+    QObject::connect(&app, &QGuiApplication::aboutToQuit, [&engine, &desktop] {
         GameLoop::instance().notifyQuit();
-        SceneManager::instance().unloadAll();
         desktop.save();
+        // The window and every binding go before the view models they read, so that no binding outlives them
+        // (and the window's keeper hears nothing more about a window that is gone).
+        QObject::disconnect(qGuiApp, nullptr, &desktop, nullptr);
+        qDeleteAll(engine.rootObjects());
+        SceneManager::instance().unloadAll();
         PreferenceStore::instance().flush();
     });
 
@@ -282,9 +286,7 @@ int main(int argc, char* argv[])
             if (!model.gameLoaded() || tour)
                 return;
             tour = std::make_unique<TourRunner>(buildTour(), dir, model.ui(), [window] { return grabWindow(window); });
-            QObject::connect(tour.get(), &TourRunner::finished, &app, [&qmlWarnings](int code) {
-                QCoreApplication::exit(qmlWarnings > 0 ? 3 : code);
-            });
+            QObject::connect(tour.get(), &TourRunner::finished, &app, [](int code) { QCoreApplication::exit(code); });
             appCalls.after(2.0, [&tour] { tour->begin(); }, Clock::Real); // once the main menu has settled
         });
     }
@@ -305,5 +307,7 @@ int main(int argc, char* argv[])
     if (cli.isSet(quitOpt))
         appCalls.after(cli.value(quitOpt).toDouble(), [] { QGuiApplication::quit(); }, Clock::Real);
 
-    return app.exec();
+    const int code = app.exec();
+    // The tour fails on any QML warning, those of quitting included.
+    return tour && qmlWarnings > 0 ? 3 : code;
 }

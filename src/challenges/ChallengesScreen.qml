@@ -92,10 +92,12 @@ Item {
     }
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 900
+        y: 900; width: 960
+        horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap
         visible: screen.screens && screen.screens.emptyListVisible
         objectName: "challengesEmpty"
-        text: qsTr("No completed challenges in this genre yet")
+        text: screen.screens && screen.screens.tabCompletedOn ? qsTr("No completed challenges in this genre yet")
+                                                               : qsTr("No challenges in this genre yet: try another one")
         color: "#d9ccff"
         font.pixelSize: 44
     }

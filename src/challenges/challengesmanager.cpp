@@ -416,13 +416,21 @@ void ChallengesManager::loadPicture(ChallengeRow* row)
 void ChallengesManager::GenereateRowsForInProgressAndNew()
 {
     const bool guest = !signedIn();
+    // A genre with nothing to list says so (a guest always has the sign-in row), once the lists are read.
+    auto sayWhenEmpty = [this] {
+        if (screen)
+            screen->setEmptyListVisible(!filling_ && shown_.isEmpty());
+    };
     // A guest always gets the sign-in row; a player only when there is something to list.
-    if (!guest && UserProgressChallengeList.isEmpty() && UserNewChallengesFromList.isEmpty())
+    if (!guest && UserProgressChallengeList.isEmpty() && UserNewChallengesFromList.isEmpty()) {
+        sayWhenEmpty();
         return;
+    }
     show(Tab::ProgressNew);
     Container* c = createOrReUseGenreContainer(Tab::ProgressNew);
     if (!c) {
         log::info(QStringLiteral("The rows of this genre are drawn already"));
+        sayWhenEmpty();
         return;
     }
     if (guest) {
@@ -444,6 +452,7 @@ void ChallengesManager::GenereateRowsForInProgressAndNew()
         }
     }
     show(Tab::ProgressNew);
+    sayWhenEmpty();
 }
 
 void ChallengesManager::GenereateRowsForCompleted()

@@ -211,9 +211,9 @@ void UIArtistChallengeManager::OnClick_TabButtonProgressNew()
         return;
     tabCompletedOn_ = false;
     emit tabsChanged();
+    setEmptyListVisible(false);
     if (ChallengesManager* c = catalogue())
         c->GenereateRowsForInProgressAndNew();
-    setEmptyListVisible(false);
 }
 
 void UIArtistChallengeManager::OnClick_TabButtonCompleted()

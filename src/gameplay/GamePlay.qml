@@ -146,7 +146,8 @@ Item {
         model: screen.vm.popups
         Text {
             required property var modelData
-            x: 40; width: 1000; y: 640 + modelData.y
+            // Above the video's WATCH button (bottom left), which a long praise would otherwise cover.
+            x: 40; width: 1000; y: 540 + modelData.y
             horizontalAlignment: Text.AlignHCenter
             // Long praise shrinks to the screen's width instead of running off its edges.
             fontSizeMode: Text.HorizontalFit; minimumPixelSize: 40

@@ -19,6 +19,7 @@ Item {
 
     Flickable {
         id: tabs
+        objectName: "leaderboardTabStrip"
         x: 30; y: 350; width: 1020; height: 150
         clip: true
         contentWidth: tabRow.width
@@ -119,6 +120,14 @@ Item {
         }
     }
 
+    Text {
+        objectName: "boardEmpty"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 1000
+        visible: board.screen.emptyVisible
+        text: qsTr("No scores yet")
+        color: "#c9b8ff"; font.pixelSize: 56; font.bold: true
+    }
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 1000

@@ -105,6 +105,7 @@ Task<void> LeaderBoard::Populate(QString key, std::function<Task<QList<LeaderBoa
         }
     }
 
+    s->setEmpty(list.isEmpty());
     s->setLoading(false);
     if (targetToAutoScoll)
         s->SnapTo(targetToAutoScoll);

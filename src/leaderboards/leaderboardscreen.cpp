@@ -95,6 +95,7 @@ quint64 LeaderBoardScreen::beginFill(LeaderBoard* drawer)
         drawer_->routines().stopAll();   // the other panel's picture downloads and scrolling
     drawer_ = drawer;
     retry_ = nullptr;
+    setEmpty(false);
     return ++fill_;
 }
 
@@ -107,6 +108,12 @@ void LeaderBoardScreen::setTitle(const QString& title)
 void LeaderBoardScreen::setLoading(bool loading)
 {
     loading_ = loading;
+    emit changed();
+}
+
+void LeaderBoardScreen::setEmpty(bool empty)
+{
+    empty_ = empty;
     emit changed();
 }
 

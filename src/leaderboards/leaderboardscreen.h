@@ -72,6 +72,8 @@ class LeaderBoardScreen : public Component {
     Q_OBJECT
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(bool loadingVisible READ loadingVisible NOTIFY changed)
+    // A read ended with no row at all: the list says so rather than stay blank.
+    Q_PROPERTY(bool emptyVisible MEMBER empty_ NOTIFY changed)
     Q_PROPERTY(QString loadingText READ loadingText CONSTANT)
     Q_PROPERTY(bool tabsInteractable READ tabsInteractable NOTIFY changed)
     Q_PROPERTY(bool roundTitleVisible READ roundTitleVisible NOTIFY changed)
@@ -104,6 +106,7 @@ public:
     void setTitle(const QString& title);
     void setLoading(bool loading);   // the loading text on, the tab strip not interactable
     void setRoundTitleVisible(bool visible);
+    void setEmpty(bool empty);
     // The failed fill to repeat when the screen opens next.
     void setRetry(std::function<void()> retry) { retry_ = std::move(retry); }
     // A NoInternet dialog: a list (or, for the profile card, a player's challenges) could not be read.
@@ -151,6 +154,7 @@ private:
     quint64 fill_ = 0;
     QString title_;
     bool loading_ = false;
+    bool empty_ = false;
     bool roundTitle_ = true;
     double contentY_ = 0;
     std::function<void()> retry_;

@@ -33,16 +33,35 @@ Item {
             bridge: ui.fortuneWheel.bridge("MainSpinButton")
             access: ui.fortuneWheel
         }
+        // While it looks like a button it is one: the same way to the wheel as the icon beside it.
         Rectangle {
+            id: spinBadge
+            objectName: "spinBadge"
+            readonly property var bridge: ui.fortuneWheel.bridge("MainSpinButton")
             anchors.verticalCenter: parent.verticalCenter
             width: 420; height: 120; radius: 60
-            color: "#3b1a78"; border.color: "#ffd23f"; border.width: 5
+            // Not usable (a countdown with no advert to offer): a plain label, no button frame.
+            readonly property bool usable: bridge && bridge.usable
+            color: !usable ? "transparent" : spinArea.pressed ? Qt.darker("#3b1a78", 1.3) : "#3b1a78"
+            border.color: "#ffd23f"; border.width: usable ? 5 : 0
+            Accessible.role: Accessible.Button
+            Accessible.name: badgeText.text
             Text {
+                id: badgeText
                 objectName: "mainSpinTimer"
                 anchors.centerIn: parent
+                width: parent.width - 48
+                horizontalAlignment: Text.AlignHCenter
+                fontSizeMode: Text.HorizontalFit; minimumPixelSize: 30
                 text: ui.fortuneWheel.textTimerBonus.text
                 scale: ui.fortuneWheel.textTimerBonus.scale
                 color: "#ffd23f"; font.pixelSize: 62; font.bold: true
+            }
+            MouseArea {
+                id: spinArea
+                anchors.fill: parent
+                enabled: spinBadge.usable
+                onClicked: ui.fortuneWheel.OnClick_ShowRewardAdForFortuneWheel(spinBadge.bridge)
             }
         }
     }

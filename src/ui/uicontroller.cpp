@@ -267,7 +267,7 @@ void UIController::OnClick_CloseSurvivalCompleteTryAgainPoPupups()
     SubMenuClose(currentActiveSubMenuUI.last().SubMenuPanel, false);
 }
 
-void UIController::ShowPreviousActiveMenu() { SlideMenus(previous_); }
+bool UIController::ShowPreviousActiveMenu() { return SlideMenus(previous_); }
 
 void UIController::ShowMainMenu()
 {

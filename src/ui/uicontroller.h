@@ -133,7 +133,7 @@ public:
     void CloseAllButStickySubMenus(const QStringList& SubMenuStickedNames);
     Q_INVOKABLE void OnClick_CloseAllButSticky();
     Q_INVOKABLE void OnClick_CloseSurvivalCompleteTryAgainPoPupups();
-    Q_INVOKABLE void ShowPreviousActiveMenu();
+    Q_INVOKABLE bool ShowPreviousActiveMenu();
     Q_INVOKABLE void ShowMainMenu();
     // The rating prompt's level step: it opens on the way back to the main menu once the player's level
     // passes each multiple of it, until the game has been rated (set by the scene that has the prompt; below

@@ -220,7 +220,7 @@ void UIController::OnClick_ChallengesPanel(int tag)
         gameController_->ClearGameIfInterruptedWhilePlaying();
     IsTopTwirlDecoration(false);
     if (topBar_)
-        topBar_->ShowTotalScoreAndName(false);
+        topBar_->ShowTotalScoreAndName(true); // a game before may have hidden them
     ChallengesManager* challenges = ChallengesManager::Instance();
     if (!challenges)
         return;

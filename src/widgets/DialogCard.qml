@@ -43,7 +43,8 @@ Rectangle {
         anchors.right: parent.right
         anchors.rightMargin: 40
         anchors.verticalCenter: parent.verticalCenter
-        wrapMode: Text.WordWrap
+        // A long address has no space to break at: it breaks anywhere rather than run off the card.
+        wrapMode: Text.Wrap
         textFormat: Text.StyledText
         text: dialog.text
         color: dialog.textColor

@@ -70,6 +70,9 @@ Item {
     Column {
         id: info
         anchors.left: picture.right; anchors.leftMargin: 30; anchors.verticalCenter: ring.verticalCenter
+        // Set smaller rather than run under the equaliser bars at the right (the top decoration, 400 wide).
+        transformOrigin: Item.Left
+        scale: Math.min(1, (bar.width - 430 - x) / Math.max(1, implicitWidth))
         Text { visible: bar.vm.nameVisible; text: bar.vm.userName; textFormat: Text.PlainText; color: "white"; font.pixelSize: 44; font.bold: true }
         Row {
             visible: bar.vm.totalVisible

@@ -5,7 +5,8 @@ Item {
     id: deco
     property bool spectrumOn: false
     property bool twirlOn: false
-    width: 640
+    // Right of the top bar's name, experience and rank, which it must not run under.
+    width: 400
     height: 200
 
     Row {
@@ -14,7 +15,7 @@ Item {
         spacing: 8
         visible: deco.spectrumOn
         Repeater {
-            model: 20
+            model: 12
             Rectangle {
                 required property int index
                 width: 24
@@ -30,7 +31,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: parent.top
         anchors.topMargin: 20
-        width: 560
+        width: 380
         height: 8
         radius: 4
         visible: deco.twirlOn

@@ -151,6 +151,56 @@ TEST_F(AvatarPicker, AnEmailPlayerChoosesABuiltInPictureAndSeesTheFacebookLoginT
     ASSERT_TRUE(stepUntil([&] { return top->userPicture() == tiles[1]->picture; }));
 }
 
+// The sign-up form's avatar: the picker leaves the form for a screen of its own; confirming must come back to
+// the form with what was typed, and the account must get the gender of the avatar chosen, and at once the
+// rank the experience board gives it.
+TEST_F(AvatarPicker, FromTheSignUpFormItReturnsToTheFormAndTheAccountTakesTheAvatarsGender)
+{
+    watchDialogs();
+    controller->SlideMenus(QStringLiteral("ProfileUpdateDataPanel"));
+    GameLoop::instance().advance(1.0);
+    login->ShowLoginPanel();
+    GameLoop::instance().advance(1.0);
+    login->ShowEmailSignUpPanel();
+    GameLoop::instance().advance(1.0);
+    login->InputFieldSignUpDisplayName = QStringLiteral("Max");
+    login->InputFieldSigUpEmail = QStringLiteral("max@example.com");
+
+    avatars->OnClick_OpenForSignUp();
+    GameLoop::instance().advance(2.0);
+    ASSERT_EQ(controller->currentActiveUI()->name(), QStringLiteral("AvatarPanel"));
+    const QList<AvatarTile*> tiles = avatars->tiles();
+    ASSERT_GE(tiles.size(), 4);
+    EXPECT_EQ(tiles[2]->name, QStringLiteral("Graphics/Avatar/male/3"));
+    avatars->OnClick_Avatar(2);
+    avatars->OnClick_ConfirmAvatar();
+    GameLoop::instance().advance(2.0);
+    EXPECT_EQ(controller->currentActiveUI()->name(), QStringLiteral("ProfileUpdateDataPanel"));
+    EXPECT_EQ(controller->openSubMenuNames().join(QLatin1Char(',')), QStringLiteral("LoginPanel,EmailSignUpPanel"));
+    EXPECT_EQ(login->InputFieldSignUpDisplayName, QStringLiteral("Max"));
+    EXPECT_EQ(login->InputFieldSigUpEmail, QStringLiteral("max@example.com"));
+
+    const QString uid = signUpWithForm(QStringLiteral("max@example.com"), QStringLiteral("Max"));
+    ASSERT_FALSE(uid.isEmpty());
+    const QString info = QStringLiteral("users/%1/info").arg(uid);
+    ASSERT_TRUE(stepUntil([&] { return adminGet(*server, info).toObject().contains(QStringLiteral("Gender")); }));
+    EXPECT_EQ(adminGet(*server, info + "/Gender").toString(), QStringLiteral("m"));
+    EXPECT_EQ(adminGet(*server, info + "/PhotoUrl").toString(), QStringLiteral("Graphics/Avatar/male/3"));
+    // The only player on the board is its first, and the top bar says so without another game.
+    EXPECT_TRUE(stepUntil([&] { return top->userXPRanking() == QStringLiteral("1"); })) << top->userXPRanking().toStdString();
+    // A new player has not ranked up from anywhere.
+    GameLoop::instance().advance(1.0);
+    EXPECT_FALSE(dialogTexts().join('\n').contains(QStringLiteral("ranked up"))) << dialogTexts().join('\n').toStdString();
+}
+
+TEST(AvatarGender, FollowsTheBuiltInFolderOnly)
+{
+    EXPECT_EQ(UIAvatarManager::GenderOfAvatar(QStringLiteral("Graphics/Avatar/male/3")), QStringLiteral("m"));
+    EXPECT_EQ(UIAvatarManager::GenderOfAvatar(QStringLiteral("Graphics/Avatar/female/1")), QStringLiteral("f"));
+    EXPECT_EQ(UIAvatarManager::GenderOfAvatar(QStringLiteral("https://example.com/Graphics/Avatar/male/1")), QString());
+    EXPECT_EQ(UIAvatarManager::GenderOfAvatar(UIAvatarManager::kFacebookLoginTile), QString());
+}
+
 TEST(PictureAddress, OnlyWebAddressesAndOwnAvatarsAreUsed)
 {
     EXPECT_EQ(pictureKind(QStringLiteral("https://pictures.example.com/p/1.png")), PictureKind::Web);

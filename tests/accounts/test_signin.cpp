@@ -1,6 +1,7 @@
 // The sign-in's state handling against the real stand-in: sign-up through the form, a restart restoring the
 // player once, what ends a session and what does not, failures that are not success, the guest at start,
 // provider restoration and the experience merge.
+#include <QJsonDocument>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>

@@ -2,6 +2,7 @@
 // follows the pages' redirects the way a browser does, the test accounts are seeded with the operator
 // command. Covers the first sign-in, the account-exists link flow (and a failed link), invitations redeemed
 // on the server (and forged ones), and the checks of Apple id tokens.
+#include <QJsonDocument>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>

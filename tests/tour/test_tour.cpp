@@ -93,6 +93,34 @@ TEST_P(Tour, PicturesEveryPanelAndDialogWithoutAQmlWarning)
 INSTANTIATE_TEST_SUITE_P(Languages, Tour, ::testing::Values("en", "es", "ar"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
+// Quitting takes the window down before the view models it binds, so that no binding reads one that is gone.
+TEST(Quit, FromTheMainMenuWithoutAQmlWarning)
+{
+    ASSERT_TRUE(WebService::instance().ok()) << "the web service did not start";
+    accountstest::CloudServer cloud;
+    ASSERT_TRUE(cloud.ok()) << cloud.failure().toStdString();
+    QTemporaryDir work;
+    QProcess game;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QSG_RENDER_LOOP", "basic");
+    env.insert("QT_MEDIA_BACKEND", "gstreamer");
+    env.insert("ORBITUNE_WEB_URL", WebService::instance().url);
+    env.insert("ORBITUNE_WEB_CREDENTIALS", WebService::instance().credentials);
+    env.insert("ORBITUNE_CLOUD_URL", cloud.url());
+    env.insert("ORBITUNE_DATA_DIR", work.path()); // a new player
+    game.setProcessEnvironment(env);
+    game.start(ORBITUNE_GAME_BIN, {"--quit-after", "4"});
+    ASSERT_TRUE(game.waitForStarted(10000));
+    const bool finished = game.waitForFinished(60000);
+    if (!finished)
+        game.kill();
+    ASSERT_TRUE(finished);
+    const QString log = QString::fromUtf8(game.readAllStandardError());
+    EXPECT_EQ(game.exitCode(), 0) << log.right(4000).toStdString();
+    EXPECT_FALSE(log.contains("qrc:/qml/")) << log.right(6000).toStdString();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
