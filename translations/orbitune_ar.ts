@@ -69,6 +69,13 @@
     </message>
 </context>
 <context>
+    <name>Composition</name>
+    <message>
+        <source>Sign in to keep your challenge progress.</source>
+        <translation>سجّل الدخول لحفظ تقدمك في التحديات.</translation>
+    </message>
+</context>
+<context>
     <name>ContactPanel</name>
     <message>
         <source>CONTACT US</source>
@@ -191,10 +198,6 @@
         <translation>الكل</translation>
     </message>
     <message>
-        <source>+2 SPINS</source>
-        <translation>+2 دورات</translation>
-    </message>
-    <message>
         <source>HEART</source>
         <translation>قلب</translation>
     </message>
@@ -221,6 +224,10 @@
     <message>
         <source>▶ DOUBLE IT</source>
         <translation>▶ ضاعفها</translation>
+    </message>
+    <message>
+        <source>+%1 SPINS</source>
+        <translation>+%1 لفات</translation>
     </message>
 </context>
 <context>
@@ -258,6 +265,18 @@
     <message>
         <source>MENU</source>
         <translation>القائمة</translation>
+    </message>
+    <message>
+        <source>GENRE</source>
+        <translation>النوع</translation>
+    </message>
+    <message>
+        <source>SCORE</source>
+        <translation>النقاط</translation>
+    </message>
+    <message>
+        <source>ROUND</source>
+        <translation>الجولة</translation>
     </message>
 </context>
 <context>
@@ -532,6 +551,18 @@
         <source>LEVEL POINTS</source>
         <translation>نقاط المستوى</translation>
     </message>
+    <message>
+        <source>LEVEL FAILED</source>
+        <translation>فشل المستوى</translation>
+    </message>
+    <message>
+        <source>CHALLENGE MASTERED</source>
+        <translation>أتقنت التحدي</translation>
+    </message>
+    <message>
+        <source>LEVEL COMPLETE</source>
+        <translation>اكتمل المستوى</translation>
+    </message>
 </context>
 <context>
     <name>ResultScoreCard</name>
@@ -733,6 +764,10 @@
         <source>CLOSE</source>
         <translation>إغلاق</translation>
     </message>
+    <message>
+        <source>SHARE THE GAME</source>
+        <translation>شارك اللعبة</translation>
+    </message>
 </context>
 <context>
     <name>StartUp</name>
@@ -802,6 +837,13 @@
     </message>
 </context>
 <context>
+    <name>WheelButton</name>
+    <message>
+        <source>FREE</source>
+        <translation>مجانًا</translation>
+    </message>
+</context>
+<context>
     <name>orb::APIEmailController</name>
     <message>
         <source>Failed sending message</source>
@@ -810,6 +852,37 @@
     <message>
         <source>Message was sent successfully!</source>
         <translation>تم إرسال الرسالة بنجاح!</translation>
+    </message>
+</context>
+<context>
+    <name>orb::AuthModel</name>
+    <message>
+        <source>Password Recovery Sent to &lt;color=black&gt;%1</source>
+        <translation>أُرسلت رسالة استعادة كلمة المرور إلى &lt;color=black&gt;%1</translation>
+    </message>
+    <message>
+        <source>Your account could not be deleted. Please try again.</source>
+        <translation>تعذّر حذف حسابك. حاول مرة أخرى.</translation>
+    </message>
+    <message>
+        <source>You were ranked up by inviting &lt;color=black&gt;%1!&lt;/color&gt;</source>
+        <translation>ارتقيت مستوى بدعوة &lt;color=black&gt;%1!&lt;/color&gt;</translation>
+    </message>
+    <message>
+        <source>Congratulations! You are now in the global top high score board</source>
+        <translation>تهانينا! أنت الآن في لوحة أفضل النتائج العالمية</translation>
+    </message>
+    <message>
+        <source>Welcome &lt;color=%1&gt;%2!&lt;/color&gt;</source>
+        <translation>مرحبًا &lt;color=%1&gt;%2!&lt;/color&gt;</translation>
+    </message>
+    <message>
+        <source>Login successfully completed.</source>
+        <translation>تم تسجيل الدخول بنجاح.</translation>
+    </message>
+    <message>
+        <source>No web browser could be opened. The sign-in address is copied: paste it into a browser to go on.</source>
+        <translation>تعذّر فتح أي متصفح. تم نسخ عنوان تسجيل الدخول: الصقه في متصفح للمتابعة.</translation>
     </message>
 </context>
 <context>
@@ -832,6 +905,37 @@
     <message>
         <source>Your progress could not be saved. Please check your internet connection.</source>
         <translation>تعذّر حفظ تقدّمك. يُرجى التحقق من اتصالك بالإنترنت.</translation>
+    </message>
+</context>
+<context>
+    <name>orb::FacebookManager</name>
+    <message>
+        <source>Please connect to the internet</source>
+        <translation>يرجى الاتصال بالإنترنت</translation>
+    </message>
+    <message>
+        <source>The Facebook login failed</source>
+        <translation>فشل تسجيل الدخول عبر فيسبوك</translation>
+    </message>
+    <message>
+        <source>Login to &lt;color=#3b5998&gt;Facebook&lt;/color&gt; to invite friends</source>
+        <translation>سجّل الدخول إلى &lt;color=#3b5998&gt;فيسبوك&lt;/color&gt; لدعوة أصدقائك</translation>
+    </message>
+    <message>
+        <source>%1 invites you to play %2</source>
+        <translation>%1 يدعوك للعب %2</translation>
+    </message>
+    <message>
+        <source>Invite your friends</source>
+        <translation>ادعُ أصدقاءك</translation>
+    </message>
+    <message>
+        <source>You invited &lt;color=black&gt;%1&lt;/color&gt; friends.</source>
+        <translation>دعوت &lt;color=black&gt;%1&lt;/color&gt; من الأصدقاء.</translation>
+    </message>
+    <message>
+        <source>You&apos;ll get ranked up and bonus XP if accepted.</source>
+        <translation>سترتقي مستوى وتحصل على نقاط خبرة إضافية إذا قبلوا.</translation>
     </message>
 </context>
 <context>
@@ -894,6 +998,18 @@
         <source>Check Your Internet.</source>
         <translation>تحقق من اتصالك بالإنترنت.</translation>
     </message>
+    <message>
+        <source>Loading questions</source>
+        <translation>جارٍ تحميل الأسئلة</translation>
+    </message>
+    <message>
+        <source>Preparing Video</source>
+        <translation>جارٍ تجهيز الفيديو</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>تم</translation>
+    </message>
 </context>
 <context>
     <name>orb::GamePlayScreen</name>
@@ -915,6 +1031,10 @@
     <message>
         <source>Download the innovating music video streaming trivia game for your mobile: %1</source>
         <translation>حمّل على هاتفك لعبة المسابقات المبتكرة ببث الفيديو الموسيقي: %1</translation>
+    </message>
+    <message>
+        <source>No program to show pictures was found. The text is copied, ready to paste, and the picture is saved as %1</source>
+        <translation>لم يُعثر على برنامج لعرض الصور. تم نسخ النص وهو جاهز للصق، وحُفظت الصورة باسم %1</translation>
     </message>
 </context>
 <context>
@@ -942,6 +1062,14 @@
     <message>
         <source>We&apos;d like to hear your game experience and suggestions.</source>
         <translation>نود أن نسمع عن تجربتك في اللعبة واقتراحاتك.</translation>
+    </message>
+    <message>
+        <source>Your sign-in is kept in the desktop keychain.</source>
+        <translation>يُحفظ تسجيل دخولك في سلسلة مفاتيح سطح المكتب.</translation>
+    </message>
+    <message>
+        <source>No keychain is available: your sign-in is kept in a private file in the game&apos;s data folder.</source>
+        <translation>لا تتوفر سلسلة مفاتيح: يُحفظ تسجيل دخولك في ملف خاص داخل مجلد بيانات اللعبة.</translation>
     </message>
 </context>
 <context>
@@ -976,6 +1104,20 @@
     <message>
         <source>Today</source>
         <translation>اليوم</translation>
+    </message>
+</context>
+<context>
+    <name>orb::UILoginManager</name>
+    <message>
+        <source>Please connect to the internet</source>
+        <translation>يرجى الاتصال بالإنترنت</translation>
+    </message>
+</context>
+<context>
+    <name>orb::UIProfilePanelController</name>
+    <message>
+        <source>Please enter your name</source>
+        <translation>يرجى إدخال اسمك</translation>
     </message>
 </context>
 <context>

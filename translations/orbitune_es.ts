@@ -69,6 +69,13 @@
     </message>
 </context>
 <context>
+    <name>Composition</name>
+    <message>
+        <source>Sign in to keep your challenge progress.</source>
+        <translation>Inicia sesión para guardar tu progreso en los desafíos.</translation>
+    </message>
+</context>
+<context>
     <name>ContactPanel</name>
     <message>
         <source>CONTACT US</source>
@@ -191,10 +198,6 @@
         <translation>TODO</translation>
     </message>
     <message>
-        <source>+2 SPINS</source>
-        <translation>+2 GIROS</translation>
-    </message>
-    <message>
         <source>HEART</source>
         <translation>CORAZÓN</translation>
     </message>
@@ -221,6 +224,10 @@
     <message>
         <source>▶ DOUBLE IT</source>
         <translation>▶ DUPLÍCALO</translation>
+    </message>
+    <message>
+        <source>+%1 SPINS</source>
+        <translation>+%1 GIROS</translation>
     </message>
 </context>
 <context>
@@ -258,6 +265,18 @@
     <message>
         <source>MENU</source>
         <translation>MENÚ</translation>
+    </message>
+    <message>
+        <source>GENRE</source>
+        <translation>GÉNERO</translation>
+    </message>
+    <message>
+        <source>SCORE</source>
+        <translation>PUNTOS</translation>
+    </message>
+    <message>
+        <source>ROUND</source>
+        <translation>RONDA</translation>
     </message>
 </context>
 <context>
@@ -528,6 +547,18 @@
         <source>LEVEL POINTS</source>
         <translation>PUNTOS DEL NIVEL</translation>
     </message>
+    <message>
+        <source>LEVEL FAILED</source>
+        <translation>NIVEL FALLIDO</translation>
+    </message>
+    <message>
+        <source>CHALLENGE MASTERED</source>
+        <translation>DESAFÍO DOMINADO</translation>
+    </message>
+    <message>
+        <source>LEVEL COMPLETE</source>
+        <translation>NIVEL COMPLETADO</translation>
+    </message>
 </context>
 <context>
     <name>ResultScoreCard</name>
@@ -729,6 +760,10 @@
         <source>CLOSE</source>
         <translation>CERRAR</translation>
     </message>
+    <message>
+        <source>SHARE THE GAME</source>
+        <translation>COMPARTIR EL JUEGO</translation>
+    </message>
 </context>
 <context>
     <name>StartUp</name>
@@ -798,6 +833,13 @@
     </message>
 </context>
 <context>
+    <name>WheelButton</name>
+    <message>
+        <source>FREE</source>
+        <translation>GRATIS</translation>
+    </message>
+</context>
+<context>
     <name>orb::APIEmailController</name>
     <message>
         <source>Failed sending message</source>
@@ -806,6 +848,37 @@
     <message>
         <source>Message was sent successfully!</source>
         <translation>¡El mensaje se envió correctamente!</translation>
+    </message>
+</context>
+<context>
+    <name>orb::AuthModel</name>
+    <message>
+        <source>Password Recovery Sent to &lt;color=black&gt;%1</source>
+        <translation>Recuperación de contraseña enviada a &lt;color=black&gt;%1</translation>
+    </message>
+    <message>
+        <source>Your account could not be deleted. Please try again.</source>
+        <translation>No se pudo eliminar tu cuenta. Inténtalo de nuevo.</translation>
+    </message>
+    <message>
+        <source>You were ranked up by inviting &lt;color=black&gt;%1!&lt;/color&gt;</source>
+        <translation>¡Subiste de nivel por invitar a &lt;color=black&gt;%1!&lt;/color&gt;</translation>
+    </message>
+    <message>
+        <source>Congratulations! You are now in the global top high score board</source>
+        <translation>¡Felicidades! Ahora estás en la tabla mundial de mejores puntuaciones</translation>
+    </message>
+    <message>
+        <source>Welcome &lt;color=%1&gt;%2!&lt;/color&gt;</source>
+        <translation>¡Bienvenido, &lt;color=%1&gt;%2!&lt;/color&gt;</translation>
+    </message>
+    <message>
+        <source>Login successfully completed.</source>
+        <translation>Sesión iniciada correctamente.</translation>
+    </message>
+    <message>
+        <source>No web browser could be opened. The sign-in address is copied: paste it into a browser to go on.</source>
+        <translation>No se pudo abrir ningún navegador. La dirección de inicio de sesión está copiada: pégala en un navegador para continuar.</translation>
     </message>
 </context>
 <context>
@@ -828,6 +901,37 @@
     <message>
         <source>Your progress could not be saved. Please check your internet connection.</source>
         <translation>No se pudo guardar tu progreso. Comprueba tu conexión a internet.</translation>
+    </message>
+</context>
+<context>
+    <name>orb::FacebookManager</name>
+    <message>
+        <source>Please connect to the internet</source>
+        <translation>Conéctate a internet</translation>
+    </message>
+    <message>
+        <source>The Facebook login failed</source>
+        <translation>El inicio de sesión con Facebook falló</translation>
+    </message>
+    <message>
+        <source>Login to &lt;color=#3b5998&gt;Facebook&lt;/color&gt; to invite friends</source>
+        <translation>Inicia sesión en &lt;color=#3b5998&gt;Facebook&lt;/color&gt; para invitar a tus amigos</translation>
+    </message>
+    <message>
+        <source>%1 invites you to play %2</source>
+        <translation>%1 te invita a jugar a %2</translation>
+    </message>
+    <message>
+        <source>Invite your friends</source>
+        <translation>Invita a tus amigos</translation>
+    </message>
+    <message>
+        <source>You invited &lt;color=black&gt;%1&lt;/color&gt; friends.</source>
+        <translation>Invitaste a &lt;color=black&gt;%1&lt;/color&gt; amigos.</translation>
+    </message>
+    <message>
+        <source>You&apos;ll get ranked up and bonus XP if accepted.</source>
+        <translation>Subirás de nivel y ganarás XP extra si aceptan.</translation>
     </message>
 </context>
 <context>
@@ -890,6 +994,18 @@
         <source>Check Your Internet.</source>
         <translation>Comprueba tu conexión a internet.</translation>
     </message>
+    <message>
+        <source>Loading questions</source>
+        <translation>Cargando preguntas</translation>
+    </message>
+    <message>
+        <source>Preparing Video</source>
+        <translation>Preparando el vídeo</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Listo</translation>
+    </message>
 </context>
 <context>
     <name>orb::GamePlayScreen</name>
@@ -911,6 +1027,10 @@
     <message>
         <source>Download the innovating music video streaming trivia game for your mobile: %1</source>
         <translation>Descarga en tu móvil el innovador juego de trivia con videoclips en streaming: %1</translation>
+    </message>
+    <message>
+        <source>No program to show pictures was found. The text is copied, ready to paste, and the picture is saved as %1</source>
+        <translation>No se encontró ningún programa para mostrar imágenes. El texto está copiado, listo para pegar, y la imagen se guardó como %1</translation>
     </message>
 </context>
 <context>
@@ -938,6 +1058,14 @@
     <message>
         <source>We&apos;d like to hear your game experience and suggestions.</source>
         <translation>Nos gustaría conocer tu experiencia de juego y tus sugerencias.</translation>
+    </message>
+    <message>
+        <source>Your sign-in is kept in the desktop keychain.</source>
+        <translation>Tu inicio de sesión se guarda en el llavero del escritorio.</translation>
+    </message>
+    <message>
+        <source>No keychain is available: your sign-in is kept in a private file in the game&apos;s data folder.</source>
+        <translation>No hay ningún llavero disponible: tu inicio de sesión se guarda en un archivo privado de la carpeta de datos del juego.</translation>
     </message>
 </context>
 <context>
@@ -972,6 +1100,20 @@
     <message>
         <source>Today</source>
         <translation>Hoy</translation>
+    </message>
+</context>
+<context>
+    <name>orb::UILoginManager</name>
+    <message>
+        <source>Please connect to the internet</source>
+        <translation>Conéctate a internet</translation>
+    </message>
+</context>
+<context>
+    <name>orb::UIProfilePanelController</name>
+    <message>
+        <source>Please enter your name</source>
+        <translation>Escribe tu nombre</translation>
     </message>
 </context>
 <context>

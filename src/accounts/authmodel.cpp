@@ -162,8 +162,11 @@ void AuthModel::AuthStateChanged()
         const QString provider = loginProvider();
         if (provider == QLatin1String("email"))
             self->PopulateUserDataEmailLogin(user);
-        else if (provider == QLatin1String("facebook"))
+        else if (provider == QLatin1String("facebook")) {
             self->PopulateFacebookLoginAsync(user, std::nullopt);
+            if (self->facebookManager)
+                self->facebookManager->RestoreLogin(); // a restored player: his Facebook login and invitations
+        }
         else if (provider == QLatin1String("apple"))
             self->PopulateAppleLoginAsync(user);
         if (self->uiController)
@@ -387,7 +390,7 @@ Task<int> AuthModel::SendPasswordResetEmail(QString email)
     if (code != 0)
         co_return code;
     log::info(QStringLiteral("Password reset e-mail sent to ") + email);
-    showDialogLater(QStringLiteral("Password Recovery Sent to <color=black>") + escapeText(email),
+    showDialogLater(tr("Password Recovery Sent to <color=black>%1").arg(escapeText(email)),
                     EnumDialogMessageType::Notification);
     QMetaObject::invokeMethod(this, [this] {
         if (uiController)
@@ -440,7 +443,7 @@ Task<bool> AuthModel::OnClick_DeleteCurrentAuthUser()
     if (!self)
         co_return false;
     if (!removed) {
-        showDialogLater(QStringLiteral("Your account could not be deleted. Please try again."));
+        showDialogLater(tr("Your account could not be deleted. Please try again."));
         co_return false;
     }
     log::info(QStringLiteral("Deleting user %1").arg(uid));

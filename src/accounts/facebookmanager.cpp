@@ -21,6 +21,7 @@
 namespace orb {
 
 namespace {
+const QString kProviderId = QStringLiteral("facebook.com");
 QString withSlash(QString s)
 {
     if (!s.isEmpty() && !s.endsWith(u'/'))
@@ -112,8 +113,8 @@ Task<int> FacebookManager::LoginToFaceBook()
     if (!login.ok() || token.isEmpty()) {
         log::info(QStringLiteral("The user cancelled the login"));
         if (!login.error.isEmpty() && uiController)
-            uiController->InstantiateDialogPopUp(login.error == QLatin1String("network") ? QStringLiteral("Please connect to the internet")
-                                                                                      : QStringLiteral("The Facebook login failed"),
+            uiController->InstantiateDialogPopUp(login.error == QLatin1String("network") ? tr("Please connect to the internet")
+                                                                                      : tr("The Facebook login failed"),
                                                  login.error == QLatin1String("network") ? EnumDialogMessageType::NoInternet
                                                                                          : EnumDialogMessageType::Alert);
         co_return AuthModel::kCanceled;
@@ -133,11 +134,46 @@ Task<int> FacebookManager::LoginToFaceBook()
     const int code = co_await auth->LoginFaceBook(accessToken_, personalInfoClass);
     if (!self)
         co_return code;
-    if (code == 0)
+    if (code == 0) {
+        // Kept for the next run, as the network's own SDK keeps it, so a restored player stays logged in to it.
+        AuthClient::instance().keepProviderToken(kProviderId, accessToken_);
         co_await FBABI_GetInviteRequests();
-    else if (code != int(AuthErrorCode::AccountExistsWithDifferentCredentials))
+    } else if (code != int(AuthErrorCode::AccountExistsWithDifferentCredentials)) {
         FaceBookLogout();   // a failed sign-in leaves no social session behind (the linking case keeps it)
+    }
     co_return code;
+}
+
+Task<void> FacebookManager::RestoreLogin()
+{
+    if (IsLoggedIn())
+        co_return; // a login of this run already holds a token
+    QPointer<FacebookManager> self(this);
+    TaskSource<QString> kept;
+    AuthClient::instance().readProviderToken(kProviderId, this, [kept](const QString& token) { kept.complete(token); });
+    const QString token = co_await kept.task();
+    if (!self || token.isEmpty() || IsLoggedIn())
+        co_return;
+    // The kept token is used only while the network still accepts it, for this player's own account.
+    const std::optional<QJsonObject> me = co_await graphAs(token, "GET", QStringLiteral("me?fields=id"));
+    if (!self || IsLoggedIn())
+        co_return;
+    if (!me) {
+        log::info(QStringLiteral("The kept Facebook login could not be checked; it is tried again at the next start"));
+        co_return;
+    }
+    const QString id = me->value(QStringLiteral("id")).toString();
+    const DataController* data = DataController::Instance();
+    const AuthModel* auth = AuthModel::Instance();
+    if (id.isEmpty() || !auth || !auth->IsLoggedIn() || (data && data->FacebookUserId() != id)) {
+        log::info(QStringLiteral("The kept Facebook login is no longer valid"));
+        AuthClient::instance().keepProviderToken(kProviderId, QString());
+        co_return;
+    }
+    accessToken_ = token;
+    socialUserId_ = id;
+    log::info(QStringLiteral("Logged in to Facebook again"));
+    co_await FBABI_GetInviteRequests();
 }
 
 void FacebookManager::FaceBookLogout()
@@ -147,14 +183,20 @@ void FacebookManager::FaceBookLogout()
     log::info(QStringLiteral("Facebook is logged out"));
     accessToken_.clear();
     socialUserId_.clear();
+    AuthClient::instance().keepProviderToken(kProviderId, QString());
 }
 
 Task<std::optional<QJsonObject>> FacebookManager::graph(QByteArray verb, QString path)
 {
-    if (accessToken_.isEmpty())
+    return graphAs(accessToken_, std::move(verb), std::move(path));
+}
+
+Task<std::optional<QJsonObject>> FacebookManager::graphAs(QString token, QByteArray verb, QString path)
+{
+    if (token.isEmpty())
         co_return std::nullopt;
     // The token goes in a header, so that no address carries it.
-    const HttpHeaders headers{{"Authorization", "Bearer " + accessToken_.toUtf8()}};
+    const HttpHeaders headers{{"Authorization", "Bearer " + token.toUtf8()}};
     const HttpResponse r = co_await HttpClient::instance().send(verb, QUrl(graphEndpoint() + path), {}, headers);
     const QJsonDocument doc = QJsonDocument::fromJson(r.body);
     if (!r.isOk() || !doc.isObject() || doc.object().contains(QStringLiteral("error"))) {
@@ -233,7 +275,7 @@ Task<int> FacebookManager::OnClick_InviteFriends()
     AuthModel* auth = AuthModel::Instance();
     if (!auth || auth->UserLoginDetails.userId.trimmed().isEmpty() || !IsLoggedIn()) {
         if (uiController)
-            uiController->InstantiateDialogPopUp(QStringLiteral("Login to <color=#3b5998>Facebook</color> to invite friends"),
+            uiController->InstantiateDialogPopUp(tr("Login to <color=#3b5998>Facebook</color> to invite friends"),
                                                  EnumDialogMessageType::Alert);
         co_return 0;
     }
@@ -245,8 +287,8 @@ Task<int> FacebookManager::OnClick_InviteFriends()
     };
     request.authorizeUrl = QUrl(dialogEndpoint() + QStringLiteral("apprequests"));
     request.clientId = settings_.AppId;
-    request.extraParams = {{QStringLiteral("message"), auth->UserLoginDetails.name + QStringLiteral(" invites you to play ") + product},
-                           {QStringLiteral("title"), QStringLiteral("Invite your friends")},
+    request.extraParams = {{QStringLiteral("message"), tr("%1 invites you to play %2").arg(auth->UserLoginDetails.name, product)},
+                           {QStringLiteral("title"), tr("Invite your friends")},
                            {QStringLiteral("data"), auth->UserLoginDetails.userId}};
     if (!loginHint_.isEmpty())
         request.extraParams.append({QStringLiteral("login_hint"), loginHint_});
@@ -261,8 +303,8 @@ Task<int> FacebookManager::OnClick_InviteFriends()
     const int count = to.typeId() == QMetaType::QStringList ? int(to.toStringList().size()) : to.toString().isEmpty() ? 0 : 1;
     log::info(QStringLiteral("Invitation dialog answered: %1 recipients").arg(count));
     if (count > 0 && uiController)
-        uiController->InstantiateDialogPopUp(QStringLiteral("You invited <color=black>") + QString::number(count) +
-                                                 QStringLiteral("</color> friends.\r\nYou'll get ranked up and bonus XP if accepted."),
+        uiController->InstantiateDialogPopUp(tr("You invited <color=black>%1</color> friends.").arg(count) + QStringLiteral("\r\n") +
+                                                 tr("You'll get ranked up and bonus XP if accepted."),
                                              EnumDialogMessageType::NotificationFacebook);
     co_return count;
 }

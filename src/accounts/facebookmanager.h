@@ -49,6 +49,9 @@ public:
     // Completes when all of it has ended, with the sign-in's code (AuthModel::kCanceled when the player
     // did not finish the login).
     Task<int> LoginToFaceBook();
+    // A Facebook player restored at start: the login kept from the last run comes back while the network
+    // still accepts it, and the invitations received meanwhile are read.
+    Task<void> RestoreLogin();
     void FaceBookLogout();
     // A seeded test user to sign in as without a person (the autoplayer); passed to the page as a hint.
     void setLoginHint(const QString& hint) { loginHint_ = hint; }
@@ -65,6 +68,7 @@ public:
 
 private:
     static QString dialogEndpoint();
+    Task<std::optional<QJsonObject>> graphAs(QString token, QByteArray verb, QString path);
     FacebookManagerSettings settings_;
     QString loginHint_;
     QString accessToken_;

@@ -8,6 +8,7 @@
 #include "engine/scene/scene.h"
 #include "core/utilitiescontroller.h"
 #include "engine/base/log.h"
+#include "services/geocountry.h"
 #include "ui/uicontroller.h"
 
 namespace orb {
@@ -60,7 +61,7 @@ bool UILoginManager::networkOrDialog()
     if (UtilitiesController::IsInternetConnectionAvilable())
         return true;
     if (uiController)
-        uiController->InstantiateDialogPopUp(QStringLiteral("Please connect to the internet"), EnumDialogMessageType::NoInternet);
+        uiController->InstantiateDialogPopUp(tr("Please connect to the internet"), EnumDialogMessageType::NoInternet);
     return false;
 }
 
@@ -221,6 +222,15 @@ void UILoginManager::ShowEmailLoginPanel()
 
 void UILoginManager::ShowEmailSignUpPanel()
 {
+    // The new player's country comes from the address lookup; until it answers (or when it cannot) it stays
+    // what it was.
+    if (GeoCountry* geo = SceneManager::instance().findObjectOfType<GeoCountry>()) {
+        const QPointer<UILoginManager> self(this);
+        geo->routines().start(geo->GetUserCountry([self](const QString& country) {
+            if (self && !country.trimmed().isEmpty())
+                self->SetSignupCountry(country.trimmed().left(100));
+        }));
+    }
     InitEmailSignUpPanel();
     if (uiController)
         uiController->SubMenuSlide(kEmailSignUpPanel);

@@ -135,7 +135,7 @@ void UIProfilePanelController::OnClick_SaveUserUpdatedInfo()
     }
     if (name_.trimmed().isEmpty()) {
         if (uiController)
-            uiController->InstantiateDialogPopUp(QStringLiteral("Please enter your name"), EnumDialogMessageType::Alert);
+            uiController->InstantiateDialogPopUp(tr("Please enter your name"), EnumDialogMessageType::Alert);
         return;
     }
     if (SoundController* sound = SoundController::Instance())

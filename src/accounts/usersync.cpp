@@ -33,8 +33,8 @@ bool isBlank(const QString& s)
 
 QString welcome(const QString& colour, const QString& name)
 {
-    return QStringLiteral("Welcome <color=%1>").arg(colour) + escapeText(name) +
-           QStringLiteral("!</color>\r\nLogin successfully completed.");
+    return AuthModel::tr("Welcome <color=%1>%2!</color>").arg(colour, escapeText(name)) + QStringLiteral("\r\n") +
+           AuthModel::tr("Login successfully completed.");
 }
 
 void setLoginProperty(const QString& provider)
@@ -211,17 +211,15 @@ Task<void> AuthModel::rewardUserForInvites(QList<UserRequestRewardClass> list)
     // The merge writes the experience values; the bonus goes on top of what it leaves.
     co_await player_.watch(mergeDone());
     for (const UserRequestRewardClass& reward : list)
-        showDialogLater(QStringLiteral("You were ranked up by inviting <color=black>") + escapeText(reward.ToName) +
-                            QStringLiteral("!</color>"),
+        showDialogLater(tr("You were ranked up by inviting <color=black>%1!</color>").arg(escapeText(reward.ToName)),
                         EnumDialogMessageType::Reward);
     DataController* data = DataController::Instance();
     DataBaseModel* db = DataBaseModel::Instance();
     if (!data || !db || !topBar)
         co_return;
-    // One bonus whatever the number of invitations: the experience of the player's current level.
-    const int bonus = topBar->GetKPProgressBarMax();
-    data->AddScoreToTotalKP(bonus);
-    topBar->UpdateTopProfileKPButton(bonus);
+    // One bonus whatever the number of invitations: a level up, counted onto the total in the top bar. The
+    // rewards go only once the bonus is known to be stored.
+    topBar->AddXPScoreForInviateReward(topBar->GetKPProgressBarMax());
     const bool saved = co_await player_.watch(db->SaveUserGameStatDataFromPrefsAsync());
     if (!saved) {
         log::warning(QStringLiteral("The invitation bonus was not saved; the rewards stay for the next sign-in"));
@@ -297,7 +295,7 @@ Task<void> AuthModel::UpdateNewGlobalHighScoreForNewUser()
         switch (outcome) {
         case BoardSubmission::Entered:
             log::info(QStringLiteral("Saved New LeaderBoard Score"));
-            showDialogLater(QStringLiteral("Congratulations! You are now in the global top high score board"),
+            showDialogLater(tr("Congratulations! You are now in the global top high score board"),
                             EnumDialogMessageType::Reward);
             break;
         case BoardSubmission::NotEntered:

@@ -1,6 +1,8 @@
 #include "app/composition.h"
 
+#include <QCoreApplication>
 #include <QMetaEnum>
+#include <QQmlEngine>
 
 #include "app/appmodel.h"
 #include "core/datacontroller.h"
@@ -46,6 +48,7 @@
 #include "video/videopollingcontroller.h"
 #include "engine/base/log.h"
 #include "engine/base/settings.h"
+#include "settings/buttonscroll.h"
 #include "settings/fingerhints.h"
 #include "settings/languagemanager.h"
 #include "settings/nativecontroller.h"
@@ -218,8 +221,13 @@ void buildGame(Scene& scene, AppModel* model)
         board->uiController = ui;
         board->userProfile = profile;
     };
-    wire(boards->add<LeaderBoardXPManager>(), QStringLiteral("LeaderBoardXPManager"),
+    auto* xpBoard = boards->add<LeaderBoardXPManager>();
+    wire(xpBoard, QStringLiteral("LeaderBoardXPManager"),
          database ? std::optional(database->settings.XPMaxScoreRows) : std::nullopt);
+    // A saved profile (a new name, country or picture) must show in the experience list at its next opening.
+    if (xpBoard && profileEditor)
+        QObject::connect(profileEditor, &UIProfilePanelController::saved, xpBoard,
+                         &LeaderBoardXPManager::ClearLeaderBoardXPCaching);
     wire(boards->add<LeaderBoardManager>(), QStringLiteral("LeaderBoardManager"),
          database ? std::optional(database->settings.LeaderBoardMaxScoreRows) : std::nullopt);
     wire(boards->add<DailyTournamentManager>(), QStringLiteral("DailyTournamentManager"));
@@ -247,7 +255,7 @@ void buildGame(Scene& scene, AppModel* model)
             if (Panel* login = ui->panel(QStringLiteral("LoginPanel")))
                 ui->SubMenuSlide(login);
             else
-                ui->InstantiateDialogPopUp(QStringLiteral("Sign in to keep your challenge progress."),
+                ui->InstantiateDialogPopUp(QCoreApplication::translate("Composition", "Sign in to keep your challenge progress."),
                                            EnumDialogMessageType::Notification);
         });
     }
@@ -274,8 +282,15 @@ void buildGame(Scene& scene, AppModel* model)
         QObject::connect(share, &NativeController::sharingUnavailable, ui,
                          [ui](const QString& message) { ui->InstantiateDialogPopUp(message, EnumDialogMessageType::Alert); });
     auto* hints = ui->node()->add<FingerHints>();
-    if (hints)
+    if (hints) {
         hints->configure(settings.section<FingerHintSettings>(QStringLiteral("FingerHints")));
+        // A new guest at level 1 is shown how to turn the dial.
+        if (auth)
+            QObject::connect(auth, &AuthModel::guestAtStart, hints, [hints](bool showFingerHint) {
+                if (showFingerHint)
+                    hints->InstantiateFingerArcMovement(hints->arcHintPosition());
+            });
+    }
     // Notifications and the wheel belong to the rewards feature.
     if (settingsPanel) {
         const auto channel = [](const QString& name) {
@@ -283,6 +298,9 @@ void buildGame(Scene& scene, AppModel* model)
         };
         settingsPanel->hooks.minutesToFreeSpin = [ui] {
             return double(ui->fortuneWheel()->GetTimeSpanLeftForFreeBonus()) / 600'000'000.0; // ticks of 100 ns
+        };
+        settingsPanel->hooks.minutesToDailyBonus = [challenges] {
+            return challenges ? double(challenges->GetTimeSpanLeftForNewBonusChallenge()) / 60'000.0 : -1.0; // ms
         };
         settingsPanel->hooks.schedule = [channel](const QString& id, const QString& title, const QString& text,
                                                   double minutes) {
@@ -297,6 +315,8 @@ void buildGame(Scene& scene, AppModel* model)
                 ui->OnClick_CloseCurrentActiveSub();
         };
     }
+    if (rankUs)
+        ui->ShowRankUsLevel = rankUs->showRankUsLevel();
     if (rankUs && wheel) {
         rankUs->prepareWheel = [wheel](int spins) { wheel->InitFortuneWheel(spins); };
         rankUs->openWheel = [ui] { ui->fortuneWheel()->OnClick_OpenFortuneWheelClean(); };
@@ -324,6 +344,12 @@ void buildGame(Scene& scene, AppModel* model)
 
 void registerScenes(AppModel* model)
 {
+    // The QML types the screens build on (once per process: the QML engine keeps them).
+    static const bool typesRegistered = [] {
+        qmlRegisterType<ButtonScroll>("Orbitune.Widgets", 1, 0, "ButtonScroll");
+        return true;
+    }();
+    Q_UNUSED(typesRegistered);
     SceneManager& scenes = SceneManager::instance();
     scenes.registerScene(QStringLiteral("StartUp"), buildStartUp);
     scenes.registerScene(QStringLiteral("Game"), [model](Scene& s) { buildGame(s, model); });
@@ -334,6 +360,15 @@ void registerScenes(AppModel* model)
     QObject::connect(&scenes, &SceneManager::sceneUnloaded, model, [model](const QString& name) {
         if (name == QLatin1String("StartUp"))
             model->setStartUpLoaded(false);
+    });
+}
+
+void followLanguage(AppModel* model, QQmlEngine* engine)
+{
+    QObject::connect(model, &AppModel::changed, engine, [model, engine] {
+        if (LanguageManager* language = model->language())
+            QObject::connect(language, &LanguageManager::languageChanged, engine, &QQmlEngine::retranslate,
+                             Qt::UniqueConnection);
     });
 }
 

@@ -217,13 +217,11 @@ int main(int argc, char* argv[])
     });
 
     // Sharing pictures the window as it is drawn; a new interface language redraws every text.
-    QObject::connect(&model, &AppModel::changed, &model, [&model, &engine, window] {
+    QObject::connect(&model, &AppModel::changed, &model, [&model, window] {
         if (model.share() && !model.share()->grabScreen)
             model.share()->grabScreen = [window] { return grabWindow(window); };
-        if (LanguageManager* language = model.language())
-            QObject::connect(language, &LanguageManager::languageChanged, &engine, &QQmlEngine::retranslate,
-                             Qt::UniqueConnection);
     });
+    followLanguage(&model, &engine);
 
     SceneManager::instance().load(QStringLiteral("StartUp"));
 

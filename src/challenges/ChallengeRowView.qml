@@ -104,9 +104,9 @@ Rectangle {
             sourceSize: Qt.size(96, 96)
         }
     }
-    MouseArea {
+    ScrollTap {
         anchors.fill: parent
         enabled: row.vm && !row.vm.locked
-        onClicked: row.vm.OnClick_Row()
+        onTapped: row.vm.OnClick_Row()
     }
 }

@@ -69,7 +69,7 @@ Item {
                 font.pixelSize: 36
                 font.bold: true
             }
-            MouseArea { anchors.fill: parent; onClicked: modelData.OnClick_Tab() }
+            ScrollTap { anchors.fill: parent; onTapped: modelData.OnClick_Tab() }
         }
     }
     ListView {

@@ -12,6 +12,7 @@
 #include "core/utilitiescontroller.h"
 #include "engine/device/device.h"
 #include "engine/time/gameloop.h"
+#include "engine/time/wallclock.h"
 #include "engine/base/ids.h"
 #include "engine/base/json.h"
 #include "engine/base/log.h"
@@ -196,7 +197,7 @@ Routine GameController::StartGame(GameTypeListClass entry)
     }
 
     if (topBar_)
-        topBar_->UpdateLoadingProccessBar(0.5f, QStringLiteral("Loading questions"));
+        topBar_->UpdateLoadingProccessBar(0.5f, tr("Loading questions"));
     const double started = GameLoop::instance().realTime();
 
     std::optional<QList<QuizQuestion>> questions;
@@ -259,7 +260,7 @@ Routine GameController::PlaySingleQuestion()
     updateClock();
     pool_->StopAndCleanActivePlayingVideo();
     if (ui_->loadingVisible() && topBar_)
-        topBar_->UpdateLoadingProccessBar(0.75f, QStringLiteral("Preparing Video"));
+        topBar_->UpdateLoadingProccessBar(0.75f, tr("Preparing Video"));
     game_.start(pool_->PrepareVideos());
     const RoutineHost::Id wait = game_.start(pool_->GetOnePreparedVideo([this](int slot) { onPreparedVideo(slot); }));
     co_await waitUntil([this, wait] { return !game_.isRunning(wait); });
@@ -269,7 +270,7 @@ Routine GameController::PlaySingleQuestion()
 void GameController::onPreparedVideo(int slot)
 {
     if (ui_->loadingVisible() && topBar_)
-        topBar_->UpdateLoadingProccessBar(1.0f, QStringLiteral("Done"));
+        topBar_->UpdateLoadingProccessBar(1.0f, tr("Done"));
     if (slot == -1) {
         ++videoRetryCounter_;
         if (videoRetryCounter_ < pool_->RetryTimesIfNoPrepearedVideo) {
@@ -713,9 +714,9 @@ void GameController::onPauseChanged(bool paused)
 {
     if (paused) {
         log::info(QStringLiteral("Paused"));
-        outFocusBeginTime = QDateTime::currentDateTime();
+        outFocusBeginTime = wallclock::now();
     } else {
-        TotalTimeOutFocus = float(outFocusBeginTime.msecsTo(QDateTime::currentDateTime())) / 1000.0f;
+        TotalTimeOutFocus = float(outFocusBeginTime.msecsTo(wallclock::now())) / 1000.0f;
         log::info(QStringLiteral("Resumed (time without focus %1)").arg(TotalTimeOutFocus));
     }
 }

@@ -79,10 +79,10 @@ Item {
                         text: tab.modelData.text.toUpperCase()
                         color: "#ffffff"; font.pixelSize: 32; font.bold: true
                     }
-                    MouseArea {
+                    ScrollTap {
                         anchors.fill: parent
                         enabled: board.screen.tabsInteractable
-                        onClicked: board.screen.OnClick_Tab(tab.index)
+                        onTapped: board.screen.OnClick_Tab(tab.index)
                     }
                 }
             }

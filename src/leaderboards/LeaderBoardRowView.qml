@@ -89,9 +89,9 @@ Item {
         text: item.row.RoundText
         color: item.row.textColor; font.pixelSize: 40; font.bold: item.row.bold
     }
-    MouseArea {
+    ScrollTap {
         anchors.fill: parent
         enabled: item.row.clickable
-        onClicked: item.pressed()
+        onTapped: item.pressed()
     }
 }

@@ -16,7 +16,7 @@ Item {
         Row {
             x: 50; y: 40
             Repeater {
-                model: [{ t: "#", w: 120 }, { t: "GENRE", w: 340 }, { t: "SCORE", w: 240 }, { t: "ROUND", w: 180 }]
+                model: [{ t: "#", w: 120 }, { t: qsTr("GENRE"), w: 340 }, { t: qsTr("SCORE"), w: 240 }, { t: qsTr("ROUND"), w: 180 }]
                 Text { width: modelData.w; text: modelData.t; color: "#c9b8ff"; font.pixelSize: 36 }
             }
         }

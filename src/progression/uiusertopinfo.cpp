@@ -1,5 +1,7 @@
 #include "progression/uiusertopinfo.h"
 
+#include "core/languagechange.h"
+
 #include <algorithm>
 
 #include "accounts/authmodel.h"
@@ -87,13 +89,26 @@ void UIUserTopInfoAndProgBars::ResetKPProfile(const QString& signedOutUserId)
         DataController::Instance()->DeleteSpriteFromPersistenceStorage(file, EnumPersistentFolders::general);
     UpdateTextUserXPRank(0);
     userName_ = tr("Guest");
+    guestName_ = true;
     userPicture_.clear();
     InitTopProfileButton();
+}
+
+void UIUserTopInfoAndProgBars::start()
+{
+    InitTopProfileButton();
+    LanguageChange::follow(this, [this] {
+        if (!guestName_)
+            return;
+        userName_ = tr("Guest");
+        emit changed();
+    });
 }
 
 void UIUserTopInfoAndProgBars::InitTopUserName(const QString& name)
 {
     userName_ = name;
+    guestName_ = false;
     emit changed();
 }
 

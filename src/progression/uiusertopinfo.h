@@ -42,7 +42,7 @@ class UIUserTopInfoAndProgBars : public Component {
     Q_PROPERTY(QString loadingText READ loadingText NOTIFY loadingChanged)
 public:
     void configure(const TopInfoSettings& s) { settings_ = s; }
-    void start() override { InitTopProfileButton(); }
+    void start() override;
 
     // The screen controller, for the rank-up dialog (set by the scene).
     UIController* UIController_ = nullptr;
@@ -113,6 +113,7 @@ private:
     int level_ = 1, levelKP_ = 0, totalKP_ = 0;
     double ringFill_ = 0;
     QString userName_ = tr("Guest");
+    bool guestName_ = true; // the name shown is the guest's, in the interface language
     QString userPicture_;
     QString userXPRanking_;
     QColor rankColor_ = Qt::white;

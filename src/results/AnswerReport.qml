@@ -31,7 +31,7 @@ Item {
                 Image { anchors.fill: parent; source: modelData.VideoImage; fillMode: Image.PreserveAspectCrop; visible: source != "" }
                 Text { anchors.centerIn: parent; visible: modelData.VideoImage === ""; text: "\u25B6"; color: "#99ffffff"; font.pixelSize: 50 }
                 objectName: "reportWatch" + index; Accessible.role: Accessible.Button; Accessible.name: qsTranslate("GamePlay", "▶ WATCH")
-                MouseArea { anchors.fill: parent; onClicked: reportPanel.report.OnClick_YouTubeImage(modelData.YouTubeId) }
+                ScrollTap { anchors.fill: parent; onTapped: reportPanel.report.OnClick_YouTubeImage(modelData.YouTubeId) }
             }
             Column {
                 anchors.left: thumb.right; anchors.leftMargin: 20

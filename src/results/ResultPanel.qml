@@ -24,8 +24,8 @@ Item {
             fontSizeMode: Text.HorizontalFit
             objectName: "resultTitle"
             text: panel.survival ? panel.results.TextTitleRoundXCompletedCurvedPopup
-                                 : (panel.kind === "artistGameOver" ? "LEVEL FAILED"
-                                    : panel.kind === "artistCompleted" ? "CHALLENGE MASTERED" : "LEVEL COMPLETE")
+                                 : (panel.kind === "artistGameOver" ? qsTr("LEVEL FAILED")
+                                    : panel.kind === "artistCompleted" ? qsTr("CHALLENGE MASTERED") : qsTr("LEVEL COMPLETE"))
             color: "#ffffff"; font.pixelSize: 64; font.bold: true
         }
     }

@@ -13,7 +13,7 @@ Item {
         { label: qsTr("TIME"), icon: "qrc:/assets/Graphics/PowerUps/moretime.svg", color: "#7b3cff" },
         { label: qsTr("SKIP"), icon: "qrc:/assets/Graphics/PowerUps/skipquestion.svg", color: "#ff5fd2" },
         { label: qsTr("ALL"), icon: "", color: "#2ecc71" },
-        { label: qsTr("+2 SPINS"), icon: "", color: "#ffd23f" },
+        { label: qsTr("+%1 SPINS").arg(root.wheel.spinAmountReward), icon: "", color: "#ffd23f" },
         { label: qsTr("HEART"), icon: "qrc:/assets/Graphics/PowerUps/life.svg", color: "#ff4d6d" },
         { label: "50:50", icon: "qrc:/assets/Graphics/PowerUps/halfanswer.svg", color: "#2f8cff" },
         { label: qsTr("FORWARD"), icon: "qrc:/assets/Graphics/PowerUps/skipforward.svg", color: "#ff8c1a" },
@@ -73,6 +73,7 @@ Item {
                     visible: source !== ""
                 }
                 Text {
+                    objectName: "wheelSector" + index
                     anchors.horizontalCenter: parent.horizontalCenter
                     y: root.sectors[index].icon === "" ? 100 : 200
                     text: root.sectors[index].label

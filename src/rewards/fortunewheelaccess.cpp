@@ -2,6 +2,7 @@
 
 #include "core/datacontroller.h"
 #include "core/eventmanager.h"
+#include "core/languagechange.h"
 #include "engine/scene/scene.h"
 #include "core/ticks.h"
 #include "core/utilitiescontroller.h"
@@ -53,6 +54,12 @@ void FortuneWheelAccess::start()
             if (!menu->active())
                 tweens::killTarget(TextTimerBonus);
         });
+    LanguageChange::follow(this, [this] {
+        if (calls_.isPending(countdown_))
+            return; // the countdown shows digits only
+        if (freeSpinReady())
+            TextTimerBonus->setText(tr("SPIN NOW"));
+    });
 }
 
 ButtonFortuneWheelBridge* FortuneWheelAccess::bridge(const QString& screen)

@@ -79,10 +79,13 @@ class FortuneWheelManager : public Component {
     Q_PROPERTY(bool rewardPopupVisible READ rewardPopupVisible NOTIFY popupChanged)
     Q_PROPERTY(QList<QObject*> rewardRows READ rewardRowObjects NOTIFY popupChanged)
     Q_PROPERTY(bool confettiVisible READ confettiVisible NOTIFY popupChanged)
+    Q_PROPERTY(int spinAmountReward READ spinAmountReward NOTIFY wheelChanged)
 public:
     explicit FortuneWheelManager(QObject* parent = nullptr);
     void configure(const FortuneWheelSettings& s) { settings_ = s; }
     FortuneWheelSettings& settings() { return settings_; }
+    // The spins the extra-spins sector gives (its label shows them).
+    int spinAmountReward() const { return settings_.SpinAmountReward; }
 
     void start() override;
     void update(double dt) override;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/device/device.h"
+#include "engine/time/gameloop.h"
 #include "engine/base/log.h"
 
 namespace orb {
@@ -73,11 +74,30 @@ HouseAdNetwork::HouseAdNetwork(const HouseAdNetworkSettings& settings, QObject* 
     });
 }
 
+HouseAdNetwork::~HouseAdNetwork() { holdGame(false); }
+
 void HouseAdNetwork::initialize(const QString& applicationId, bool pauseAppWhileShown)
 {
-    // The house network needs no identity, and the desktop game keeps running under its advert.
+    // The house network needs no identity.
     Q_UNUSED(applicationId);
-    Q_UNUSED(pauseAppWhileShown);
+    pauseAppWhileShown_ = pauseAppWhileShown;
+}
+
+// The game stands still under the advert (game time frozen, the back key kept from it); the advert itself
+// counts in real time.
+void HouseAdNetwork::holdGame(bool hold)
+{
+    if (!pauseAppWhileShown_ || hold == holding_)
+        return;
+    holding_ = hold;
+    GameLoop& loop = GameLoop::instance();
+    if (hold) {
+        scaleBeforeHold_ = loop.timeScale();
+        loop.setTimeScale(0);
+    } else {
+        loop.setTimeScale(scaleBeforeHold_);
+    }
+    Device::instance().setBackKeyCovered(hold);
 }
 
 Advert* HouseAdNetwork::create(Advert::Kind kind, const QString& unitId, QObject* parent)
@@ -97,6 +117,7 @@ void HouseAdNetwork::present(HouseAd* ad)
     screen_->text_ = sceneText(settings_.Text);
     screen_->secondsLeft_ = int(std::ceil(showingLeft_));
     emit screen_->changed();
+    holdGame(true);
     emit ad->opening();
     ticker_ = calls_.every(0.25, [this] { tick(); }, Clock::Real);
 }
@@ -120,6 +141,7 @@ void HouseAdNetwork::finish(bool watched)
     showing_ = nullptr;
     screen_->visible_ = false;
     emit screen_->changed();
+    holdGame(false);
     if (!ad)
         return;
     if (watched && ad->kind() == Advert::Kind::Rewarded)

@@ -74,6 +74,7 @@ class HouseAdNetwork : public QObject, public AdNetwork {
     Q_OBJECT
 public:
     explicit HouseAdNetwork(const HouseAdNetworkSettings& settings, QObject* parent = nullptr);
+    ~HouseAdNetwork() override;
 
     void initialize(const QString& applicationId, bool pauseAppWhileShown) override;
     Advert* create(Advert::Kind kind, const QString& unitId, QObject* parent) override;
@@ -94,6 +95,7 @@ private:
     void present(HouseAd* ad);
     void finish(bool earned);
     void tick();
+    void holdGame(bool hold);
 
     HouseAdNetworkSettings settings_;
     HouseAdvert* screen_;
@@ -102,6 +104,9 @@ private:
     TimedCalls calls_;
     TimedCalls::Id ticker_ = 0;
     QList<Request> requests_;
+    bool pauseAppWhileShown_ = false;
+    bool holding_ = false;
+    double scaleBeforeHold_ = 1;
 };
 
 } // namespace orb

@@ -137,6 +137,14 @@ Item {
                 onClicked: panel.vm.OnClick_OpenContact()
             }
             GameButton {
+                objectName: "settingsShareGame"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 600; height: 110
+                label: qsTr("SHARE THE GAME")
+                accent: "#2f8cff"
+                onClicked: app.share.OnClick_ShowNativeGameDownloadShareDialogeBox()
+            }
+            GameButton {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 600; height: 110
                 visible: panel.vm ? panel.vm.rankUsVisible : false

@@ -33,6 +33,8 @@ struct FingerHintSettings {
     Q_PROPERTY(double ArvMovDuration MEMBER ArvMovDuration)
     Q_PROPERTY(double BetweenDelay MEMBER BetweenDelay)
     Q_PROPERTY(double StartingDelay MEMBER StartingDelay)
+    Q_PROPERTY(double RectFingerArcPositionX MEMBER RectFingerArcPositionX)
+    Q_PROPERTY(double RectFingerArcPositionY MEMBER RectFingerArcPositionY)
 public:
     int LoopNumber = 8;
     double BounceDuration = 0.75;
@@ -41,6 +43,9 @@ public:
     double ArvMovDuration = 1.0;
     double BetweenDelay = 0.25;
     double StartingDelay = 1.0;
+    // Where the start hint's arc begins (canvas units): on the main menu's dial.
+    double RectFingerArcPositionX = 300;
+    double RectFingerArcPositionY = 820;
 };
 
 class FingerHints : public Component {
@@ -54,6 +59,7 @@ public:
     // Ends a hint's animation at once and removes it.
     void Disable(FingerHint* hint);
     void DisableAll();
+    QPointF arcHintPosition() const { return {settings_.RectFingerArcPositionX, settings_.RectFingerArcPositionY}; }
 
     QList<FingerHint*> hints() const { return hints_; }
 

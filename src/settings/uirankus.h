@@ -39,6 +39,7 @@ public:
     bool checking() const { return check_.isOpen(); }
     bool rewardGrantedVisible() const { return rewardGrantedVisible_; }
     int spinReward() const { return settings_.SpinReward; }
+    int showRankUsLevel() const { return settings_.ShowRankUsLevel; }
 
     // The game controller's time away from the app (seconds) and its reset; the wheel belongs to the rewards
     // feature: it is prepared with a number of spins and opened.

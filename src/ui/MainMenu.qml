@@ -38,6 +38,7 @@ Item {
             width: 420; height: 120; radius: 60
             color: "#3b1a78"; border.color: "#ffd23f"; border.width: 5
             Text {
+                objectName: "mainSpinTimer"
                 anchors.centerIn: parent
                 text: ui.fortuneWheel.textTimerBonus.text
                 scale: ui.fortuneWheel.textTimerBonus.scale

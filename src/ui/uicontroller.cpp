@@ -2,6 +2,8 @@
 #include "core/scenetext.h"
 
 
+#include "core/datacontroller.h"
+#include "core/languagechange.h"
 #include "core/eventmanager.h"
 #include "engine/base/random.h"
 #include "engine/scene/scene.h"
@@ -81,6 +83,7 @@ void UIController::start()
     topBar_ = SceneManager::instance().findObjectOfType<UIUserTopInfoAndProgBars>();
     OnValuesChanges(float(settings_.EnumStartFromYear), 5.0f);
     generateGenreButtons();
+    LanguageChange::follow(this, [this] { retranslateMainMenu(); });
     playButton_->setOpacity(0.0);
     playButton_->setClickable(false);
     current_ = panel(kMainMenu);
@@ -275,6 +278,15 @@ void UIController::ShowMainMenu()
         gameController_->ClearGameIfInterruptedWhilePlaying();
     fortuneWheel_->CheckAndSetBonusTimer();
     IsTopTwirlDecoration(true);
+    DataController* data = DataController::Instance();
+    if (!data)
+        return;
+    log::info(QStringLiteral("Rated %1, level %2").arg(data->RankGameClicked()).arg(data->UserLevel()));
+    if (ShowRankUsLevel >= 0 && data->RankGameClicked() == 0 &&
+        ShowRankUsLevel * data->RankGameAppearance() < data->UserLevel()) {
+        data->AddOneToRankAppearance();
+        SubMenuSlide(panel(QStringLiteral("RankUsPanel")));
+    }
 }
 
 void UIController::OnClick_ShowGamePlayPanel(int gameKind)

@@ -137,6 +137,10 @@ public:
     Q_INVOKABLE void OnClick_CloseSurvivalCompleteTryAgainPoPupups();
     Q_INVOKABLE void ShowPreviousActiveMenu();
     Q_INVOKABLE void ShowMainMenu();
+    // The rating prompt's level step: it opens on the way back to the main menu once the player's level
+    // passes each multiple of it, until the game has been rated (set by the scene that has the prompt; below
+    // 0 there is none).
+    int ShowRankUsLevel = -1;
     Q_INVOKABLE void OnClick_QuitGamePanel();
     // The leaderboard screen and the profile card over it.
     Q_INVOKABLE void OnClick_HighScoreBoardsPanel();
@@ -162,6 +166,9 @@ public:
 
     // The main menu and the genre menu.
     void generateGenreButtons();
+    // The menu's C++-made texts (genre buttons, years) again, in the interface language of now.
+    void retranslateMainMenu();
+    static QString genreLabel(int genre); // the genre's name as its button shows it, in English
     Q_INVOKABLE void OnClick_Genre(int genre, bool isOn);
     void OnValuesChanges(float value1, float value2);
     // The year slider's handles as the player moves them; they stay at least one stop apart.

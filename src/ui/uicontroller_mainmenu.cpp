@@ -39,6 +39,21 @@ QList<QObject*> UIController::genreToggleObjects() const
     return out;
 }
 
+QString UIController::genreLabel(int genre)
+{
+    const char* key = QMetaEnum::fromType<GameGenreEnum>().valueToKey(genre);
+    return QString::fromLatin1(key ? key : "").replace(QLatin1Char('_'), QLatin1Char('-')).toUpper();
+}
+
+void UIController::retranslateMainMenu()
+{
+    for (ScreenItem* toggle : genreToggles_)
+        toggle->setText(sceneText(genreLabel(toggle->index())));
+    textSliderStart_ = yearLabel(selectedMusicYearStart) + QStringLiteral("  -  ");
+    textSliderEnd_ = yearLabel(selectedMusicYearEnd);
+    emit sliderChanged();
+}
+
 void UIController::generateGenreButtons()
 {
     qDeleteAll(genreToggles_);
@@ -50,7 +65,7 @@ void UIController::generateGenreButtons()
     std::sort(values.begin(), values.end());
     for (int value : values) {
         auto* toggle = new ScreenItem(this);
-        const QString label = QString::fromLatin1(genres.valueToKey(value)).replace(QLatin1Char('_'), QLatin1Char('-')).toUpper();
+        const QString label = genreLabel(value);
         toggle->setText(sceneText(label));
         toggle->setIcon(QStringLiteral("qrc:/assets/Graphics/GenresIcons/") + label + QStringLiteral(".svg"));
         toggle->setColor(QColor(settings_.ColorBase));

@@ -199,8 +199,13 @@ TEST_F(SignIn, ThreeInvitationsGiveThreeDialogsThreeRemovalsAndOneBonus)
     for (const char* friendId : {"friendA", "friendB", "friendC"})
         ASSERT_TRUE(adminPut(*server, QStringLiteral("users/%1/rewards/%2").arg(uid, QLatin1String(friendId)),
                              QStringLiteral(R"({"ToName":"<b>%1</b>","RewardType":"Invite","CreateDate":"1/1/26"})").arg(QLatin1String(friendId)).toUtf8()));
+    // At level 3 with 700 of its 1800 points, the bonus is what the next level lacks, plus one.
+    data->setUserLevel(3);
+    data->setUserLevelKP(700);
+    top->InitTopProfileButton();
     const int before = data->UserTotalKP();
-    const int bonus = top->GetKPProgressBarMax();
+    const int bonus = top->GetKPProgressBarMax() - 700 + 1;
+    ASSERT_EQ(bonus, 1101);
     const RecordRead<QList<UserRequestRewardClass>> rewards = await(db->RetriveInviteRewardsAsync());
     ASSERT_TRUE(rewards.ok);
     ASSERT_EQ(rewards.record->size(), 3);
@@ -211,6 +216,13 @@ TEST_F(SignIn, ThreeInvitationsGiveThreeDialogsThreeRemovalsAndOneBonus)
     // The friend's name is text, not markup.
     EXPECT_EQ(texts.first(), QStringLiteral("You were ranked up by inviting <color=black>&lt;b&gt;friendA&lt;/b&gt;!</color>"));
     EXPECT_EQ(data->UserTotalKP(), before + bonus);
+    EXPECT_EQ(data->UserLevel(), 4);
+    EXPECT_EQ(data->UserLevelKP(), 1);
+    EXPECT_EQ(top->level(), 4);
+    // The top bar counts the bonus onto the total it shows.
+    const int shownBefore = top->totalKP();
+    stepUntil([&] { return top->totalKP() >= shownBefore + bonus; }, 20000);
+    EXPECT_EQ(top->totalKP(), data->UserTotalKP());
     EXPECT_TRUE(adminGet(*server, QStringLiteral("users/") + uid + QStringLiteral("/rewards")).isNull());
     EXPECT_EQ(adminGet(*server, QStringLiteral("users/") + uid + QStringLiteral("/stat/TotalKP")).toInt(), before + bonus);
 }

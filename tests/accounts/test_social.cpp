@@ -231,8 +231,51 @@ TEST_F(Social, ThreeRedeemedInvitationsRewardTheInviterOnceAndForgedOnesEarnNoth
     const QStringList rewards = dialogTexts(EnumDialogMessageType::Reward);
     EXPECT_EQ(rewards.size(), 3);
     EXPECT_TRUE(rewards.contains(QStringLiteral("You were ranked up by inviting <color=black>Cy!</color>")));
-    const int bonus = top->threshold(1);
+    const int bonus = top->threshold(1) + 1; // from level 1 with nothing: one point into level 2
     EXPECT_EQ(adminGet(*server, QStringLiteral("users/%1/stat/TotalKP").arg(uids.value(QStringLiteral("ann")))).toInt(), bonus);
+}
+
+// A Facebook player restored at the next start is still logged in to the network: the invitations he received
+// meanwhile are read (and reward their sender) without a new login, and he can invite friends.
+TEST_F(Social, ARestoredPlayerKeepsHisFacebookLoginReadsNewInvitationsAndCanInvite)
+{
+    QHash<QString, QString> uids;
+    for (const char* who : {"ann", "bo"}) {
+        ASSERT_EQ(facebookLogin(QString::fromLatin1(who)), 0) << who;
+        uids.insert(QString::fromLatin1(who), auth->UserLoginDetails.userId);
+    }
+    // While Bo is away, Ann invites him.
+    facebook->setLoginHint(QString());
+    extraQuery = {{QStringLiteral("login_hint"), QStringLiteral("ann")}, {QStringLiteral("to"), QStringLiteral("bo")}};
+    Task<int> sent = facebook->OnClick_InviteFriends();
+    ASSERT_TRUE(stepUntil([&] { return sent.isReady(); }, 20000));
+    ASSERT_EQ(sent.result(), 1);
+    extraQuery.clear();
+
+    restartGame();
+    watchDialogs();
+    ASSERT_TRUE(stepUntil([&] { return auth->IsLoggedIn(); }, 20000));
+    EXPECT_EQ(auth->UserLoginDetails.userId, uids.value(QStringLiteral("bo")));
+    ASSERT_TRUE(stepUntil([&] { return facebook->IsLoggedIn(); }, 20000));
+    EXPECT_EQ(facebook->socialUserId(), QStringLiteral("bo"));
+    const QString annRewards = QStringLiteral("users/%1/rewards").arg(uids.value(QStringLiteral("ann")));
+    ASSERT_TRUE(stepUntil([&] { return adminGet(*server, annRewards).toObject().contains(uids.value(QStringLiteral("bo"))); }, 20000));
+
+    shown.clear();
+    extraQuery = {{QStringLiteral("login_hint"), QStringLiteral("bo")}, {QStringLiteral("to"), QStringLiteral("ann")}};
+    Task<int> again = facebook->OnClick_InviteFriends();
+    ASSERT_TRUE(stepUntil([&] { return again.isReady(); }, 20000));
+    EXPECT_EQ(again.result(), 1);
+    EXPECT_TRUE(dialogTexts(EnumDialogMessageType::Alert).isEmpty()) << dialogTexts().join("\n").toStdString();
+    extraQuery.clear();
+
+    // Signing out forgets the kept login: the next start has none.
+    login->Logout();
+    stepFrames(5);
+    restartGame();
+    stepFrames(30);
+    EXPECT_FALSE(auth->IsLoggedIn());
+    EXPECT_FALSE(facebook->IsLoggedIn());
 }
 
 TEST_F(Social, SignInWithAppleMakesAPlayerWithARecord)

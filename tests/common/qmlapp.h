@@ -20,6 +20,7 @@ struct QmlApp {
                 warnings << e.toString();
         });
         engine.rootContext()->setContextProperty(QStringLiteral("app"), &model);
+        orb::followLanguage(&model, &engine);
         engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
         if (!engine.rootObjects().isEmpty())
             window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());

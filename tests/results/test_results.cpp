@@ -163,7 +163,8 @@ TEST_P(DoubleScore, TwoTapsAndOneRewardAddTheRoundScoreExactlyOnceMore)
         EventManager::TriggerEvent("EventGiveDoubleScore", {});
         EventManager::TriggerEvent("EventGiveDoubleScore", {}); // no longer listened to
     }
-    flow->advance(6.0);
+    // The game stands still while the advert is up, so the count ends that much later.
+    flow->advance(adverts ? 12.0 : 6.0);
     EXPECT_EQ(data()->UserTotalKP(), 2 * score);
     EXPECT_EQ(game().TotalGameScore, 2 * score);
     EXPECT_EQ(results->TextScoreResultSurvival, QString::number(2 * score));

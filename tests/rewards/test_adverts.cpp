@@ -1,6 +1,7 @@
 // Rewarded and interstitial adverts on the house network, on the stepped loop.
 #include "core/eventmanager.h"
 #include "engine/base/log.h"
+#include "engine/device/device.h"
 #include "engine/time/gameloop.h"
 #include "rewardsfixture.h"
 
@@ -217,5 +218,41 @@ TEST_F(Adverts, SwitchedOffNothingLoadsAndInterstitialsReturnAtOnce)
     EXPECT_FALSE(ads->houseAdvert()->visible());
     EXPECT_FALSE(wheel->Button_CG_DoubleBonus->visible());
 }
+
+// The game stands still under a full-screen advert: its clock does not move and the back key does not reach
+// it; once the advert has gone both are back as they were.
+class AdvertCover : public Adverts, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AdvertCover, TheGameStandsStillUnderTheAdvertAndBackDoesNotReachIt)
+{
+    {
+        const bool rewarded = GetParam();
+        build(true);
+        settle(1.0);
+        GameLoop& loop = GameLoop::instance();
+        if (rewarded)
+            ads->ExecuteRewardAd(EnumAdRewards::RewardAdDoubleScore);
+        else
+            ads->ExecuteInterstitial(5, 1, GameTypeEnum::Survival);
+        ASSERT_TRUE(ads->houseAdvert()->visible());
+        const double gameTime = loop.time();
+        settle(1.0);
+        EXPECT_EQ(loop.time(), gameTime);
+        Device::instance().simulateBackKey();
+        loop.step(1);
+        EXPECT_FALSE(Device::instance().backKeyPressedThisFrame());
+        settle(houseSettings.ShowSeconds);
+        ASSERT_FALSE(ads->houseAdvert()->visible()) << "the advert counts in real time";
+        EXPECT_EQ(loop.timeScale(), 1.0);
+        const double after = loop.time();
+        settle(0.5);
+        EXPECT_GT(loop.time(), after);
+        Device::instance().simulateBackKey();
+        loop.step(1);
+        EXPECT_TRUE(Device::instance().backKeyPressedThisFrame());
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Kinds, AdvertCover, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Rewarded" : "Interstitial"; });
 
 } // namespace

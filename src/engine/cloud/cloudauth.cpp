@@ -383,9 +383,36 @@ void AuthClient::clearSession()
 {
     if (!m_sessionFile.isEmpty())
         Files::remove(m_sessionFile);
-    if (!m_secretKey.isEmpty())
+    if (!m_secretKey.isEmpty()) {
         internal::deleteSecret(secretPlace());
+        for (const QString& provider : kProvidersWithTokens)
+            internal::deleteSecret(providerTokenPlace(provider));
+    }
     m_savedToken.clear();
+}
+
+internal::SecretPlace AuthClient::providerTokenPlace(const QString& providerId) const
+{
+    return {m_secretKey + QStringLiteral(" provider:") + providerId, m_secretFile + QLatin1Char('-') + providerId};
+}
+
+void AuthClient::keepProviderToken(const QString& providerId, const QString& token)
+{
+    if (m_secretKey.isEmpty() || !kProvidersWithTokens.contains(providerId))
+        return;
+    if (token.isEmpty())
+        internal::deleteSecret(providerTokenPlace(providerId));
+    else
+        internal::writeSecret(providerTokenPlace(providerId), token);
+}
+
+void AuthClient::readProviderToken(const QString& providerId, QObject* context, std::function<void(const QString&)> done)
+{
+    if (m_secretKey.isEmpty() || !kProvidersWithTokens.contains(providerId)) {
+        QMetaObject::invokeMethod(context, [done = std::move(done)] { done(QString()); }, Qt::QueuedConnection);
+        return;
+    }
+    internal::readSecret(providerTokenPlace(providerId), context, std::move(done));
 }
 
 Task<AuthResult> AuthClient::refreshToken()

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 
 namespace orb {
@@ -105,6 +106,11 @@ public:
     void configure(const QUrl& baseUrl, const QString& apiKey, const QString& sessionFile);
     // Forgets the connection (not the stored session); the current user reads as none afterwards.
     void release();
+    // A sign-in provider's own access token ("facebook.com"), kept for the next run beside the session (in the
+    // keychain only; "" forgets it) and read back on the main thread ("" when none is kept). A sign-out
+    // forgets every provider's.
+    void keepProviderToken(const QString& providerId, const QString& token);
+    void readProviderToken(const QString& providerId, QObject* context, std::function<void(const QString& token)> done);
     bool isConfigured() const { return m_configured; }
 
     // Where the refresh token was last found or put (Unknown until the keychain first answered).
@@ -154,6 +160,9 @@ private:
     QString m_sessionFile;
     QString m_secretKey;       // the keychain entry of the refresh token
     QString m_secretFile;      // its private file while no keychain answers
+    // Where a provider's kept access token goes: beside the refresh token, in the same kind of place.
+    internal::SecretPlace providerTokenPlace(const QString& providerId) const;
+    inline static const QStringList kProvidersWithTokens{QStringLiteral("facebook.com")};
     QString m_savedToken;      // the token last handed to the keychain
     quint64 m_generation = 0;  // bumped when a pending keychain answer must be ignored
     std::optional<AuthUser> m_user;

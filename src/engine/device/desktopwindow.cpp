@@ -150,7 +150,16 @@ void DesktopWindow::updateFocus()
     if (focused == focused_)
         return;
     focused_ = focused;
-    GameLoop::instance().notifyFocus(focused);
+    // Away is also a pause, whose length the game measures: leaving loses the focus, then pauses; coming back
+    // resumes (the time away is known), then regains the focus.
+    GameLoop& loop = GameLoop::instance();
+    if (!focused) {
+        loop.notifyFocus(false);
+        loop.notifyPause(true);
+    } else {
+        loop.notifyPause(false);
+        loop.notifyFocus(true);
+    }
 }
 
 } // namespace orb

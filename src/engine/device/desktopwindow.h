@@ -2,7 +2,8 @@
 // The game's window on a desktop: resizable down to a minimum size, full screen on F11, and its size, place,
 // maximised and full-screen state kept in the preferences (data folder) from one run to the next; a kept
 // place that no screen shows any more falls back to the primary screen. The game is out of focus while the
-// window is minimised or hidden as well as while another program is active, so the clip and the clock stop.
+// window is minimised or hidden as well as while another program is active, so the clip and the clock stop;
+// that time away is a pause of the app too (the loop's pause notices), which the game measures.
 #include <QObject>
 #include <QRect>
 #include <QSize>

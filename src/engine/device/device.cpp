@@ -121,6 +121,8 @@ void Device::installBackKeyFilter(QWindow* window)
 
 void Device::simulateBackKey()
 {
+    if (m_backKeyCovered)
+        return; // something covers the game and has the key to itself
     followFrames();
     // A press between frames belongs to the frame that comes next.
     const qint64 frame = GameLoop::instance().frameCount();

@@ -33,6 +33,9 @@ public:
     bool backKeyPressedThisFrame() const;
     void installBackKeyFilter(QWindow* window);
     void simulateBackKey();                // as if the key went down now (tests)
+    // While a full-screen page covers the game (an advert), the back key does not reach the game.
+    void setBackKeyCovered(bool covered) { m_backKeyCovered = covered; }
+    bool backKeyCovered() const { return m_backKeyCovered; }
 
 private:
     Device() = default;
@@ -43,6 +46,7 @@ private:
     qint64 m_backFrame = -1;     // the frame in which the back key counts as pressed
     bool m_inFrame = false;      // between the game loop's update and lateUpdate
     bool m_followingFrames = false;
+    bool m_backKeyCovered = false;
 };
 
 } // namespace orb
