@@ -31,12 +31,7 @@ Item {
         }
         // A right-to-left strip starts at its right end: the first tab is the rightmost.
         readonly property bool mirrored: LayoutMirroring.enabled
-        function home() {
-            contentX = mirrored ? Math.max(0, contentWidth - width) : 0
-            for (const tab of tabRow.children)
-                if (tab.chosen)
-                    reveal(tab)
-        }
+        function home() { contentX = mirrored ? Math.max(0, contentWidth - width) : 0 }
         onContentWidthChanged: home()
         onMirroredChanged: home()
         Row {
