@@ -36,7 +36,7 @@ double seconds(const QString& text)
     return ok && s >= 0 && s <= kMaxScriptWait ? s : -1;
 }
 
-// visible|hidden|enabled|disabled|text~REGEX into the command; the reason when it is none of them.
+// visible|hidden|enabled|disabled|left|right|text~REGEX into the command; the reason when it is none of them.
 QString parseCondition(const QString& text, ScriptCommand& c)
 {
     if (text.startsWith(QLatin1String("text~"))) {
@@ -47,7 +47,7 @@ QString parseCondition(const QString& text, ScriptCommand& c)
         return {};
     }
     static const QStringList allowed{QStringLiteral("visible"), QStringLiteral("hidden"), QStringLiteral("enabled"),
-                                     QStringLiteral("disabled")};
+                                     QStringLiteral("disabled"), QStringLiteral("left"), QStringLiteral("right")};
     if (!allowed.contains(text))
         return QStringLiteral("the condition is one of ") + allowed.join(u'|') + QStringLiteral("|text~REGEX");
     c.condition = text;

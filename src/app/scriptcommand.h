@@ -16,7 +16,7 @@ struct ScriptCommand {
     QString line;       // as written, trimmed
     QString name;       // the objectName a command acts on
     QString argument;   // the key, the typed text, the file, the language code, right|wrong|timeout, out|in
-    QString condition;  // visible, hidden, enabled, disabled or text (until / expect)
+    QString condition;  // visible, hidden, enabled, disabled, left, right or text (until / expect)
     QRegularExpression pattern; // for text~REGEX
     double seconds = 0; // wait; until's limit
     double dx = 0, dy = 0;

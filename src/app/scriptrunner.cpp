@@ -326,6 +326,13 @@ bool ScriptRunner::holds(const ScriptCommand& c, QString* saw) const
         *saw = c.name + (enabled ? QStringLiteral(" enabled") : QStringLiteral(" disabled"));
         return enabled == (c.condition == QLatin1String("enabled"));
     }
+    if (c.condition == QLatin1String("left") || c.condition == QLatin1String("right")) {
+        // Which half of the window the item's centre is on: how a test sees a screen mirrored.
+        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const bool right = r.center().x() > window_->width() / 2.0;
+        *saw = c.name + QStringLiteral(" at x=%1 w=%2").arg(qRound(r.x())).arg(qRound(r.width()));
+        return right == (c.condition == QLatin1String("right"));
+    }
     const QString text = textOf(item);
     *saw = QStringLiteral("text ") + quoted(text.left(300));
     return c.pattern.match(text).hasMatch();

@@ -1,5 +1,6 @@
 // One challenge row: artist picture (grey while locked), name, genre, five level marks, and the lock, bonus
-// or completed badge; or the row that asks a guest to sign in. Names are plain text.
+// or completed badge; or the row that asks a guest to sign in. Names are plain text. The cells are anchored to
+// the row's left edge, so a right-to-left layout mirrors the row.
 import QtQuick
 import Orbitune.Pictures 1.0
 
@@ -44,7 +45,9 @@ Rectangle {
         anchors.fill: parent
         Rectangle {
             id: frame
-            x: 20; y: 20; width: 160; height: 160; radius: 20
+            objectName: row.objectName + "Picture"
+            anchors.left: parent.left; anchors.leftMargin: 20
+            y: 20; width: 160; height: 160; radius: 20
             color: "#2a0f5c"
             clip: true
             Loader {
@@ -58,7 +61,8 @@ Rectangle {
             Rectangle { anchors.fill: parent; color: "#808080"; opacity: row.vm && row.vm.locked ? 0.45 : 0 }
         }
         Column {
-            x: 210; y: 22
+            anchors.left: parent.left; anchors.leftMargin: 210
+            y: 22
             spacing: 6
             Text {
                 width: 560
@@ -70,12 +74,14 @@ Rectangle {
                 font.bold: row.vm && row.vm.nameBold
             }
             Text {
+                anchors.left: parent.left
                 text: row.vm ? (row.vm.rankVisible ? row.vm.rankText : row.vm.genreText) : ""
                 textFormat: Text.PlainText
                 color: row.vm && row.vm.rankVisible ? "#ffd34d" : "#d9ccff"
                 font.pixelSize: 34
             }
             Row {
+                anchors.left: parent.left
                 spacing: 10
                 Repeater {
                     model: 5

@@ -86,10 +86,17 @@ Item {
             anchors.left: parent.left; anchors.right: clockText.left; anchors.rightMargin: 24
             anchors.verticalCenter: parent.verticalCenter
             height: 28; radius: 14; color: "#33ffffff"
+            // Anchored to the track's start, so a right-to-left layout fills it from the right.
             Rectangle {
+                id: clockFill
+                objectName: "gameClockFill"
+                anchors.left: parent.left
                 width: parent.width * screen.vm.timerLine.fillAmount; height: parent.height; radius: 14
                 color: screen.vm.timerLine.fillAmount > 0.33 ? "#2ecc71" : "#e74c3c"
-                transform: Scale { xScale: screen.vm.timerLine.scaleX; yScale: screen.vm.timerLine.scaleY; origin.y: 14 }
+                transform: Scale {
+                    xScale: screen.vm.timerLine.scaleX; yScale: screen.vm.timerLine.scaleY; origin.y: 14
+                    origin.x: clockFill.LayoutMirroring.enabled ? clockFill.width : 0
+                }
             }
         }
         Text {

@@ -22,7 +22,7 @@ Item {
         objectName: "leaderboardTabStrip"
         x: 30; y: 350; width: 1020; height: 150
         clip: true
-        contentWidth: tabRow.width
+        contentWidth: tabRow.x + tabRow.width
         flickableDirection: Flickable.HorizontalFlick
         interactive: board.screen.tabsInteractable
         opacity: board.screen.tabsInteractable ? 1 : 0.6
@@ -30,8 +30,15 @@ Item {
         function reveal(tab) {
             contentX = Math.max(0, Math.min(Math.max(contentX, tab.x + tab.width - width), tab.x))
         }
+        // A right-to-left strip starts at its right end: the first tab is the rightmost.
+        readonly property bool mirrored: LayoutMirroring.enabled
+        function home() { contentX = mirrored ? Math.max(0, contentWidth - width) : 0 }
+        onContentWidthChanged: home()
+        onMirroredChanged: home()
         Row {
             id: tabRow
+            // A strip shorter than its place sits at the side it starts from.
+            x: tabs.mirrored ? Math.max(0, tabs.width - width) : 0
             spacing: 16
             Repeater {
                 model: board.screen.tabs
@@ -78,15 +85,15 @@ Item {
         }
     }
 
-    // Column headings.
+    // Column headings, anchored like the rows' cells so that both mirror together.
     Item {
         x: 30; y: 520; width: 1020; height: 56
-        Text { x: 20; width: 100; text: "#"; color: "#c9b8ff"; font.pixelSize: 34; font.bold: true; horizontalAlignment: Text.AlignHCenter }
-        Text { x: 330; text: qsTr("PLAYER"); color: "#c9b8ff"; font.pixelSize: 34; font.bold: true }
-        Text { x: 640; width: 110; text: qsTr("LEVEL"); color: "#c9b8ff"; font.pixelSize: 34; font.bold: true; horizontalAlignment: Text.AlignHCenter }
-        Text { x: 760; width: 150; text: qsTr("SCORE"); color: "#c9b8ff"; font.pixelSize: 34; font.bold: true; horizontalAlignment: Text.AlignRight }
+        Text { objectName: "leaderboardRankHead"; anchors.left: parent.left; anchors.leftMargin: 20; width: 100; text: "#"; color: "#c9b8ff"; font.pixelSize: 34; font.bold: true; horizontalAlignment: Text.AlignHCenter }
+        Text { anchors.left: parent.left; anchors.leftMargin: 330; text: qsTr("PLAYER"); color: "#c9b8ff"; font.pixelSize: 34; font.bold: true }
+        Text { anchors.left: parent.left; anchors.leftMargin: 640; width: 110; text: qsTr("LEVEL"); color: "#c9b8ff"; font.pixelSize: 34; font.bold: true; horizontalAlignment: Text.AlignHCenter }
+        Text { anchors.left: parent.left; anchors.leftMargin: 760; width: 150; text: qsTr("SCORE"); color: "#c9b8ff"; font.pixelSize: 34; font.bold: true; horizontalAlignment: Text.AlignRight }
         Text {
-            x: 920; width: 90; text: qsTr("RND"); color: "#c9b8ff"; font.pixelSize: 34; font.bold: true
+            anchors.left: parent.left; anchors.leftMargin: 920; width: 90; text: qsTr("RND"); color: "#c9b8ff"; font.pixelSize: 34; font.bold: true
             horizontalAlignment: Text.AlignHCenter
             visible: board.screen.roundTitleVisible
         }
@@ -107,6 +114,7 @@ Item {
                     required property var modelData
                     required property int index
                     row: modelData
+                    position: index
                     objectName: "leaderboardRow" + index
                     width: rowsColumn.width
                     height: board.screen.rowHeight

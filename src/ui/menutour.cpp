@@ -37,6 +37,8 @@ void addDialogTourStops(Tour& tour)
         tour.add(
             QStringLiteral("DialogPopUp-") + key,
             [key, type] {
+                // A notice waits while a form is open: the card is pictured over the screen alone.
+                ui()->OnClick_CloseAllActiveSubMenus();
                 ui()->InstantiateDialogPopUp(QCoreApplication::translate("Tour", "A <color=#ff3366>%1</color> message for the player").arg(key),
                                              type);
             },

@@ -48,6 +48,7 @@ UIController::UIController(QObject* parent)
       fortuneWheel_(new FortuneWheelAccess(this))
 {
     setObjectName(QStringLiteral("UIController"));
+    connect(this, &UIController::subMenusChanged, this, &UIController::showHeldDialog);
 }
 
 UIController::~UIController() { tweens::killTarget(tip_); }
@@ -368,8 +369,34 @@ void UIController::IsTopTwirlDecoration(bool value)
         Clock::Real);
 }
 
+bool UIController::formOpen() const
+{
+    // The sub-menus where a player types.
+    static const QStringList forms{QStringLiteral("EmailLoginPanel"), QStringLiteral("EmailSignUpPanel"),
+                                   QStringLiteral("PasswordRecoveryPanel"), QStringLiteral("ContactPanel"),
+                                   QStringLiteral("ProfileUpdateDataPanel")};
+    for (const SubMenuList& sub : currentActiveSubMenuUI)
+        if (!sub.closing && forms.contains(sub.SubMenuPanel->name()))
+            return true;
+    return false;
+}
+
+void UIController::showHeldDialog()
+{
+    if (!heldDialog_ || formOpen())
+        return;
+    const auto [text, type] = *std::exchange(heldDialog_, std::nullopt);
+    InstantiateDialogPopUp(text, type);
+}
+
 DialogPopup* UIController::InstantiateDialogPopUp(const QString& Text, EnumDialogMessageType MessageType)
 {
+    const bool notice = MessageType == EnumDialogMessageType::Reward || MessageType == EnumDialogMessageType::Notification
+                     || MessageType == EnumDialogMessageType::NotificationFacebook;
+    if (notice && formOpen()) {
+        heldDialog_ = {Text, MessageType};
+        return nullptr;
+    }
     auto* popup = new DialogPopup(&settings_.DialogSettingsTable, canvasHeight(), this);
     connect(popup, &DialogPopup::finished, this, [this](DialogPopup* p) {
         dialogs_.removeAll(p);

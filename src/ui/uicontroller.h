@@ -9,6 +9,8 @@
 #include <QPointF>
 #include <QSizeF>
 #include <QStringList>
+#include <optional>
+#include <utility>
 
 #include "engine/scene/component.h"
 #include "engine/time/scope.h"
@@ -196,8 +198,10 @@ public:
     FortuneWheelAccess* fortuneWheel() const { return fortuneWheel_; }
     QStringList backdrop() const;
 
-    // Dialog pop-ups.
+    // Dialog pop-ups. A notice that is no answer to what the player is doing (a reward, a notification) waits
+    // while a form the player fills in is open, so it never covers the form; it is then null.
     DialogPopup* InstantiateDialogPopUp(const QString& Text, EnumDialogMessageType MessageType);
+    bool formOpen() const;
     Q_INVOKABLE void showDialog(const QString& text, int messageType)
     {
         InstantiateDialogPopUp(text, EnumDialogMessageType(messageType));
@@ -249,6 +253,7 @@ private:
     };
     void slideOutSubMenu(int index);
     void updateTopBarResponse();
+    void showHeldDialog();
     Panel* addPanel(const QString& name);
 
     UIControllerSettings settings_;
@@ -260,6 +265,8 @@ private:
     Panel* arriving_ = nullptr; // the screen sliding in, until it is the current one
     QList<SubMenuList> currentActiveSubMenuUI;
     QList<DialogPopup*> dialogs_;
+    // The latest notice waiting for the open form to be left (one card shows at a time, a newer one ends the older).
+    std::optional<std::pair<QString, EnumDialogMessageType>> heldDialog_;
     GamePlayScreen* gamePlay_;
     QList<QObject*> genreToggleObjects() const;
     QList<ScreenItem*> genreToggles_;

@@ -21,6 +21,7 @@ Rectangle {
         Rectangle {
             width: 700; height: 30; radius: 15; color: "#33ffffff"
             Rectangle {
+                anchors.left: parent.left // fills from the right in a right-to-left layout
                 width: parent.width * (app.topBar ? app.topBar.loadingFill : 0); height: parent.height; radius: 15
                 color: "#ff5fd2"
             }

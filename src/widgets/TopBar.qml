@@ -51,7 +51,7 @@ Item {
             }
             ShapePath {
                 strokeColor: "#ff5fd2"; strokeWidth: 14; fillColor: "transparent"; capStyle: ShapePath.RoundCap
-                PathAngleArc { centerX: 65; centerY: 65; radiusX: 56; radiusY: 56; startAngle: -90; sweepAngle: 360 * Math.min(1, bar.vm.fillAmount) }
+                PathAngleArc { centerX: 65; centerY: 65; radiusX: 56; radiusY: 56; startAngle: -90; sweepAngle: (bar.LayoutMirroring.enabled ? -360 : 360) * Math.min(1, bar.vm.fillAmount) }
             }
         }
         Text { anchors.centerIn: parent; text: bar.vm.level; color: "white"; font.pixelSize: 56; font.bold: true }

@@ -75,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"until gameRound text~(", false, "regular expression"},
         LineCase{"expect mainPlay enabled", true, "", Kind::Expect, "mainPlay", "", "enabled"},
         LineCase{"expect resultTitle text~ROUND 1 COMPLETE", true, "", Kind::Expect, "resultTitle", "", "text"},
+        LineCase{"expect leaderboardBack right", true, "", Kind::Expect, "leaderboardBack", "", "right"},
+        LineCase{"until leaderboardTab0 left 5", true, "", Kind::Until, "leaderboardTab0", "", "left", 5},
         LineCase{"expect mainPlay shiny", false, "condition"}, LineCase{"expect mainPlay", false, "condition"},
         LineCase{"focus out", true, "", Kind::Focus, "", "out"}, LineCase{"focus away", false, "out or in"},
         LineCase{"answer right", true, "", Kind::Answer, "", "right"},
@@ -158,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "show settingsClose\ntap settingsClose\nuntil SettingsPanel hidden\nwait 1\nstate\n",
                 0, "state screen=MainMenuPanel round=0 lives=0 score=0 xp=0 level=1 spins="},
         RunCase{"show settingsClose\n", 0, "settingsClose visible=false enabled=true text=\"\" name=\"CLOSE\""},
-        RunCase{"show nothingNamedSo\n", 0, "nothingNamedSo missing"}),
+        RunCase{"show nothingNamedSo\n", 0, "nothingNamedSo missing"},
+        RunCase{"expect mainSettings left\nexpect mainSettings right\n", 4, "expect failed: expect mainSettings right (saw mainSettings at x="}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return "script" + std::to_string(info.index); });
 
 // Where `show NAME` put an item, in window pixels.

@@ -29,6 +29,7 @@ protected:
         reward.OffSet = 200;
         reward.DelayBeforeFade = 1.0f;
         s.DialogSettingsTable = {alert, reward};
+        s.SubMenus = {"EmailLoginPanel", "SettingsPanel"};
         ui = scene.addNode("Canvas")->add<UIController>();
         ui->configure(s);
         scene.startAll();
@@ -60,6 +61,32 @@ TEST_F(Dialogs, ANewCardEndsTheOlderOneAtOnce)
     ASSERT_EQ(ui->dialogs().size(), 1);
     EXPECT_NE(ui->dialogs().first(), first);
     EXPECT_EQ(ui->dialogs().first()->rawText(), "second");
+}
+
+// A form the player fills in is never covered: a notice waits until the form has slid away (the latest of
+// them), while the form's own answers and any card over other sub-menus show at once.
+TEST_F(Dialogs, ANoticeWaitsUntilTheOpenFormIsLeft)
+{
+    ui->SubMenuSlide(ui->panel("EmailLoginPanel"));
+    GameLoop::instance().advance(1.0);
+    EXPECT_EQ(ui->InstantiateDialogPopUp("ranked up", EnumDialogMessageType::Reward), nullptr);
+    EXPECT_EQ(ui->InstantiateDialogPopUp("ranked up again", EnumDialogMessageType::Reward), nullptr);
+    EXPECT_TRUE(ui->dialogs().isEmpty());
+    ASSERT_NE(ui->InstantiateDialogPopUp("wrong password", EnumDialogMessageType::Alert), nullptr);
+    GameLoop::instance().advance(5.0);
+    EXPECT_TRUE(ui->dialogs().isEmpty());
+
+    ui->OnClick_CloseCurrentActiveSub();
+    EXPECT_TRUE(ui->dialogs().isEmpty()); // still sliding out over the screen
+    GameLoop::instance().advance(1.0);
+    ASSERT_EQ(ui->dialogs().size(), 1);
+    EXPECT_EQ(ui->dialogs().first()->rawText(), "ranked up again");
+    GameLoop::instance().advance(5.0);
+    EXPECT_TRUE(ui->dialogs().isEmpty());
+
+    ui->SubMenuSlide(ui->panel("SettingsPanel"));
+    GameLoop::instance().advance(1.0);
+    EXPECT_NE(ui->InstantiateDialogPopUp("ranked up", EnumDialogMessageType::Reward), nullptr);
 }
 
 TEST_F(Dialogs, PlacedFromTheTopOrBottomEdgeByOffset)
