@@ -26,6 +26,7 @@ Item {
             x: (slider.LayoutMirroring.enabled ? 1 - slider.value : slider.value) * track.width - width / 2
         }
         MouseArea {
+            objectName: slider.objectName + "Tap"
             anchors.fill: parent; anchors.margins: -30
             function report(mx) {
                 const f = Math.max(0, Math.min(1, (mx - 30) / track.width));

@@ -18,5 +18,5 @@ Rectangle {
         elide: Text.ElideRight; textFormat: Text.StyledText
         text: button.answer.text; color: button.answer.textColor; font.pixelSize: 44; font.bold: true
     }
-    MouseArea { anchors.fill: parent; enabled: button.answer.clickable; onClicked: button.clicked() }
+    MouseArea { objectName: button.objectName + "Tap"; anchors.fill: parent; enabled: button.answer.clickable; onClicked: button.clicked() }
 }

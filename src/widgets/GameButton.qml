@@ -31,5 +31,5 @@ Rectangle {
         minimumPixelSize: Math.round(button.fontSize * 0.6)
         elide: Text.ElideRight
     }
-    MouseArea { id: area; anchors.fill: parent; onClicked: button.clicked() }
+    MouseArea { id: area; objectName: button.objectName + "Tap"; anchors.fill: parent; onClicked: button.clicked() }
 }

@@ -19,5 +19,5 @@ Rectangle {
         width: 54; height: 54; radius: 27; color: "#ff5fd2"
         Text { anchors.centerIn: parent; text: button.item.text; color: "white"; font.pixelSize: 32; font.bold: true }
     }
-    MouseArea { anchors.fill: parent; enabled: button.item.clickable; onClicked: button.clicked() }
+    MouseArea { objectName: button.objectName + "Tap"; anchors.fill: parent; enabled: button.item.clickable; onClicked: button.clicked() }
 }

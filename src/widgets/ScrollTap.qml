@@ -6,6 +6,8 @@ import Orbitune.Widgets 1.0
 
 MouseArea {
     id: area
+    // Named after the row or tab it presses, unless the row names it itself.
+    objectName: parent && parent.objectName ? parent.objectName + "Tap" : ""
     signal tapped()
     ButtonScroll { id: rule; onClicked: area.tapped() }
     onPressed: mouse => rule.pressed(Qt.point(mouse.x, mouse.y))

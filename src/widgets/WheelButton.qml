@@ -53,6 +53,7 @@ Item {
         Text { anchors.centerIn: parent; text: "\u25B6"; color: "#2a0f5c"; font.pixelSize: 36; font.bold: true }
     }
     MouseArea {
+        objectName: root.objectName + "Tap"
         anchors.fill: parent
         enabled: root.bridge && root.bridge.usable
         onClicked: root.access.OnClick_ShowRewardAdForFortuneWheel(root.bridge)

@@ -256,7 +256,26 @@ struct HighScoreCase {
     int topScore;
 };
 
-class HighScores : public Rules, public ::testing::WithParamInterface<HighScoreCase> {};
+// The device's high-score list as stored before a case (best first), and its scores afterwards.
+class StoredHighScores : public Rules {
+protected:
+    void store(const QList<HighScoreRow>& rows)
+    {
+        if (rows.isEmpty())
+            return;
+        data->setJsonHighScores(QString::fromUtf8(toJsonText(rows)));
+        data->setTopScore(rows.first().Score);
+    }
+    QList<int> storedScores() const
+    {
+        QList<int> out;
+        for (const HighScoreRow& r : scores->GetStoredHighScores())
+            out.append(r.Score);
+        return out;
+    }
+};
+
+class HighScores : public StoredHighScores, public ::testing::WithParamInterface<HighScoreCase> {};
 
 TEST_P(HighScores, InsertKeepsTheBestFirstAndAtMostFive)
 {
@@ -264,15 +283,9 @@ TEST_P(HighScores, InsertKeepsTheBestFirstAndAtMostFive)
     QList<HighScoreRow> stored;
     for (int s : c.stored)
         stored.append(HighScoreRow{"rock", 1, s});
-    if (!stored.isEmpty()) {
-        data->setJsonHighScores(QString::fromUtf8(toJsonText(stored)));
-        data->setTopScore(c.stored.first());
-    }
+    store(stored);
     scores->SaveNewScoreIntoDataController(2, c.added, GameGenreEnum::hip_hop);
-    QList<int> after;
-    for (const HighScoreRow& r : scores->GetStoredHighScores())
-        after.append(r.Score);
-    EXPECT_EQ(after, c.after);
+    EXPECT_EQ(storedScores(), c.after);
     EXPECT_EQ(data->TopScore(), c.topScore);
 }
 
@@ -296,7 +309,7 @@ struct RaisedScoreCase {
     int topScore;
 };
 
-class RaisedScores : public Rules, public ::testing::WithParamInterface<RaisedScoreCase> {};
+class RaisedScores : public StoredHighScores, public ::testing::WithParamInterface<RaisedScoreCase> {};
 
 TEST_P(RaisedScores, TheGamesEntryTakesItsNewTotal)
 {
@@ -304,15 +317,9 @@ TEST_P(RaisedScores, TheGamesEntryTakesItsNewTotal)
     QList<HighScoreRow> stored;
     for (int s : c.stored)
         stored.append(HighScoreRow{s == c.oldScore ? "hip-hop" : "rock", s == c.oldScore ? 2 : 1, s});
-    if (!stored.isEmpty()) {
-        data->setJsonHighScores(QString::fromUtf8(toJsonText(stored)));
-        data->setTopScore(c.stored.first());
-    }
+    store(stored);
     scores->RaiseSavedScore(2, c.oldScore, c.newScore, GameGenreEnum::hip_hop);
-    QList<int> after;
-    for (const HighScoreRow& r : scores->GetStoredHighScores())
-        after.append(r.Score);
-    EXPECT_EQ(after, c.after);
+    EXPECT_EQ(storedScores(), c.after);
     EXPECT_EQ(data->TopScore(), c.topScore);
 }
 
