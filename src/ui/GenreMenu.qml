@@ -69,14 +69,14 @@ Item {
     GameButton {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 1640
-        label: qsTr("PLAY")
+        label: menu.ui.genreForDuel ? qsTr("DUEL") : qsTr("PLAY")
         objectName: "genrePlay"
         accent: "#ff5fd2"
         opacity: menu.ui.playButton.opacity
         scale: menu.ui.playButton.scale
         enabled: menu.ui.playButton.clickable
-        onClicked: menu.ui.OnClick_ShowGamePlayPanel(0)
+        onClicked: menu.ui.OnClick_GenrePlay()
     }
     // Below the top bar, whose level ring holds the same corner.
-    BackButton { objectName: "genreBack"; onClicked: menu.ui.ShowMainMenu() }
+    BackButton { objectName: "genreBack"; onClicked: menu.ui.OnClick_GenreBack() }
 }
