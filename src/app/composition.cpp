@@ -380,7 +380,23 @@ void buildGame(Scene& scene, AppModel* model)
             ui->fortuneWheel()->CheckAndSetBonusTimer();
     });
 
-    wireDuels(scene.addNode(QStringLiteral("Duels"))->add<DuelsScreen>(), ui, game, model);
+    auto* duels = scene.addNode(QStringLiteral("Duels"))->add<DuelsScreen>();
+    wireDuels(duels, ui, game, model);
+    if (duels && push) {
+        QObject::connect(push, &PushMessagesModel::messageArrived, duels,
+                         [duels](const CloudMessage& m) { duels->onMessage(m.title, m.data); });
+        QObject::connect(duels, &DuelsScreen::notice, ui,
+                         [ui](const QString& text) { ui->InstantiateDialogPopUp(text, EnumDialogMessageType::Notification); });
+    }
+    if (duels && profile) {
+        // The profile card shows the player's duel record and challenges him.
+        QObject::connect(profile, &UIUserProfile::filled, duels, &DuelsScreen::readRecord);
+        QObject::connect(duels, &DuelsScreen::recordRead, profile, &UIUserProfile::setDuelRecord);
+        QObject::connect(profile, &UIUserProfile::challengeAsked, duels, [ui, duels](const QString& uid) {
+            ui->OnClick_CloseAllActiveSubMenus();
+            duels->challenge(uid);
+        });
+    }
 
     model->setMainScene(ui, game, top, pool->displaySurface(), dial, results, highScores, wheel);
     model->setChallenges(challenges, challengeScreens);

@@ -5,6 +5,7 @@
 #include "accounts/authmodel.h"
 #include "engine/base/ids.h"
 #include "engine/base/log.h"
+#include "engine/base/richtext.h"
 
 namespace orb {
 
@@ -14,7 +15,7 @@ QString otherName(const Duel& duel, const QString& uid)
     const DuelSeat& theirs = duel.theirs(uid);
     if (!theirs.name.isEmpty())
         return theirs.name;
-    return DuelsScreen::tr("a player with the code %1").arg(duel.code);
+    return DuelsScreen::tr("anyone with the code %1").arg(duel.code);
 }
 } // namespace
 
@@ -24,7 +25,8 @@ void DuelRow::set(const Duel& d, const QString& me)
 {
     duel = d;
     uid = me;
-    title = DuelsScreen::tr("%1 · %2 %3–%4").arg(otherName(d, me), d.genre.toUpper()).arg(d.firstYear).arg(d.lastYear);
+    const QString other = d.theirs(me).name.isEmpty() ? DuelsScreen::tr("CODE %1").arg(d.code) : d.theirs(me).name;
+    title = DuelsScreen::tr("%1 · %2 %3–%4").arg(other, d.genre.toUpper()).arg(d.firstYear).arg(d.lastYear);
     const DuelSeat& mine = d.mine(me);
     const DuelSeat& theirs = d.theirs(me);
     if (d.state == QLatin1String("expired")) {
@@ -41,7 +43,7 @@ void DuelRow::set(const Duel& d, const QString& me)
         status = mine.answered > 0 ? DuelsScreen::tr("YOUR TURN %1/10").arg(mine.answered) : DuelsScreen::tr("YOUR TURN");
     } else {
         kind = QStringLiteral("waiting");
-        status = DuelsScreen::tr("Waiting for %1 %2/10").arg(otherName(d, me)).arg(theirs.answered);
+        status = DuelsScreen::tr("Waiting for %1 %2/%3").arg(otherName(d, me)).arg(theirs.answered).arg(10);
     }
     emit changed();
 }
@@ -158,6 +160,8 @@ void DuelsScreen::fill(const QList<Duel>& duels)
 
 void DuelsScreen::showSample(const QList<Duel>& duels, const QString& me)
 {
+    visit_.end(); // no reply of the service's replaces the sample
+    streams_.clear();
     qDeleteAll(rows_);
     rows_.clear();
     for (const Duel& d : duels) {
@@ -292,6 +296,34 @@ void DuelsScreen::onReply(const DuelReply& reply, bool playIt)
         play(*duel);
     else
         showResult(duel->id);
+}
+
+void DuelsScreen::onMessage(const QString& title, const QList<QPair<QString, QString>>& data)
+{
+    const bool aDuel = std::any_of(data.begin(), data.end(), [](const auto& kv) {
+        return kv.first == QLatin1String("duel") || kv.first == QLatin1String("duelId");
+    }) || title.endsWith(QLatin1String(" challenged you"));
+    if (!aDuel)
+        return;
+    if (!title.isEmpty())
+        emit notice(escapeText(title.left(120)));
+    refresh();
+}
+
+void DuelsScreen::readRecord(const QString& player)
+{
+    if (uid().isEmpty() || !checkId(IdKind::UserId, player))
+        return; // a guest's request would only be refused
+    if (AuthModel* auth = AuthModel::Instance(); auth && auth->playerScope().isOpen())
+        record_.begin(auth->playerScope());
+    else
+        record_.begin();
+    record_.then(DuelClient::record(player), [this, player](const DuelReply& reply) {
+        if (!reply.ok())
+            return;
+        const auto count = [&reply](const char* key) { return std::max(0, reply.body.value(QLatin1String(key)).toInt()); };
+        emit recordRead(player, tr("Duels: %1 won · %2 lost · %3 drawn").arg(count("won")).arg(count("lost")).arg(count("drawn")));
+    });
 }
 
 void DuelsScreen::play(const Duel& duel)

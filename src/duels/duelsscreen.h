@@ -67,6 +67,10 @@ public:
     // A duel by its id or its code: its round is played when it is the player's turn, else its result shown.
     void openDuel(const QString& idOrCode);
     void rematch(const QString& duelId);
+    // A push message: a challenge is told (its text is the message's, shown as data) and the list read again.
+    void onMessage(const QString& title, const QList<QPair<QString, QString>>& data);
+    // A player's duel record (for a profile card): recordRead follows once the service has answered.
+    void readRecord(const QString& uid);
     // Sample rows (the tour).
     void showSample(const QList<Duel>& duels, const QString& uid);
 
@@ -85,6 +89,9 @@ signals:
     void duelReady(const orb::Duel& duel);
     // The result is filled (the autoplayer prints it).
     void resultReady(const orb::Duel& duel);
+    void recordRead(const QString& uid, const QString& text);
+    // A notice for the player, already escaped for styled text.
+    void notice(const QString& styledText);
 
 private:
     QList<QObject*> rowObjects() const { return {rows_.begin(), rows_.end()}; }
@@ -108,6 +115,7 @@ private:
     bool loading_ = false, busy_ = false;
     Scope action_; // the player's current request (make, join, open, result), within his sign-in
     Scope visit_;  // the panel showing (its list and streams), within his sign-in
+    Scope record_; // the last record asked for
 };
 
 } // namespace orb

@@ -97,7 +97,7 @@ TEST(DuelRows, SayWhoseTurnItIsAndHowItEnded)
         {"the opponent waits for the challenger", duelJson("waiting", seat(kAnn, "Ann", 3, QJsonValue()), seat(kBob, "Bob", 0, 0)),
          kBob, "waiting", "Waiting for Ann 3/10", false},
         {"an open seat", duelJson("open", seat(kAnn, "Ann", 10, 17), seat({}, {}, 0, QJsonValue())),
-         kAnn, "waiting", "Waiting for a player with the code QWERTY 0/10", false},
+         kAnn, "waiting", "Waiting for anyone with the code QWERTY 0/10", false},
         {"the opponent's turn", duelJson("open", seat(kAnn, "Ann", 10, 17), seat(kBob, "Bob", 0, 0)),
          kBob, "turn", "YOUR TURN", true},
         {"won", duelJson("finished", seat(kAnn, "Ann", 10, 17), seat(kBob, "Bob", 10, 12), kAnn), kAnn, "won", "YOU WON 17–12", false},
