@@ -90,10 +90,7 @@ Item {
         vm: root.ui.panel("DuelResultPanel")
         Loader { anchors.fill: parent; active: !!app.duels; sourceComponent: DuelResultPanel { ui: root.ui; duels: app.duels } }
     }
-    PanelHost {
-        vm: root.ui.panel("DuelCodePanel")
-        Loader { anchors.fill: parent; active: !!app.duels; sourceComponent: DuelCodePanel { ui: root.ui; duels: app.duels } }
-    }
+    PanelHost { vm: root.ui.panel("DuelCodePanel"); DuelCodePanel { anchors.fill: parent; ui: root.ui; duels: app.duels } }
     PanelHost { vm: root.ui.panel("QuitGamePanel"); QuitPrompt { anchors.fill: parent; ui: root.ui } }
     PanelHost {
         vm: root.ui.panel("SettingsPanel")

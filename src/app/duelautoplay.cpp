@@ -22,6 +22,10 @@ DuelAutoplay::DuelAutoplay(const DuelAutoplayOptions& options, UIController* ui,
         fail(QStringLiteral("the duel stopped: ") + QString(reason).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
     });
     connect(duels_, &DuelsScreen::failed, this, [this](const QString& text) { fail(text); });
+    connect(duels_, &DuelsScreen::stateChanged, this, [this] {
+        if (!duels_->codeError().isEmpty())
+            fail(QStringLiteral("the code was refused: ") + duels_->codeError());
+    });
     connect(duels_, &DuelsScreen::duelReady, this, [this](const Duel& duel) {
         lastProgress_ = GameLoop::instance().realTime();
         duelId_ = duel.id;

@@ -18,12 +18,12 @@ AccountCard {
     Text {
         objectName: "duelCodeError"
         width: 760; wrapMode: Text.Wrap; color: "#ff8fa3"; font.pixelSize: 36
-        text: panel.duels.codeError; textFormat: Text.PlainText
+        text: panel.duels ? panel.duels.codeError : ""; textFormat: Text.PlainText
         visible: text !== ""
     }
     GameButton {
         label: qsTr("PLAY"); width: 760; objectName: "duelCodePlay"
-        enabled: !panel.duels.busy
+        enabled: panel.duels ? !panel.duels.busy : false
         onClicked: panel.duels.OnClick_JoinCode(field.text)
     }
 }

@@ -52,6 +52,7 @@ public:
     QList<DuelRow*> rowList() const { return rows_; }
     DuelResult* result() const { return result_; }
     DuelRound* round() const { return round_; }
+    QString codeError() const { return codeError_; }
 
     Q_INVOKABLE void OnClick_NewDuel();
     Q_INVOKABLE void OnClick_EnterCode();
