@@ -282,19 +282,23 @@ std::shared_ptr<const RsaKey> IdTokenVerifier::keyFor(const std::string &kid) {
         }
         return known->second;
     }
-    // An unknown key id: perhaps the keys were rotated. Ask again, but not for every forged token.
-    if (!haveFetchedUnknown_ || now - lastUnknownFetch_ >= settings_.refetchInterval) {
-        haveFetchedUnknown_ = true;
-        lastUnknownFetch_ = now;
-        fetchWanted_ = true;
-        wake_.notify_all();
-    }
-    if (!fetchWanted_ && !fetching_) return nullptr;
-    // The fetch that counts is one that starts after this request came (or the one running now).
-    const std::uint64_t before = fetches_ + (fetchWanted_ && fetching_ ? 1 : 0);
-    fetched_.wait_for(lock, settings_.fetchWait, [&] { return stopping_ || fetches_ > before; });
-    known = keys_.find(kid);
-    return known == keys_.end() ? nullptr : known->second;
+    // Waits (within one bound in all) for the fetch under way or asked for to finish.
+    const auto deadline = now + settings_.fetchWait;
+    auto awaitFetch = [&] {
+        const std::uint64_t target = fetches_ + 1;
+        fetched_.wait_until(lock, deadline, [&] { return stopping_ || fetches_ >= target; });
+        known = keys_.find(kid);
+        return known == keys_.end() ? nullptr : known->second;
+    };
+    if (fetching_ || fetchWanted_)
+        if (auto key = awaitFetch()) return key;
+    // Still unknown: perhaps the keys were rotated. Ask again, but not for every forged token.
+    if (haveFetchedUnknown_ && now - lastUnknownFetch_ < settings_.refetchInterval) return nullptr;
+    haveFetchedUnknown_ = true;
+    lastUnknownFetch_ = now;
+    fetchWanted_ = true;
+    wake_.notify_all();
+    return awaitFetch();
 }
 
 TokenCheck IdTokenVerifier::verify(std::string_view authorization) {
