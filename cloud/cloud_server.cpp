@@ -145,7 +145,7 @@ CloudServer::CloudServer(const std::string& dataDir, ServerOptions options)
       m_store(m_folder.databaseFile()),
       m_rules(options.rules),
       m_hub(m_rules, options.streams),
-      m_signer(m_folder.secretKey("token-signing.key"), options.tokenLifetime),
+      m_signer(m_folder.rsaKey("id-token-signing.pem"), options.project, options.tokenLifetime),
       m_verifier(m_folder.secretKey("provider-signing.key")),
       m_standins(m_store, m_folder, m_verifier),
       m_accounts(m_store, m_folder, m_signer, m_standins.verifier, &m_hub, options.accounts),
@@ -270,6 +270,13 @@ void CloudServer::routes()
         on("POST", host + R"(/v1/accounts:(\w+))", m_options.maxAccountBody, true, &CloudServer::accountsOp);
     for (const std::string host : {"", R"(/securetoken\.googleapis\.com)"})
         on("POST", host + "/v1/token", m_options.maxAccountBody, true, &CloudServer::refreshToken);
+    // The id tokens' public keys, for any service that checks them; the same text for everyone, made once.
+    m_http->route({.method = "GET",
+                   .pattern = R"(/service_accounts/v1/jwk/securetoken@system\.gserviceaccount\.com)",
+                   .bodyLimit = 0,
+                   .handle = [this](Request&) {
+                       return jsonReply(200, m_signer.keySet()).header("Cache-Control", "public, max-age=3600");
+                   }});
     // Analytics, crash reports, push registrations.
     on("POST", "/v1/analytics/events", m_options.maxAccountBody, false, &CloudServer::analytics, inboxHead);
     on("POST", "/v1/crash/reports", m_options.maxAccountBody, false, &CloudServer::crashReport, inboxHead);

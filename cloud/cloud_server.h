@@ -46,6 +46,7 @@ struct ServerOptions {
     size_t readBytesPerAddress = 64 << 20;    // memory the reads of one client address may hold at once
     size_t readBytes = 384 << 20;             // memory all reads may hold at once
     int inboxPerClient = 1000;                // analytics, crash and push posts per client address and hour
+    std::string project = "orbitune-local";  // the hosted project the id tokens name (the game's ProjectID)
     std::chrono::seconds tokenLifetime{3600};
     std::chrono::seconds keepAlive{30};
     unsigned threads = 64;                    // event loops (handlers wait for the database on them)

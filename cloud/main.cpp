@@ -6,7 +6,7 @@
 //                  [--reset-mails-per-address N] [--reset-mails-per-client N] [--max-read LEAVES]
 //                  [--inbox-per-client N] [--sign-ups-per-address N] [--read-bytes-per-address BYTES]
 //                  [--read-bytes BYTES] [--password-work-per-address N] [--evictions-per-address N]
-//                  [--artists BANK.json] [--auto-approve]
+//                  [--artists BANK.json] [--project ID] [--auto-approve]
 //   orbitune-cloud set PATH JSON --data DIR
 //   orbitune-cloud get PATH --data DIR
 //   orbitune-cloud users --data DIR
@@ -27,6 +27,8 @@
 #include "social_standin.h"
 #include "tree_store.h"
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <iostream>
 #include <map>
@@ -47,7 +49,7 @@ int usage()
                  "                      [--reset-mails-per-address N] [--reset-mails-per-client N] [--max-read LEAVES]\n"
                  "                      [--inbox-per-client N] [--sign-ups-per-address N] [--read-bytes-per-address BYTES]\n"
                  "                      [--read-bytes BYTES] [--password-work-per-address N] [--evictions-per-address N]\n"
-                 "                      [--artists BANK.json] [--auto-approve]\n"
+                 "                      [--artists BANK.json] [--project ID] [--auto-approve]\n"
                  "       orbitune-cloud set PATH JSON --data DIR\n"
                  "       orbitune-cloud get PATH --data DIR\n"
                  "       orbitune-cloud users --data DIR\n"
@@ -103,6 +105,15 @@ int serve(const std::map<std::string, std::string>& opts)
     setting("--sign-ups-per-address", options.accounts.signUpsPerClient, 1);
     setting("--password-work-per-address", options.accounts.hashStepsPerClient, 1);
     setting("--evictions-per-address", options.rules.evictionsPerHour, 1);
+    if (opts.count("--project")) {
+        const std::string& id = opts.at("--project");
+        // A project id as the hosted service makes them: it is part of the tokens' issuer address.
+        if (id.empty() || id.size() > 64 ||
+            !std::all_of(id.begin(), id.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)) ||
+                                                                   std::isdigit(static_cast<unsigned char>(c)) || c == '-'; }))
+            throw std::invalid_argument("bad --project: 1 to 64 of a-z 0-9 -");
+        options.project = id;
+    }
     if (opts.count("--token-lifetime"))
         options.tokenLifetime = std::chrono::seconds(number(opts.at("--token-lifetime"), "--token-lifetime"));
     if (opts.count("--keep-alive"))

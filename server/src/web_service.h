@@ -4,12 +4,14 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "credentials.h"
+#include "duel_service.h"
 #include "store.h"
 
 namespace orbitune::web {
@@ -38,6 +40,11 @@ struct ServiceConfig {
     // What all kept mails, and all kept reports, may hold; the oldest go first beyond it.
     std::int64_t feedbackCapBytes = 64LL * 1024 * 1024;
     std::int64_t reportCapBytes = 64LL * 1024 * 1024;
+    // Duels: the auth service's key set and project; without both the duel routes answer 503.
+    std::string idTokenKeys, idTokenProject;
+    DuelLimits duelLimits;
+    // The service's clock, ms since the epoch (duels measure answers and tokens expire by it).
+    std::function<std::int64_t()> nowMs;
 };
 
 inline constexpr std::size_t kMaxBodyBytes = 64 * 1024;
