@@ -328,6 +328,19 @@ void DuelsScreen::readRecord(const QString& player)
 
 void DuelsScreen::play(const Duel& duel)
 {
+    // A challenged player takes his seat by its code first, so that the duel shows his name.
+    if (!duel.isChallenger(uid()) && duel.opponent.name.isEmpty() && duelcheck::isCode(duel.code)) {
+        beginAction();
+        setBusy(true);
+        action_.then(DuelClient::join(duel.code, playerName()), [this, duel](const DuelReply& reply) {
+            setBusy(false);
+            const std::optional<Duel> joined = reply.ok() ? Duel::fromJson(reply.body) : std::nullopt;
+            if (!joined || joined->opponent.name.isEmpty())
+                return emit failed(reply.ok() ? DuelReply().failureText() : reply.failureText());
+            play(*joined);
+        });
+        return;
+    }
     round_->begin(duel, uid());
     emit roundAsked(round_);
 }

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <cstdio>
 
 #include "../accounts/cloudserver.h"
 
@@ -182,6 +183,8 @@ TEST_F(DuelEndToEnd, TwoPlayersJoinedByCodeSeeTheSameResultTheServiceJudged)
     EXPECT_EQ(field(annResult, "them"), field(bobResult, "me"));
     EXPECT_EQ(field(annResult, "winner"), field(bobResult, "winner"));
     EXPECT_TRUE(annAgain.filter(QRegularExpression("^Q n=")).isEmpty()) << "a finished duel plays no question again";
+
+    std::printf("%s\n%s\n%s\n", annFirst.toUtf8().constData(), bobResult.toUtf8().constData(), annResult.toUtf8().constData());
 
     // What the service holds is what the players were told, answer by answer.
     const QJsonObject held = duelAsSeenBy("bob", id);
