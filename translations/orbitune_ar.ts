@@ -1051,6 +1051,13 @@
     </message>
 </context>
 <context>
+    <name>orb::DuelRound</name>
+    <message>
+        <source>Which tune is this?</source>
+        <translation>ما هذا اللحن؟</translation>
+    </message>
+</context>
+<context>
     <name>orb::DuelsScreen</name>
     <message>
         <source>%1 · %2 %3–%4</source>

@@ -1047,6 +1047,13 @@
     </message>
 </context>
 <context>
+    <name>orb::DuelRound</name>
+    <message>
+        <source>Which tune is this?</source>
+        <translation>¿Qué melodía es esta?</translation>
+    </message>
+</context>
+<context>
     <name>orb::DuelsScreen</name>
     <message>
         <source>%1 · %2 %3–%4</source>

@@ -16,11 +16,13 @@
 #include <cstdio>
 
 #include "../accounts/cloudserver.h"
+#include "duelweb.h"
 
 namespace {
 
-const QString kProject = QStringLiteral("orbitune-local");
-const QString kCredentials = QStringLiteral("tester:secret-for-tests");
+using duelstest::DuelWeb;
+using duelstest::kCredentials;
+using duelstest::request;
 
 QString field(const QString& line, const QString& key)
 {
@@ -42,62 +44,6 @@ int pointsOf(const QStringList& lines)
         if (l.startsWith("Q n="))
             sum += field(l, "points").toInt();
     return sum;
-}
-
-// The web service with duels checked against the stand-in's published keys.
-class DuelWeb {
-public:
-    explicit DuelWeb(const QString& cloudUrl)
-    {
-        QFile cred(m_dir.filePath("credentials"));
-        if (!cred.open(QIODevice::WriteOnly))
-            return;
-        cred.write(kCredentials.toUtf8() + '\n');
-        cred.close();
-        m_process.setProgram(ORBITUNE_WEB_BIN);
-        m_process.setArguments({"--listen", "127.0.0.1:0", "--data", m_dir.filePath("data"), "--demo-source",
-                                ORBITUNE_DEMOCLIPS_DIR, "--credentials-file", cred.fileName(), "--id-token-keys",
-                                cloudUrl + "/service_accounts/v1/jwk/securetoken@system.gserviceaccount.com",
-                                "--id-token-project", kProject});
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        if (!m_process.waitForStarted(10000))
-            return;
-        while (!m_process.canReadLine() && m_process.state() == QProcess::Running)
-            if (!m_process.waitForReadyRead(60000))
-                break;
-        const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-        if (line.startsWith("listening on "))
-            url = line.mid(13);
-    }
-    ~DuelWeb()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(3000);
-    }
-    QString url;
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-};
-
-// One blocking request; the JSON object answered (empty on failure).
-QJsonObject request(const QByteArray& verb, const QUrl& url, const QByteArray& body, const QByteArray& bearer = {})
-{
-    QNetworkAccessManager net;
-    QNetworkRequest r(url);
-    r.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    if (!bearer.isEmpty())
-        r.setRawHeader("Authorization", "Bearer " + bearer);
-    QNetworkReply* reply = net.sendCustomRequest(r, verb, body);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(15000, &loop, &QEventLoop::quit);
-    loop.exec();
-    const QJsonObject o = QJsonDocument::fromJson(reply->readAll()).object();
-    reply->deleteLater();
-    return o;
 }
 
 class DuelEndToEnd : public ::testing::Test {
@@ -145,11 +91,8 @@ protected:
     // The duel as the service holds it, read with the player's own ID token.
     QJsonObject duelAsSeenBy(const QString& player, const QString& id)
     {
-        const QJsonObject in = request("POST", QUrl(cloud.url() + "/v1/accounts:signInWithPassword"),
-                                       QJsonDocument(QJsonObject{{"email", player + "@example.com"}, {"password", "s3cret-pass"},
-                                                                 {"returnSecureToken", true}})
-                                           .toJson());
-        return request("GET", QUrl(web->url + "/api/duels/" + id), {}, in.value("idToken").toString().toLatin1());
+        return request("GET", QUrl(web->url + "/api/duels/" + id), {},
+                       duelstest::idToken(cloud.url(), player + "@example.com", "s3cret-pass"));
     }
 
     accountstest::CloudServer cloud;
