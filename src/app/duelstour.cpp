@@ -1,5 +1,6 @@
-// The duels' stops of the screen tour: the panel with a row in each state, the code dialog, and a finished
-// duel's result, filled with sample duels (the tour player is one of the two players).
+// The duels' stops of the screen tour: the panel with a row in each state, the code dialog, a duel's question
+// on the gameplay screen and a finished duel's result, filled with sample duels (the tour player is one of the
+// two players; the question is a survival question of the configured web service, played as a duel's).
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -7,6 +8,9 @@
 #include "core/tour.h"
 #include "duels/duelsscreen.h"
 #include "engine/scene/scene.h"
+#include "gameplay/gamecontroller.h"
+#include "gameplay/roundsource.h"
+#include "services/apiquestioncontroller.h"
 #include "ui/uicontroller.h"
 
 namespace orb {
@@ -42,6 +46,36 @@ Duel sample(int index, const QString& state, const QString& other, int mine, int
     return Duel::fromJson(o).value_or(Duel());
 }
 
+// A duel's round for the picture: one question of the question service, handed out as a duel's (without its
+// answer); the round ends at its first answer.
+class SampleDuelRound : public RoundSource {
+public:
+    Task<std::optional<RoundQuestion>> nextQuestion() override
+    {
+        TaskSource<std::optional<RoundQuestion>> source;
+        APIQuestionController* api = SceneManager::instance().findObjectOfType<APIQuestionController>();
+        api->routines().start(api->GetQuestionsFromAPI(
+            1, QStringLiteral("rock"), 1960, 2030, QStringLiteral("beginner"), ApiTypeEnum::genre, false,
+            [source](std::optional<QList<QuizQuestion>> list) mutable {
+                if (!list || list->isEmpty())
+                    return source.complete(std::nullopt);
+                QuizQuestion q = list->first();
+                q.CorrectAnswer = 0;
+                q.CorrectAnswerTitle.clear();
+                source.complete(RoundQuestion{q, 1, 10, 15});
+            }));
+        return source.task();
+    }
+    Task<std::optional<RoundJudgement>> judge(int) override
+    {
+        TaskSource<std::optional<RoundJudgement>> source;
+        source.complete(RoundJudgement{false, 0, 0, 0, true});
+        return source.task();
+    }
+    void roundOver(bool) override {}
+    QString failure() const override { return {}; }
+};
+
 } // namespace
 
 void addDuelsTourStops(Tour& tour)
@@ -55,8 +89,18 @@ void addDuelsTourStops(Tour& tour)
                             me());
     });
     tour.add(QStringLiteral("DuelCodePanel"), [] { duels()->OnClick_EnterCode(); });
+    tour.add(
+        QStringLiteral("DuelQuestion"),
+        [] {
+            static SampleDuelRound round;
+            ui()->OnClick_CloseAllActiveSubMenus();
+            ui()->SlideMenus(ui()->panel(QStringLiteral("GamePlayPanel")));
+            SceneManager::instance().findObjectOfType<GameController>()->PlayRemoteRound(&round);
+        },
+        [] { return SceneManager::instance().findObjectOfType<GameController>()->isTimerActive(); }, 1.0);
     tour.add(QStringLiteral("DuelResultPanel"), [] {
         ui()->OnClick_CloseAllActiveSubMenus();
+        SceneManager::instance().findObjectOfType<GameController>()->ClearGameIfInterruptedWhilePlaying();
         duels()->result()->fill(sample(4, "finished", "Dana", 10, 10, "me"), me());
         ui()->SlideMenus(ui()->panel(QStringLiteral("DuelResultPanel")));
     });

@@ -87,7 +87,7 @@ TEST_P(Tour, PicturesEveryPanelAndDialogWithoutAQmlWarning)
           "FortuneWheelPanel", "FortuneWheelReward", "HouseAdvert", "SettingsPanel", "ContactPanel", "RankUsPanel",
           "FingerHints", "FloatingScorePopUp", "UpdateNotification", "UpdateNotification-Critical", "MainMenuPanel-DailyBonus",
           "ChallengesPanel", "ChallengesPanel-Locked", "ChallengesPanel-Completed", "ArtistChallengePreGamePanel",
-          "DuelsPanel", "DuelCodePanel", "DuelResultPanel"})
+          "DuelsPanel", "DuelCodePanel", "DuelQuestion", "DuelResultPanel"})
         EXPECT_TRUE(names.contains(expected)) << expected << " missing from:\n" << printed;
 }
 
