@@ -41,6 +41,9 @@ Task<std::optional<RoundQuestion>> DuelRound::nextQuestion()
     q.n = o.value(QLatin1String("n")).toInt();
     q.of = o.value(QLatin1String("of")).toInt();
     q.seconds = std::clamp(o.value(QLatin1String("seconds")).toInt(), 1, 120);
+    // A question asked again (the game came back to it) has only what is left of its time.
+    if (const int left = o.value(QLatin1String("remainingMs")).toInt(); left > 0)
+        q.seconds = std::clamp((left + 999) / 1000, 1, q.seconds);
     const std::optional<QString> clip = checkId(IdKind::VideoId, o.value(QLatin1String("YouTubeVideoID")).toString());
     const QJsonArray answers = o.value(QLatin1String("Answers")).toArray();
     if (q.n != n || q.of < n || q.of > 10 || !clip || answers.size() != 4) {
