@@ -337,7 +337,8 @@ void CloudServer::routes()
                        try {
                            const std::string_view header = req.header("Authorization");
                            m_services.authorizeSend(header.rfind("Bearer ", 0) == 0 ? std::string(header.substr(7))
-                                                                                    : std::string());
+                                                                                    : std::string(),
+                                                   req.remoteAddress());
                            return std::nullopt;
                        } catch (const ApiError& e) {
                            return apiErrorReply(e.status(), e.what());

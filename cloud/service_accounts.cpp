@@ -55,7 +55,8 @@ ServiceAccounts::ServiceAccounts(TreeStore& store, std::string project, Limits l
       m_project(std::move(project)),
       m_grantsPerAddress(limits.grantsPerAddress, std::chrono::hours(1)),
       m_grantsPerAccount(limits.grantsPerAccount, std::chrono::hours(1)),
-      m_sendsPerAccount(limits.sendsPerAccount, std::chrono::minutes(1))
+      m_sendsPerAccount(limits.sendsPerAccount, std::chrono::minutes(1)),
+      m_sendsPerAddress(limits.sendsPerAddress, std::chrono::minutes(1))
 {
     createTables(m_store);
 }
@@ -152,8 +153,10 @@ Json ServiceAccounts::grant(const std::string& assertion, const std::string& add
     return {{"access_token", token}, {"expires_in", kTokenSeconds}, {"token_type", "Bearer"}};
 }
 
-std::string ServiceAccounts::authorizeSend(const std::string& accessToken)
+std::string ServiceAccounts::authorizeSend(const std::string& accessToken, const std::string& address)
 {
+    if (!m_sendsPerAddress.take(address))
+        throw ApiError(429, "Too many requests from this address.");
     std::string email;
     if (!accessToken.empty() && accessToken.size() <= 128) {
         m_store.read([&](TreeView& v) {

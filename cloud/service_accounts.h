@@ -23,6 +23,7 @@ public:
         int grantsPerAddress = 60;   // assertions traded per client address and hour
         int grantsPerAccount = 30;   // access tokens issued per service account and hour
         int sendsPerAccount = 600;   // messages sent per service account and minute
+        int sendsPerAddress = 1200;  // send requests (valid or not) per client address and minute
     };
     ServiceAccounts(TreeStore& store, std::string project, Limits limits);   // creates the tables when missing
 
@@ -39,16 +40,16 @@ public:
 
     // POST /token: the JWT-bearer grant. Throws ApiError (400 with the reason, 429 over the limits).
     Json grant(const std::string& assertion, const std::string& address);
-    // The service account a bearer access token belongs to, after counting one send against its limit.
-    // Throws ApiError 401 for an unknown or expired token, 429 over the limit.
-    std::string authorizeSend(const std::string& accessToken);
+    // The service account a bearer access token belongs to, after counting one send against the limits of
+    // the address and of the account. Throws ApiError 401 for an unknown or expired token, 429 over a limit.
+    std::string authorizeSend(const std::string& accessToken, const std::string& address);
 
     const std::string& project() const { return m_project; }
 
 private:
     TreeStore& m_store;
     std::string m_project;
-    RateLimiter m_grantsPerAddress, m_grantsPerAccount, m_sendsPerAccount;
+    RateLimiter m_grantsPerAddress, m_grantsPerAccount, m_sendsPerAccount, m_sendsPerAddress;
 };
 
 } // namespace cloud

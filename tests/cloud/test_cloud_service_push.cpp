@@ -220,4 +220,23 @@ TEST_F(CloudPushService, SendsNeedAServiceTokenAndAPlayersTopicWithinTheBound)
     EXPECT_EQ(got.data["title"], "t");
 }
 
+TEST_F(CloudPushService, TokenRequestsAndSendsAreBounded)
+{
+    const Json account = makeServiceAccount();
+    const std::string token = accessToken(account);   // the address's first token request of the hour
+    for (int i = 2; i <= 60; ++i)
+        ASSERT_EQ(trade("not-a-jwt").status, 400) << i;
+    const auto key = cloud::RsaKey::fromPem(account["private_key"].get<std::string>());
+    const Reply over = trade(cloud::Jwt::signRs256(key, claimsFor(account, std::time(nullptr))));
+    EXPECT_EQ(over.status, 429) << over.raw;
+    EXPECT_EQ(over.body["error"], "rate_limit_exceeded");
+
+    const Json message = {{"topic", "user-nobody"}, {"notification", {{"title", "t"}}}};
+    for (int i = 1; i <= 600; ++i)
+        ASSERT_EQ(send(token, message)->status, 200) << i;
+    auto r = send(token, message);
+    EXPECT_EQ(r->status, 429);
+    EXPECT_EQ(Json::parse(r->body)["error"]["status"], "RESOURCE_EXHAUSTED");
+}
+
 } // namespace
