@@ -144,12 +144,12 @@ Json PushCenter::message(const std::string& title, const std::string& body, cons
     if (!dataJson.empty()) {
         const Json data = Json::parse(dataJson, nullptr, false);
         if (data.is_discarded() || !data.is_object())
-            throw std::invalid_argument("--data-json must be a JSON object of texts");
+            throw std::invalid_argument("the data must be a JSON object of texts");
         if (data.size() > kMaxDataPairs)
-            throw std::invalid_argument("--data-json holds more than " + std::to_string(kMaxDataPairs) + " pairs");
+            throw std::invalid_argument("the data holds more than " + std::to_string(kMaxDataPairs) + " pairs");
         for (auto it = data.begin(); it != data.end(); ++it)
             if (!it.value().is_string())
-                throw std::invalid_argument("--data-json value of \"" + it.key() + "\" is not a text");
+                throw std::invalid_argument("the data's value of \"" + it.key() + "\" is not a text");
         message["data"] = data;
     }
     // Invalid UTF-8 would not survive the trip as JSON text; dump() throws on it.
