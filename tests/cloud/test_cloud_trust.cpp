@@ -643,22 +643,32 @@ TEST_F(CloudTrust, TopNodeSizesAreWhatTheStoreHolds)
     EXPECT_EQ(client->get("UpdateNotification").status, 200);
     ASSERT_EQ(client->del("Tournaments/Big", kAdmin).status, 200);
     EXPECT_EQ(client->get("Tournaments").status, 200);
+    ASSERT_EQ(client->put("Tournaments/Big", {{"p0", std::string(400000, 'b')}}, kAdmin).status, 200);
 
     server->terminate();
-    cloud::TreeStore store(data + "/cloud.db");
-    store.read([](cloud::TreeView& v) {
-        std::map<std::string, std::pair<int64_t, int64_t>> kept, counted;
-        for (auto st = v.sql().prepare("SELECT node, leaves, bytes FROM top_size WHERE leaves <> 0"); st.step();)
-            kept[st.text(0)] = {st.integer(1), st.integer(2)};
-        for (auto st = v.sql().prepare(
-                 "SELECT substr(path, 1, instr(substr(path, 2) || char(31), char(31))) AS top, count(*),"
-                 " sum(length(CAST(path AS BLOB)) + length(CAST(value AS BLOB))) FROM node GROUP BY top");
-             st.step();)
-            counted[st.text(0)] = {st.integer(1), st.integer(2)};
-        EXPECT_EQ(kept, counted);
-        EXPECT_TRUE(kept.count("\x1fTournaments"));
-        EXPECT_TRUE(kept.count("\x1fusers"));
-    });
+    {
+        cloud::TreeStore store(data + "/cloud.db");
+        store.read([](cloud::TreeView& v) {
+            std::map<std::string, std::pair<int64_t, int64_t>> kept, counted;
+            for (auto st = v.sql().prepare("SELECT node, leaves, bytes FROM top_size WHERE leaves <> 0"); st.step();)
+                kept[st.text(0)] = {st.integer(1), st.integer(2)};
+            for (auto st = v.sql().prepare(
+                     "SELECT substr(path, 1, instr(substr(path, 2) || char(31), char(31))) AS top, count(*),"
+                     " sum(length(CAST(path AS BLOB)) + length(CAST(value AS BLOB))) FROM node GROUP BY top");
+                 st.step();)
+                counted[st.text(0)] = {st.integer(1), st.integer(2)};
+            EXPECT_EQ(kept, counted);
+            EXPECT_TRUE(kept.count("\x1fTournaments"));
+            EXPECT_TRUE(kept.count("\x1fusers"));
+        });
+        // As a folder of an older build, without the totals: they are counted at the next start.
+        store.write([](cloud::TreeWriter& w) {
+            w.sql().exec("DELETE FROM top_size; DELETE FROM meta WHERE name = 'top_sizes'");
+        });
+    }
+    start({"--read-bytes-per-address", std::to_string(1 << 20)});
+    EXPECT_EQ(client->get("Tournaments").status, 400);
+    EXPECT_EQ(client->get("UpdateNotification").status, 200);
 }
 
 } // namespace
