@@ -220,6 +220,19 @@ void PushCenter::watch()
     }
 }
 
+int PushCenter::deliver(const std::string& uid, const std::string& message)
+{
+    int n = 0;
+    std::lock_guard lk(m_mutex);
+    for (const Open& o : m_open) {
+        if ((!uid.empty() && o.listener->viewer().uid != uid) || o.listener->ended())
+            continue;
+        o.listener->push({"message", message});
+        ++n;
+    }
+    return n;
+}
+
 void PushCenter::deliverQueued()
 {
     struct Queued {
@@ -238,19 +251,8 @@ void PushCenter::deliverQueued()
     if (queued.empty())
         return;
     std::vector<std::pair<int64_t, int>> reached;
-    for (const Queued& q : queued) {
-        int n = 0;
-        std::lock_guard lk(m_mutex);
-        for (const Open& o : m_open) {
-            if (!q.uid.empty() && o.listener->viewer().uid != q.uid)
-                continue;
-            if (o.listener->ended())
-                continue;
-            o.listener->push({"message", q.message});
-            ++n;
-        }
-        reached.emplace_back(q.id, n);
-    }
+    for (const Queued& q : queued)
+        reached.emplace_back(q.id, deliver(q.uid, q.message));
     m_store.write([&](TreeWriter& w) {
         for (const auto& [id, n] : reached)
             w.sql().prepare("UPDATE push_outbox SET taken_ms = ?1, reached = ?2 WHERE id = ?3")
