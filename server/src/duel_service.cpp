@@ -13,6 +13,7 @@
 
 #include "client_address.h"
 #include "duels.h"
+#include "push_sender.h"
 #include "rate_limit.h"
 #include "replies.h"
 #include "selection.h"
@@ -250,11 +251,12 @@ private:
 }  // namespace
 
 struct DuelService::Impl {
-    Impl(Store &s, QuestionCache &q, std::unique_ptr<IdTokenVerifier> v, std::function<std::int64_t()> clock,
-         std::function<std::string(const Request &)> client, DuelLimits l)
+    Impl(Store &s, QuestionCache &q, std::unique_ptr<IdTokenVerifier> v, std::unique_ptr<PushSender> p,
+         std::function<std::int64_t()> clock, std::function<std::string(const Request &)> client, DuelLimits l)
         : store(s),
           questions(q),
           verifier(std::move(v)),
+          push(std::move(p)),
           nowMs(std::move(clock)),
           clientKey(std::move(client)),
           limits(l),
@@ -270,6 +272,7 @@ struct DuelService::Impl {
     Store &store;
     QuestionCache &questions;
     std::unique_ptr<IdTokenVerifier> verifier;
+    std::unique_ptr<PushSender> push;
     std::function<std::int64_t()> nowMs;
     std::function<std::string(const Request &)> clientKey;
     DuelLimits limits;
@@ -375,7 +378,15 @@ struct DuelService::Impl {
         for (int attempt = 0; attempt < 8; ++attempt) {
             d.id = duels::newDuelId();
             d.code = duels::newCode();
-            if (store.addDuel(d)) return jsonReply(201, duels::view(d, d.challenger.uid, d.createdAt));
+            if (store.addDuel(d)) {
+                // A named opponent hears of it on his games.
+                if (push && !d.opponent.uid.empty())
+                    push->send({d.opponent.uid,
+                                d.challenger.name + " challenged you",
+                                d.genre + ", " + std::to_string(d.firstYear) + "-" + std::to_string(d.lastYear),
+                                {{"duel", d.id}, {"code", d.code}}});
+                return jsonReply(201, duels::view(d, d.challenger.uid, d.createdAt));
+            }
         }
         throw std::runtime_error("no free duel code found");
     }
@@ -524,9 +535,10 @@ struct DuelService::Impl {
 };
 
 DuelService::DuelService(Store &store, QuestionCache &questions, std::unique_ptr<IdTokenVerifier> verifier,
-                         std::function<std::int64_t()> nowMs, std::function<std::string(const Request &)> clientKey,
-                         DuelLimits limits)
-    : impl_(std::make_unique<Impl>(store, questions, std::move(verifier), std::move(nowMs), std::move(clientKey), limits)) {}
+                         std::unique_ptr<PushSender> push, std::function<std::int64_t()> nowMs,
+                         std::function<std::string(const Request &)> clientKey, DuelLimits limits)
+    : impl_(std::make_unique<Impl>(store, questions, std::move(verifier), std::move(push), std::move(nowMs),
+                                   std::move(clientKey), limits)) {}
 
 DuelService::~DuelService() = default;
 

@@ -48,7 +48,7 @@ std::int64_t wallMs() {
 
 }  // namespace
 
-DuelWorld::DuelWorld(DuelLimits limits, std::vector<std::string> cloudArgs) {
+DuelWorld::DuelWorld(DuelLimits limits, std::vector<std::string> cloudArgs, bool push) {
     cloud_ = std::make_unique<cloudtest::CloudProcess>(cloudDir_.path() + "/cloud", cloudArgs);
     data_ = dir_.path() / "data";
     std::filesystem::create_directories(data_);
@@ -62,6 +62,13 @@ DuelWorld::DuelWorld(DuelLimits limits, std::vector<std::string> cloudArgs) {
     config.idTokenKeys = keysUrl();
     config.idTokenProject = "orbitune-local";
     config.duelLimits = limits;
+    if (push) {
+        config.pushServiceAccount = dir_.path() / "push-service-account.json";
+        int code = -1;
+        const std::string out = cloudtest::runCommand(
+            {"service-account", "--data", cloudDir_.path() + "/cloud", "--out", config.pushServiceAccount.string()}, &code);
+        if (code != 0) throw std::runtime_error("no service account: " + out);
+    }
     config.nowMs = [this] { return wallMs() + offsetMs_.load(); };
     service_ = std::make_unique<WebService>(config, *store_);
     port_ = service_->bind("127.0.0.1", 0);

@@ -23,8 +23,9 @@ struct Player {
 
 class DuelWorld {
 public:
-    // cloudArgs go to orbitune-cloud (its token lifetime, say).
-    explicit DuelWorld(DuelLimits limits = {}, std::vector<std::string> cloudArgs = {});
+    // cloudArgs go to orbitune-cloud (its token lifetime, say). With `push` the service sends push
+    // messages through the cloud as a service account the cloud made.
+    explicit DuelWorld(DuelLimits limits = {}, std::vector<std::string> cloudArgs = {}, bool push = false);
     ~DuelWorld();
     DuelWorld(const DuelWorld &) = delete;
 
