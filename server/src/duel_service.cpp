@@ -30,11 +30,8 @@ constexpr std::size_t kMaxDuelBody = 4 * 1024;
 constexpr int kListed = 50;
 constexpr std::chrono::seconds kHour{3600};
 
-// Thrown while reading a request; becomes its status and message.
-struct Refused {
-    int status;
-    std::string message;
-};
+// Thrown while handling a request; becomes its status and message.
+using Refused = duels::Refusal;
 
 json bodyOf(const Request &req) {
     json body = json::parse(req.body(), nullptr, false);
@@ -478,7 +475,7 @@ struct DuelService::Impl {
             seat = duels::seatOf(d, uid);
             if (!seat) return false;
             const bool settledNow = duels::settle(d, now);
-            if (auto r = step(d, *seat)) return refusal = Refused{r->status, r->message}, settledNow;
+            if (auto r = step(d, *seat)) return refusal = std::move(*r), settledNow;
             return true;
         })
                                                 : std::nullopt;
