@@ -16,31 +16,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int kRockClips = 12;
-
-std::string rockId(int i) { return "duelRock" + std::to_string(i); }
-
-// Twelve rock clips of one question each (enough for a duel), and three pop ones (too few).
-std::filesystem::path writeDuelBank(const std::filesystem::path &dir) {
-    json clips = json::array();
-    auto add = [&](const std::string &id, const std::string &genre, int year, int right, int difficulty) {
-        clips.push_back({{"youtube_id", id},
-                         {"title", "Clip " + id},
-                         {"genre", genre},
-                         {"year", year},
-                         {"questions",
-                          {{{"title", "Which tune is " + id + "?"},
-                            {"answers", {id + " one", id + " two", id + " three", id + " four"}},
-                            {"correct_answer", right},
-                            {"difficulty", difficulty}}}}});
-    };
-    for (int i = 1; i <= kRockClips; ++i) add(rockId(i), "rock", 1960 + 5 * i, i % 4 + 1, i % 3 + 1);
-    for (int i = 1; i <= 3; ++i) add("duelPop" + std::to_string(i), "pop", 2000, 1, 1);
-    const auto file = dir / "duel-bank.json";
-    std::ofstream(file) << json{{"clips", clips}}.dump();
-    return file;
-}
-
 std::int64_t wallMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -109,11 +84,6 @@ Reply DuelWorld::call(const std::string &method, const std::string &path, const 
     Reply r;
     if (res) r = {res->status, res->body, res->headers};
     return r;
-}
-
-int DuelWorld::rightAnswer(const std::string &youtubeId) {
-    if (!youtubeId.starts_with("duelRock")) throw std::runtime_error("not a rock clip of the duel bank: " + youtubeId);
-    return std::stoi(youtubeId.substr(8)) % 4 + 1;
 }
 
 std::string DuelWorld::storedDuel(const std::string &id) const {

@@ -51,7 +51,7 @@ json play(DuelWorld &w, const Player &p, const json &duel, int n, const Step &st
     EXPECT_EQ(question["of"], 10);
     EXPECT_EQ(question["seconds"], 15);
     EXPECT_EQ(question["Answers"].size(), 4u);
-    const int right = DuelWorld::rightAnswer(question["YouTubeVideoID"]);
+    const int right = duelRightAnswer(question["YouTubeVideoID"]);
     const int answer = step.answer >= 0 ? step.answer : step.right ? right : right % 4 + 1;
     w.advance(step.ms);
     const Reply a = w.as(p, "POST", duelPath(duel, "/answers/" + std::to_string(n)), {{"answer", answer}});
@@ -262,7 +262,7 @@ TEST(ServerDuels, TimeRunsOnTheServiceClock) {
     EXPECT_LE(again["remainingMs"].get<int>(), 10'000);
     EXPECT_GT(again["remainingMs"].get<int>(), 9'000);
     w.advance(1'000);
-    const int right = DuelWorld::rightAnswer(again["YouTubeVideoID"]);
+    const int right = duelRightAnswer(again["YouTubeVideoID"]);
     const json judged = parsed(w.as(ann, "POST", duelPath(duel, "/answers/2"), {{"answer", right}}));
     EXPECT_EQ(judged["points"], expectedPoints(6'000));
     EXPECT_GE(judged["ms"].get<int>(), 6'000);
