@@ -442,6 +442,25 @@ TEST(ServerDuels, StreamShowsTheOtherPlayersProgressLive) {
     EXPECT_EQ(stranger.status(), 404);
 }
 
+TEST(ServerDuels, StreamTellsOfExpiryAndEnds) {
+    DuelLimits limits;
+    limits.keepAlive = std::chrono::milliseconds(100);
+    DuelWorld w(limits, {"--token-lifetime", "400000"});
+    const Player ann = w.signUp("Ann");
+    const json duel = newDuel(w, ann);
+    cloudtest::EventStream stream(w.port(), duelPath(duel, "/stream"), "", "", {{"Authorization", "Bearer " + ann.token}});
+    using Event = cloudtest::EventStream::Event;
+    ASSERT_TRUE(stream.waitFor([](const Event &e) { return e.name == "duel"; }, std::chrono::seconds(10)));
+    // Idle streams get a comment line now and then (an event without a name here).
+    ASSERT_TRUE(stream.waitFor([](const Event &e) { return e.name.empty(); }, std::chrono::seconds(10)));
+    w.advance(72LL * 3600 * 1000);
+    Event expired;
+    ASSERT_TRUE(stream.waitFor([](const Event &e) { return e.name == "duel"; }, std::chrono::seconds(10), &expired));
+    EXPECT_EQ(expired.data["state"], "expired");
+    for (int i = 0; i < 100 && !stream.ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(stream.ended());
+}
+
 TEST(ServerDuels, ANamedOpponentIsToldOnHisGames) {
     DuelWorld w({}, {}, true);
     const Player ann = w.signUp("Ann"), bob = w.signUp("Bob");
