@@ -11,7 +11,6 @@
 #include <variant>
 #include <vector>
 
-#include "client_address.h"
 #include "duels.h"
 #include "push_sender.h"
 #include "rate_limit.h"
