@@ -13,6 +13,7 @@ namespace {
 
 constexpr size_t kMaxAssertion = 8192;
 constexpr int64_t kSkewSeconds = 60;
+constexpr size_t kMostAccounts = 50;
 const char* const kBadSignature = "invalid_grant: Invalid JWT Signature.";
 
 void createTables(TreeStore& store)
@@ -97,6 +98,10 @@ Json ServiceAccounts::create(TreeStore& store, const std::string& project, const
         w.sql().prepare("INSERT INTO service_account(client_email, key_id, public_key, token_uri, created_ms)"
                         " VALUES(?1, ?2, ?3, ?4, ?5)")
             .bind(1, email).bind(2, key.keyId()).bind(3, key.publicPem()).bind(4, tokenUri).bind(5, nowMillis()).run();
+        // A folder that gets an account at every start (./dev run) keeps only the newest ones.
+        w.sql().prepare("DELETE FROM service_account WHERE client_email NOT IN (SELECT client_email FROM"
+                        " service_account ORDER BY created_ms DESC, rowid DESC LIMIT ?1)")
+            .bind(1, int64_t(kMostAccounts)).run();
     });
     return {{"type", "service_account"}, {"project_id", project},   {"private_key_id", key.keyId()},
             {"private_key", key.privatePem()}, {"client_email", email}, {"client_id", key.keyId().substr(0, 20)},
@@ -160,7 +165,9 @@ std::string ServiceAccounts::authorizeSend(const std::string& accessToken, const
     std::string email;
     if (!accessToken.empty() && accessToken.size() <= 128) {
         m_store.read([&](TreeView& v) {
-            auto st = v.sql().prepare("SELECT client_email FROM service_token WHERE digest = ?1 AND expires_s > ?2");
+            // An account that is gone takes its tokens with it.
+            auto st = v.sql().prepare("SELECT t.client_email FROM service_token t JOIN service_account a"
+                                      " ON a.client_email = t.client_email WHERE t.digest = ?1 AND t.expires_s > ?2");
             st.bind(1, digestHex(accessToken)).bind(2, nowSeconds());
             if (st.step())
                 email = st.text(0);
