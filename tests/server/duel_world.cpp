@@ -1,9 +1,5 @@
 #include "duel_world.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <chrono>
 #include <fstream>
 #include <stdexcept>
@@ -70,13 +66,7 @@ Reply DuelWorld::call(const std::string &method, const std::string &path, const 
                       const json &body, const std::string &from) const {
     httplib::Client cli("127.0.0.1", port_);
     cli.set_read_timeout(10, 0);
-    // Any loopback address is this machine: binding to one makes the server see that client.
-    cli.set_socket_options([from](int sock) {
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        inet_pton(AF_INET, from.c_str(), &local.sin_addr);
-        bind(sock, reinterpret_cast<sockaddr *>(&local), sizeof local);
-    });
+    bindClientTo(cli, from);
     httplib::Headers headers;
     if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
     const std::string text = body.is_null() ? std::string() : body.dump();
