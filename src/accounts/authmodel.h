@@ -10,12 +10,12 @@
 #include <QString>
 #include <optional>
 
-#include "accounts/accountrecords.h"
+#include "core/accountrecords.h"
 #include "engine/scene/component.h"
 #include "engine/cloud/cloudauth.h"
 #include "engine/time/scope.h"
 #include "engine/time/task.h"
-#include "ui/uienums.h"
+#include "core/uienums.h"
 
 namespace orb {
 

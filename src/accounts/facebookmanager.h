@@ -8,7 +8,7 @@
 #include <optional>
 #include <QString>
 
-#include "accounts/accountrecords.h"
+#include "core/accountrecords.h"
 #include "engine/scene/component.h"
 #include "engine/time/task.h"
 

@@ -25,7 +25,7 @@
 #include "challenges/uiartistchallengemanager.h"
 #include "core/datacontroller.h"
 #include "gameplay/gamecontroller.h"
-#include "gameplay/gamemodel.h"
+#include "core/gamemodel.h"
 #include "gameplay/powerupscontroller.h"
 #include "progression/highscoremanager.h"
 #include "leaderboards/dailytournamentmanager.h"

@@ -11,7 +11,7 @@
 #include <QUrl>
 #include <functional>
 
-#include "accounts/accountrecords.h"
+#include "core/accountrecords.h"
 #include "engine/scene/component.h"
 #include "leaderboards/leaderboardrow.h"
 #include "leaderboards/leaderboardscreen.h"

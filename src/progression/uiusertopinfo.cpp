@@ -13,7 +13,7 @@
 #include "engine/base/ids.h"
 #include "engine/base/log.h"
 #include "engine/time/tween.h"
-#include "progression/experience.h"
+#include "core/experience.h"
 #include "ui/uicontroller.h"
 
 namespace orb {

@@ -14,7 +14,7 @@
 #include "engine/base/ids.h"
 #include "engine/base/log.h"
 #include "engine/time/tween.h"
-#include "progression/experience.h"
+#include "core/experience.h"
 #include "progression/highscoremanager.h"
 #include "progression/uiusertopinfo.h"
 #include "results/uireportcontroller.h"

@@ -11,7 +11,7 @@
 #include "engine/scene/scene.h"
 #include "engine/time/gameloop.h"
 #include "engine/time/tween.h"
-#include "progression/experience.h"
+#include "core/experience.h"
 #include "progression/highscoremanager.h"
 #include "progression/uiusertopinfo.h"
 #include "results/uireportcontroller.h"
