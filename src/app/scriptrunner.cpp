@@ -8,7 +8,7 @@
 #include <QQuickWindow>
 #include <cmath>
 
-#include "accounts/autoplaysignin.h"
+#include "app/autoplaysignin.h"
 #include "app/appmodel.h"
 #include "core/datacontroller.h"
 #include "engine/base/files.h"

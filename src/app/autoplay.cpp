@@ -1,9 +1,9 @@
-#include "gameplay/autoplay.h"
+#include "app/autoplay.h"
 
 #include <QPointer>
 
 #include "accounts/authmodel.h"
-#include "accounts/autoplaysignin.h"
+#include "app/autoplaysignin.h"
 
 #include <QDir>
 
@@ -13,7 +13,7 @@
 #include "core/datacontroller.h"
 #include "engine/base/ids.h"
 #include "engine/scene/scene.h"
-#include "gameplay/chaos.h"
+#include "app/chaos.h"
 #include "gameplay/gamecontroller.h"
 #include "core/gamemodel.h"
 #include "engine/base/files.h"
