@@ -4,7 +4,7 @@
 
 #include "accounts/databasemodel.h"
 #include "accounts/facebookmanager.h"
-#include "accounts/uiloginmanager.h"
+#include "accountscreens/uiloginmanager.h"
 #include "core/datacontroller.h"
 #include "engine/scene/scene.h"
 #include "gameplay/gamecontroller.h"

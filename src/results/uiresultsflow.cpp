@@ -1,6 +1,6 @@
 #include "results/uiresultsflow.h"
 
-#include "accounts/uiloginmanager.h"
+#include "accountscreens/uiloginmanager.h"
 #include "accounts/analyticsmodel.h"
 #include "accounts/authmodel.h"
 #include "accounts/databasemodel.h"

@@ -10,7 +10,7 @@
 #include <QRandomGenerator>
 #include <QString>
 
-#include "accounts/uiloginmanager.h"
+#include "accountscreens/uiloginmanager.h"
 #include "engine/scene/component.h"
 #include "engine/time/scope.h"
 #include "core/gamemodel.h"

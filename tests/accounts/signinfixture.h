@@ -6,9 +6,9 @@
 
 #include "accounts/facebookmanager.h"
 #include "accounts/signinwithapple.h"
-#include "accounts/uiavatarmanager.h"
-#include "accounts/uiloginmanager.h"
-#include "accounts/uiprofilepanelcontroller.h"
+#include "accountscreens/uiavatarmanager.h"
+#include "accountscreens/uiloginmanager.h"
+#include "accountscreens/uiprofilepanelcontroller.h"
 #include "cloudfixture.h"
 #include "progression/uiusertopinfo.h"
 #include "ui/uicontroller.h"

@@ -6,7 +6,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
-#include "accounts/uiloginmanager.h"
+#include "accountscreens/uiloginmanager.h"
 #include "../accounts/cloudserver.h"
 #include "../common/holdproxy.h"
 #include "../gameplay/gameflow.h"

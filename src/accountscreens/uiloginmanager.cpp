@@ -1,10 +1,10 @@
-#include "accounts/uiloginmanager.h"
+#include "accountscreens/uiloginmanager.h"
 
 #include "accounts/authmodel.h"
 #include "accounts/facebookmanager.h"
 #include "accounts/signinwithapple.h"
-#include "accounts/uiavatarmanager.h"
-#include "accounts/uiprofilepanelcontroller.h"
+#include "accountscreens/uiavatarmanager.h"
+#include "accountscreens/uiprofilepanelcontroller.h"
 #include "engine/scene/scene.h"
 #include "core/utilitiescontroller.h"
 #include "engine/base/log.h"
