@@ -147,7 +147,7 @@ void buildGame(Scene& scene, AppModel* model)
     api->add<APIChallengeController>();
     api->add<APITournamentController>();
     api->add<APIErrorController>();
-    api->add<APIEmailController>();
+    auto* email = api->add<APIEmailController>();
     api->add<GeoCountry>();
 
     auto* pool = scene.addNode(QStringLiteral("VideoPollingController"))->add<VideoPollingController>();
@@ -167,6 +167,8 @@ void buildGame(Scene& scene, AppModel* model)
     top->configure(topSettings);
 
     auto* ui = scene.addNode(QStringLiteral("Canvas"))->add<UIController>();
+    if (email)
+        QObject::connect(email, &APIEmailController::outcomeToShow, ui, &UIController::InstantiateDialogPopUp);
     ui->configure(settings.section<UIControllerSettings>(QStringLiteral("UIController")));
     top->UIController_ = ui;
     if (analytics) {
