@@ -170,7 +170,7 @@ void buildGame(Scene& scene, AppModel* model)
     if (email)
         QObject::connect(email, &APIEmailController::outcomeToShow, ui, &UIController::InstantiateDialogPopUp);
     ui->configure(settings.section<UIControllerSettings>(QStringLiteral("UIController")));
-    top->UIController_ = ui;
+    QObject::connect(top, &UIUserTopInfoAndProgBars::dialogToShow, ui, &UIController::InstantiateDialogPopUp);
     if (analytics) {
         QObject::connect(ui, &UIController::screenShown, analytics,
                          [analytics](const QString& name) { analytics->SetCurrentScreen(name, name); });

@@ -14,7 +14,6 @@
 #include "engine/base/log.h"
 #include "engine/time/tween.h"
 #include "core/experience.h"
-#include "ui/uicontroller.h"
 
 namespace orb {
 
@@ -139,13 +138,11 @@ void UIUserTopInfoAndProgBars::UpdateTextUserXPRank(std::optional<int> position)
         const int old = QString(userXPRanking_).remove(QLatin1Char('+')).toInt(&ok);
         if (ok && *position < old) {
             blink("rankColor", 8, 1.65);
-            if (UIController_)
-                UIController_->InstantiateDialogPopUp(
-                    tr("<color=green>You have ranked up!</color>") + QStringLiteral("\r\n") +
-                        tr("Your new position is <color=green>%1</color> (from %2)")
-                        .arg(*position)
-                        .arg(old),
-                    EnumDialogMessageType::Reward);
+            emit dialogToShow(tr("<color=green>You have ranked up!</color>") + QStringLiteral("\r\n") +
+                                  tr("Your new position is <color=green>%1</color> (from %2)")
+                                      .arg(*position)
+                                      .arg(old),
+                              EnumDialogMessageType::Reward);
             FlashImageTopMenuScore();
         }
     }
@@ -168,8 +165,7 @@ Routine UIUserTopInfoAndProgBars::saveAndRefreshRank(QString userId)
     DataBaseModel* db = DataBaseModel::Instance();
     if (!co_await db->SaveUserGameStatDataFromPrefsAsync()) {
         log::warning(QStringLiteral("The player's stats could not be saved"));
-        if (UIController_)
-            UIController_->InstantiateDialogPopUp(DataBaseModel::SaveFailedText(), EnumDialogMessageType::NoInternet);
+        emit dialogToShow(DataBaseModel::SaveFailedText(), EnumDialogMessageType::NoInternet);
         co_return;
     }
     log::info(QStringLiteral("The player's stats are saved"));

@@ -7,11 +7,10 @@
 #include <QString>
 #include <optional>
 
+#include "core/uienums.h"
 #include "engine/scene/component.h"
 
 namespace orb {
-
-class UIController;
 
 struct TopInfoSettings {
     Q_GADGET
@@ -43,9 +42,6 @@ class UIUserTopInfoAndProgBars : public Component {
 public:
     void configure(const TopInfoSettings& s) { settings_ = s; }
     void start() override;
-
-    // The screen controller, for the rank-up dialog (set by the scene).
-    UIController* UIController_ = nullptr;
 
     // Threshold of level L (a level below 1 counts as 1).
     int threshold(int level) const;
@@ -103,6 +99,8 @@ signals:
     void scoreBadgeColorChanged();
     void levelUpGlowsChanged();
     void loadingChanged();
+    // A dialog for the menus to show: the rank-up, a failed save.
+    void dialogToShow(const QString& text, EnumDialogMessageType type);
 
 private:
     void reload();

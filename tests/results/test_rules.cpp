@@ -34,7 +34,7 @@ protected:
         s.Screens = {"MainMenuPanel"};
         ui->configure(s);
         top = scene.addNode("TopInfo")->add<UIUserTopInfoAndProgBars>();
-        top->UIController_ = ui;
+        QObject::connect(top, &UIUserTopInfoAndProgBars::dialogToShow, ui, &UIController::InstantiateDialogPopUp);
         scores = scene.addNode("HighScoreManager")->add<HighScoreManager>();
         scene.startAll();
     }
