@@ -209,7 +209,7 @@ void buildGame(Scene& scene, AppModel* model)
     auto* boardScreen = boards->add<LeaderBoardScreen>();
     auto* profile = boards->add<UIUserProfile>();
     boardScreen->configure(settings.section<LeaderBoardScreenSettings>(QStringLiteral("LeaderBoardScreen")));
-    boardScreen->uiController = ui;
+    QObject::connect(boardScreen, &LeaderBoardScreen::dialogToShow, ui, &UIController::InstantiateDialogPopUp);
     profile->configure(settings.section<UIUserProfileSettings>(QStringLiteral("UIUserProfile")));
     // The genre and experience lists are as long as the database keeps and counts them: one value each.
     auto wire = [&](LeaderBoard* board, const QString& section, std::optional<int> maxScoreRows = std::nullopt) {
@@ -220,7 +220,8 @@ void buildGame(Scene& scene, AppModel* model)
             boardSettings.MaxScoreRows = *maxScoreRows;
         board->configure(boardSettings);
         board->screen = boardScreen;
-        board->uiController = ui;
+        board->screenVisit = [ui]() -> Scope& { return ui->screenVisit(); };
+        QObject::connect(board, &LeaderBoard::profileCardFilled, ui, &UIController::OnClick_UserProfilePopup);
         board->userProfile = profile;
     };
     auto* xpBoard = boards->add<LeaderBoardXPManager>();
