@@ -14,7 +14,6 @@
 #include "engine/base/richtext.h"
 #include "engine/base/settings.h"
 #include "progression/uiusertopinfo.h"
-#include "ui/uicontroller.h"
 
 namespace orb {
 
@@ -63,8 +62,6 @@ void AuthModel::awake()
 void AuthModel::start()
 {
     SceneManager& scenes = SceneManager::instance();
-    if (!uiController)
-        uiController = scenes.findObjectOfType<UIController>();
     if (!topBar)
         topBar = scenes.findObjectOfType<UIUserTopInfoAndProgBars>();
     if (!gameController)
@@ -169,8 +166,7 @@ void AuthModel::AuthStateChanged()
         }
         else if (provider == QLatin1String("apple"))
             self->PopulateAppleLoginAsync(user);
-        if (self->uiController)
-            self->uiController->OnClick_CloseAllButSticky();
+        emit self->menusToClose();
     }(this, *current);
 }
 
@@ -310,14 +306,12 @@ Task<int> AuthModel::HandleSignInWithSignInResultAsync(AuthResult result, EnumPr
         // Linked, the account now signs in with Facebook as well; a failed link leaves it an e-mail account,
         // still signed in, with the error dialog shown.
         setLoginProvider(enumName(linked == 0 ? EnumProviders::facebook : EnumProviders::email));
-        if (uiController)
-            uiController->OnClick_CloseAllButSticky();
+        emit menusToClose();
         co_return linked;
     }
     if (code == 0) {
         setLoginProvider(enumName(providerEnum));
-        if (uiController)
-            uiController->OnClick_CloseAllButSticky();
+        emit menusToClose();
         co_return 0;
     }
     if (code == int(AuthErrorCode::AccountExistsWithDifferentCredentials) && providerEnum == EnumProviders::facebook) {
@@ -393,10 +387,7 @@ Task<int> AuthModel::SendPasswordResetEmail(QString email)
     // The colour tag is closed, or the player would read it as text.
     showDialogLater(tr("Password Recovery Sent to <color=black>%1").arg(escapeText(email)) + QStringLiteral("</color>"),
                     EnumDialogMessageType::Notification);
-    QMetaObject::invokeMethod(this, [this] {
-        if (uiController)
-            uiController->OnClick_CloseAllActiveSubMenus();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { emit subMenusToClose(); }, Qt::QueuedConnection);
     co_return 0;
 }
 
@@ -528,10 +519,7 @@ QString AuthModel::ErrorText(int code, const QString& language)
 
 void AuthModel::showDialogLater(const QString& text, EnumDialogMessageType type)
 {
-    QMetaObject::invokeMethod(this, [this, text, type] {
-        if (uiController)
-            uiController->InstantiateDialogPopUp(text, type);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, text, type] { emit dialogToShow(text, type); }, Qt::QueuedConnection);
 }
 
 void AuthModel::tellIfNotSaved(const Task<bool>& write)

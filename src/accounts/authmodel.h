@@ -21,7 +21,6 @@ namespace orb {
 
 class FacebookManager;
 class GameController;
-class UIController;
 class UILoginManager;
 class UIUserTopInfoAndProgBars;
 
@@ -50,7 +49,6 @@ public:
     // A Facebook credential waits to be linked to the e-mail account of its address; its token, in memory only.
     bool isAcountExists = false;
     QString fbToken;
-    UIController* uiController = nullptr;
     UIUserTopInfoAndProgBars* topBar = nullptr;
     GameController* gameController = nullptr;
     QPointer<FacebookManager> facebookManager;
@@ -123,6 +121,12 @@ signals:
     // A sign-in or sign-out that the challenge lists and the bonus timer follow.
     void signedInOrOut();
     void updateNotificationReceived(const orb::NotificationDataRecived& notice);
+    // Asks of the menus: a dialog to show, every menu but the sticky ones closed, every sub-menu closed.
+    void dialogToShow(const QString& text, EnumDialogMessageType type);
+    void menusToClose();
+    void subMenusToClose();
+    // The player's picture is set after a sign-in: an open profile form shows it.
+    void pictureSet();
 
 private:
     // The sign-up's rank, read once its info record and the sign-in's merge are written.

@@ -20,7 +20,6 @@
 #include "engine/base/log.h"
 #include "engine/base/richtext.h"
 #include "progression/uiusertopinfo.h"
-#include "ui/uicontroller.h"
 
 namespace orb {
 
@@ -284,10 +283,7 @@ Task<void> AuthModel::UpdateTopUserImage(QString photoUrl)
     }
     }
     setUserSprite(source);
-    if (uiController && uiController->currentActiveUI() &&
-        uiController->currentActiveUI()->name() == QLatin1String("ProfileUpdateDataPanel"))
-        if (UIProfilePanelController* profile = UIProfilePanelController::Instance())
-            profile->FillProfileUpdateFields();
+    emit pictureSet();
 }
 
 QString AuthModel::CachedSocialPicture() const

@@ -39,6 +39,13 @@ void UIProfilePanelController::start()
     if (!topBar)
         topBar = SceneManager::instance().findObjectOfType<UIUserTopInfoAndProgBars>();
     userImage = emptyProfileImageSource();
+    // A picture that arrives after a sign-in shows in the profile form at once when the form is open.
+    if (AuthModel* auth = AuthModel::Instance())
+        connect(auth, &AuthModel::pictureSet, this, [this] {
+            if (uiController && uiController->currentActiveUI() &&
+                uiController->currentActiveUI()->name() == QLatin1String("ProfileUpdateDataPanel"))
+                FillProfileUpdateFields();
+        });
 }
 
 void UIProfilePanelController::setName(const QString& name)

@@ -113,7 +113,8 @@ void buildGame(Scene& scene, AppModel* model)
     auto* auth = services->add<AuthModel>();
     auto* push = services->add<PushMessagesModel>();
     services->add<CrashlyticsManager>();
-    if (auto* facebook = services->add<FacebookManager>())
+    auto* facebook = services->add<FacebookManager>();
+    if (facebook)
         facebook->configure(settings.section<FacebookManagerSettings>(QStringLiteral("FacebookManager")));
     services->add<SignInWithApple>()->configure(settings.section<SignInWithAppleSettings>(QStringLiteral("SignInWithApple")));
     if (database)
@@ -167,8 +168,16 @@ void buildGame(Scene& scene, AppModel* model)
     top->configure(topSettings);
 
     auto* ui = scene.addNode(QStringLiteral("Canvas"))->add<UIController>();
+    // What the clients below the menus ask of them.
     if (email)
         QObject::connect(email, &APIEmailController::outcomeToShow, ui, &UIController::InstantiateDialogPopUp);
+    if (auth) {
+        QObject::connect(auth, &AuthModel::dialogToShow, ui, &UIController::InstantiateDialogPopUp);
+        QObject::connect(auth, &AuthModel::menusToClose, ui, &UIController::OnClick_CloseAllButSticky);
+        QObject::connect(auth, &AuthModel::subMenusToClose, ui, &UIController::OnClick_CloseAllActiveSubMenus);
+    }
+    if (facebook)
+        QObject::connect(facebook, &FacebookManager::dialogToShow, ui, &UIController::InstantiateDialogPopUp);
     ui->configure(settings.section<UIControllerSettings>(QStringLiteral("UIController")));
     QObject::connect(top, &UIUserTopInfoAndProgBars::dialogToShow, ui, &UIController::InstantiateDialogPopUp);
     if (analytics) {
