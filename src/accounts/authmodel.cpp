@@ -4,16 +4,14 @@
 
 #include "accounts/databasemodel.h"
 #include "accounts/facebookmanager.h"
-#include "accountscreens/uiloginmanager.h"
 #include "core/datacontroller.h"
 #include "engine/scene/scene.h"
-#include "gameplay/gamecontroller.h"
 #include "engine/cloud/cloudapp.h"
 #include "engine/base/log.h"
 #include "engine/base/paths.h"
 #include "engine/base/richtext.h"
 #include "engine/base/settings.h"
-#include "progression/uiusertopinfo.h"
+#include "accounts/playertopbar.h"
 
 namespace orb {
 
@@ -61,15 +59,8 @@ void AuthModel::awake()
 
 void AuthModel::start()
 {
-    SceneManager& scenes = SceneManager::instance();
-    if (!topBar)
-        topBar = scenes.findObjectOfType<UIUserTopInfoAndProgBars>();
-    if (!gameController)
-        gameController = scenes.findObjectOfType<GameController>();
     if (!facebookManager)
         facebookManager = FacebookManager::Instance();
-    if (!loginManager)
-        loginManager = UILoginManager::Instance();
 }
 
 void AuthModel::InitializeAuth(bool enableAuth)
@@ -137,8 +128,7 @@ void AuthModel::AuthStateChanged()
             resetToGuest();
         return;
     }
-    if (loginManager)
-        loginManager->setPanelLoginBenefitsNotify(false);
+    emit sessionBegan();
     orb::UserLoginDetails details;
     details.isLoggedIn = true;
     details.userId = current->uid;
@@ -229,8 +219,7 @@ Task<int> AuthModel::CreateUserWithEmailAsync(orb::UserLoginDetails userLogin)
     signinDisplayName = userLogin.name;
     if (!auth) {
         log::warning(QStringLiteral("Auth service is disabled"));
-        if (loginManager)
-            loginManager->InitEmailSignUpPanel();
+        emit signUpFailed();
         co_return int(AuthErrorCode::Failure);
     }
     QPointer<AuthModel> self(this);
@@ -241,8 +230,7 @@ Task<int> AuthModel::CreateUserWithEmailAsync(orb::UserLoginDetails userLogin)
     const int code = LogTaskCompletion(created, QStringLiteral("User Creation"));
     if (code != 0) {
         signingUp_ = false;
-        if (loginManager)
-            loginManager->InitEmailSignUpPanel();
+        emit signUpFailed();
         co_return code;
     }
     co_await UpdateUserProfileAsync(userLogin.name);
@@ -319,10 +307,7 @@ Task<int> AuthModel::HandleSignInWithSignInResultAsync(AuthResult result, EnumPr
         // linked. Until then the player stays as he was: that sign-in replaces him, a cancelled one does not.
         isAcountExists = true;
         fbToken = accessToken;
-        if (loginManager) {
-            loginManager->PrefillEmailForEmailLogin(addtionalUserData.email.isEmpty() ? result.email : addtionalUserData.email);
-            loginManager->ShowEmailLoginPanel();
-        }
+        emit emailLoginNeeded(addtionalUserData.email.isEmpty() ? result.email : addtionalUserData.email);
     }
     co_return code;
 }
@@ -400,8 +385,7 @@ void AuthModel::resetToGuest()
         data->ResetPrefs();
     if (topBar)
         topBar->ResetKPProfile(signedOut);
-    if (loginManager)
-        loginManager->ResetOnLogOut();
+    emit signedOutToGuest();
     emit sessionChanged();
     emit signedInOrOut();
 }

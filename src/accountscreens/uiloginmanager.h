@@ -53,7 +53,6 @@ public:
     QString InputFieldSignUpDisplayName, InputFieldSigUpEmail, InputFieldSignUpPass;
     QString InputFieldRecoveryEmail;
     // Set by a guest's survival result that would enter a board; reset by the next survival result.
-    bool IsNewGlobalHighScoreWithoutLogin = false;
     UserLoginDetails userLoginInputDetails;
 
     QPointer<AuthModel> authModel;

@@ -40,12 +40,15 @@ void UIProfilePanelController::start()
         topBar = SceneManager::instance().findObjectOfType<UIUserTopInfoAndProgBars>();
     userImage = emptyProfileImageSource();
     // A picture that arrives after a sign-in shows in the profile form at once when the form is open.
-    if (AuthModel* auth = AuthModel::Instance())
+    if (AuthModel* auth = AuthModel::Instance()) {
         connect(auth, &AuthModel::pictureSet, this, [this] {
             if (uiController && uiController->currentActiveUI() &&
                 uiController->currentActiveUI()->name() == QLatin1String("ProfileUpdateDataPanel"))
                 FillProfileUpdateFields();
         });
+        // The new player picks an avatar, gender and country there.
+        connect(auth, &AuthModel::signedUp, this, &UIProfilePanelController::OnClick_OpenProfile);
+    }
 }
 
 void UIProfilePanelController::setName(const QString& name)

@@ -172,6 +172,7 @@ void buildGame(Scene& scene, AppModel* model)
     if (email)
         QObject::connect(email, &APIEmailController::outcomeToShow, ui, &UIController::InstantiateDialogPopUp);
     if (auth) {
+        auth->topBar = top;
         QObject::connect(auth, &AuthModel::dialogToShow, ui, &UIController::InstantiateDialogPopUp);
         QObject::connect(auth, &AuthModel::menusToClose, ui, &UIController::OnClick_CloseAllButSticky);
         QObject::connect(auth, &AuthModel::subMenusToClose, ui, &UIController::OnClick_CloseAllActiveSubMenus);
@@ -277,6 +278,8 @@ void buildGame(Scene& scene, AppModel* model)
     dial->UIController_ = ui;
 
     auto* game = scene.addNode(QStringLiteral("GameController"))->add<GameController>();
+    if (auth)
+        auth->lastGameStat = [game] { return game->currentGameStat(); };
     game->configure(settings.section<GameControllerSettings>(QStringLiteral("GameController")));
 
     auto* settingsPanel = settingsNode->add<SettingsManager>();

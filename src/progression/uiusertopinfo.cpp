@@ -10,7 +10,6 @@
 #include "core/datacontroller.h"
 #include "core/soundcontroller.h"
 #include "leaderboards/leaderboardxpmanager.h"
-#include "engine/base/ids.h"
 #include "engine/base/log.h"
 #include "engine/time/tween.h"
 #include "core/experience.h"
@@ -73,12 +72,6 @@ void UIUserTopInfoAndProgBars::InitTopProfileButton()
     reload();
     SetScoreToTextTotalXPScore(DataController::Instance()->UserTotalKP());
     tweens::fill(this, double(levelKP_) / threshold(level_), 1.0).id(kRingFill);
-}
-
-QString UIUserTopInfoAndProgBars::socialPictureFileName(const QString& userId)
-{
-    const auto id = checkId(IdKind::UserId, userId);
-    return id ? QStringLiteral("fb_picture_") + *id + QStringLiteral(".png") : QString();
 }
 
 void UIUserTopInfoAndProgBars::ResetKPProfile(const QString& signedOutUserId)

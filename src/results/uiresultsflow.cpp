@@ -83,10 +83,10 @@ void UIResultsFlow::ShowSurvivalQuizResultMenuAsync(CurrentGameStat& stat, const
     lastGameStat_ = &stat;
     ResultGameOverPopUpInnerPanel = ResultContiunePopUpInnerPanel = false;
     StopScoreCounts();
-    if (UILoginManager* login = UILoginManager::Instance()) {
-        login->IsNewGlobalHighScoreWithoutLogin = false;
+    if (AuthModel* auth = AuthModel::Instance())
+        auth->IsNewGlobalHighScoreWithoutLogin = false;
+    if (UILoginManager* login = UILoginManager::Instance())
         login->ShowNotice(UILoginManager::Notice::None);
-    }
     TextNewLeaderBoardRoundScore = false;
     visit_.begin();
 
@@ -166,8 +166,8 @@ void UIResultsFlow::CheckAndSetDatabaseAndLeaderBoardStatusForSurvival(const Rou
     }
     db->CheckLowestGenreScoreForNotLoggedInUser(round.TotalGameScore, round.GameGenre, visit_.guard([this](bool wouldEnter) {
         if (wouldEnter) {
-            if (UILoginManager* login = UILoginManager::Instance())
-                login->IsNewGlobalHighScoreWithoutLogin = true;
+            if (AuthModel* auth = AuthModel::Instance())
+                auth->IsNewGlobalHighScoreWithoutLogin = true;
             topBar_->FlashImageTopMenuScore();
             popUpNewHighScore();
             if (settings_.IsShowLoginIfNewTotalScoreAndNotLoggedIn)

@@ -340,7 +340,7 @@ TEST_P(GuestPrompt, FollowsTheBoardAndTheDraw)
     ASSERT_NE(login, nullptr);
     EXPECT_EQ(login->PanelGloalScoreNotify, c.globalNotice);
     EXPECT_EQ(login->PanelLoginBenefitsNotify, c.invited && !c.globalNotice);
-    EXPECT_EQ(login->IsNewGlobalHighScoreWithoutLogin, c.globalNotice);
+    EXPECT_EQ(AuthModel::Instance()->IsNewGlobalHighScoreWithoutLogin, c.globalNotice);
     EXPECT_EQ(results->TextNewLeaderBoardRoundScore, c.globalNotice);
 }
 
