@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "client_address.h"
 #include "duels.h"
+#include "push_sender.h"
 #include "rate_limit.h"
 #include "replies.h"
 #include "selection.h"
@@ -29,11 +29,8 @@ constexpr std::size_t kMaxDuelBody = 4 * 1024;
 constexpr int kListed = 50;
 constexpr std::chrono::seconds kHour{3600};
 
-// Thrown while reading a request; becomes its status and message.
-struct Refused {
-    int status;
-    std::string message;
-};
+// Thrown while handling a request; becomes its status and message.
+using Refused = duels::Refusal;
 
 json bodyOf(const Request &req) {
     json body = json::parse(req.body(), nullptr, false);
@@ -250,11 +247,12 @@ private:
 }  // namespace
 
 struct DuelService::Impl {
-    Impl(Store &s, QuestionCache &q, std::unique_ptr<IdTokenVerifier> v, std::function<std::int64_t()> clock,
-         std::function<std::string(const Request &)> client, DuelLimits l)
+    Impl(Store &s, QuestionCache &q, std::unique_ptr<IdTokenVerifier> v, std::unique_ptr<PushSender> p,
+         std::function<std::int64_t()> clock, std::function<std::string(const Request &)> client, DuelLimits l)
         : store(s),
           questions(q),
           verifier(std::move(v)),
+          push(std::move(p)),
           nowMs(std::move(clock)),
           clientKey(std::move(client)),
           limits(l),
@@ -270,6 +268,7 @@ struct DuelService::Impl {
     Store &store;
     QuestionCache &questions;
     std::unique_ptr<IdTokenVerifier> verifier;
+    std::unique_ptr<PushSender> push;
     std::function<std::int64_t()> nowMs;
     std::function<std::string(const Request &)> clientKey;
     DuelLimits limits;
@@ -375,7 +374,15 @@ struct DuelService::Impl {
         for (int attempt = 0; attempt < 8; ++attempt) {
             d.id = duels::newDuelId();
             d.code = duels::newCode();
-            if (store.addDuel(d)) return jsonReply(201, duels::view(d, d.challenger.uid, d.createdAt));
+            if (store.addDuel(d)) {
+                // A named opponent hears of it on his games.
+                if (push && !d.opponent.uid.empty())
+                    push->send({d.opponent.uid,
+                                d.challenger.name + " challenged you",
+                                d.genre + ", " + std::to_string(d.firstYear) + "-" + std::to_string(d.lastYear),
+                                {{"duel", d.id}, {"code", d.code}}});
+                return jsonReply(201, duels::view(d, d.challenger.uid, d.createdAt));
+            }
         }
         throw std::runtime_error("no free duel code found");
     }
@@ -467,7 +474,7 @@ struct DuelService::Impl {
             seat = duels::seatOf(d, uid);
             if (!seat) return false;
             const bool settledNow = duels::settle(d, now);
-            if (auto r = step(d, *seat)) return refusal = Refused{r->status, r->message}, settledNow;
+            if (auto r = step(d, *seat)) return refusal = std::move(*r), settledNow;
             return true;
         })
                                                 : std::nullopt;
@@ -524,9 +531,10 @@ struct DuelService::Impl {
 };
 
 DuelService::DuelService(Store &store, QuestionCache &questions, std::unique_ptr<IdTokenVerifier> verifier,
-                         std::function<std::int64_t()> nowMs, std::function<std::string(const Request &)> clientKey,
-                         DuelLimits limits)
-    : impl_(std::make_unique<Impl>(store, questions, std::move(verifier), std::move(nowMs), std::move(clientKey), limits)) {}
+                         std::unique_ptr<PushSender> push, std::function<std::int64_t()> nowMs,
+                         std::function<std::string(const Request &)> clientKey, DuelLimits limits)
+    : impl_(std::make_unique<Impl>(store, questions, std::move(verifier), std::move(push), std::move(nowMs),
+                                   std::move(clientKey), limits)) {}
 
 DuelService::~DuelService() = default;
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "id_tokens.h"
+#include "push_sender.h"
 #include "question_index.h"
 #include "store.h"
 
@@ -31,10 +32,11 @@ struct DuelLimits {
 
 class DuelService {
 public:
-    // Without a verifier duels are not configured: every duel route answers 503. `nowMs` is the
-    // service's clock; `clientKey` names a request's client for the per-address limits.
+    // Without a verifier duels are not configured: every duel route answers 503. With `push`, a
+    // named opponent gets a message on his games. `nowMs` is the service's clock; `clientKey` names
+    // a request's client for the per-address limits.
     DuelService(Store &store, QuestionCache &questions, std::unique_ptr<IdTokenVerifier> verifier,
-                std::function<std::int64_t()> nowMs,
+                std::unique_ptr<PushSender> push, std::function<std::int64_t()> nowMs,
                 std::function<std::string(const httpcore::Request &)> clientKey, DuelLimits limits = {});
     ~DuelService();
     DuelService(const DuelService &) = delete;

@@ -184,18 +184,34 @@ std::int64_t maxAgeSeconds(std::string_view cacheControl) {
     return std::min(value, kMaxCacheSeconds);
 }
 
-TokenCheck checkIdToken(std::string_view token, const KeySet &keys, const std::string &project, std::int64_t now) {
+namespace {
+
+// The whole check, with the key for a key id found by `keyFor` (nullptr: unknown).
+TokenCheck check(std::string_view token, const std::function<std::shared_ptr<const RsaKey>(const std::string &)> &keyFor,
+                 const std::string &project, std::int64_t now) {
     if (token.empty() || token.size() > kMaxTokenBytes) return {{}, "malformed token"};
     const auto parts = split(token);
     if (!parts) return {{}, "malformed token"};
     std::string error;
     const auto kid = rs256KeyId(*parts, error);
     if (!kid) return {{}, error};
-    auto key = keys.find(*kid);
-    if (key == keys.end()) return {{}, "the token was signed by an unknown key"};
+    const auto key = keyFor(*kid);
+    if (!key) return {{}, "the token was signed by an unknown key"};
     const auto signature = base64urlDecode(parts->signature);
-    if (!signature || !key->second->verifies(parts->signedPart, *signature)) return {{}, "the token's signature is wrong"};
+    if (!signature || !key->verifies(parts->signedPart, *signature)) return {{}, "the token's signature is wrong"};
     return checkClaims(*parts, project, now);
+}
+
+}  // namespace
+
+TokenCheck checkIdToken(std::string_view token, const KeySet &keys, const std::string &project, std::int64_t now) {
+    return check(
+        token,
+        [&](const std::string &kid) {
+            auto it = keys.find(kid);
+            return it == keys.end() ? nullptr : it->second;
+        },
+        project, now);
 }
 
 IdTokenVerifier::IdTokenVerifier(IdTokenSettings settings, std::function<std::int64_t()> nowSeconds)
@@ -310,16 +326,7 @@ TokenCheck IdTokenVerifier::verify(std::string_view authorization) {
     std::string_view token = authorization.substr(scheme.size());
     while (!token.empty() && token.front() == ' ') token.remove_prefix(1);
     while (!token.empty() && token.back() == ' ') token.remove_suffix(1);
-    if (token.empty() || token.size() > kMaxTokenBytes) return {{}, "malformed token"};
-    const auto parts = split(token);
-    if (!parts) return {{}, "malformed token"};
-    std::string error;
-    const auto kid = rs256KeyId(*parts, error);
-    if (!kid) return {{}, error};
-    const auto key = keyFor(*kid);
-    if (!key) return {{}, "the token was signed by an unknown key"};
-    KeySet one{{*kid, key}};
-    return checkIdToken(token, one, settings_.project, now_());
+    return check(token, [this](const std::string &kid) { return keyFor(kid); }, settings_.project, now_());
 }
 
 }  // namespace orbitune::web

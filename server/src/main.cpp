@@ -31,7 +31,7 @@ constexpr const char *kUsage =
     "                    [--head-timeout S] [--body-timeout S] [--idle-timeout S] [--store postgresql://...]\n"
     "                    [--trusted-proxy ADDRESS]... [--installations-per-hour N] [--feedback-per-hour N]\n"
     "                    [--reports-per-hour N] [--feedback-cap-bytes N] [--report-cap-bytes N]\n"
-    "                    [--id-token-keys URL --id-token-project ID]\n"
+    "                    [--id-token-keys URL --id-token-project ID] [--push-service-account FILE]\n"
     "       orbitune-web import FILE.json --data DIR [--store postgresql://...]\n"
     "       orbitune-web stats --data DIR [--store postgresql://...]\n"
     "       orbitune-web restore ID --data DIR [--store postgresql://...]\n";
@@ -55,6 +55,7 @@ struct Options {
     int installationsPerHour = 10, feedbackPerHour = 10, reportsPerHour = 60;
     long feedbackCapBytes = 64L * 1024 * 1024, reportCapBytes = 64L * 1024 * 1024;
     std::string idTokenKeys, idTokenProject;
+    std::optional<std::string> pushServiceAccount;
 };
 
 Options parseOptions(int argc, char **argv) {
@@ -127,6 +128,7 @@ Options parseOptions(int argc, char **argv) {
                 o.idTokenProject.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") != std::string::npos)
                 throw UsageError{"--id-token-project must be a project id (a-z, 0-9 and -)"};
         }
+        else if (a == "--push-service-account") o.pushServiceAccount = value(a);
         else if (a == "--help" || a == "-h") throw UsageError{};
         else throw UsageError{"unknown argument " + a};
     }
@@ -134,6 +136,8 @@ Options parseOptions(int argc, char **argv) {
     if (o.command.empty() && !o.listen) throw UsageError{"--listen HOST:PORT is required"};
     if (o.idTokenKeys.empty() != o.idTokenProject.empty())
         throw UsageError{"--id-token-keys and --id-token-project go together"};
+    if (o.pushServiceAccount && o.idTokenKeys.empty())
+        throw UsageError{"--push-service-account needs --id-token-keys (push messages are for duels)"};
     return o;
 }
 
@@ -246,6 +250,7 @@ int runServer(const Options &o) {
     config.reportCapBytes = o.reportCapBytes;
     config.idTokenKeys = o.idTokenKeys;
     config.idTokenProject = o.idTokenProject;
+    if (o.pushServiceAccount) config.pushServiceAccount = *o.pushServiceAccount;
 
     // Signals are taken by one thread with sigwait, so stopping never runs in a signal handler.
     sigset_t stopSignals;

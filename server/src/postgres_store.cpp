@@ -623,6 +623,7 @@ public:
 
     // Every change, this replica's own included, comes back through the channel.
     void onDuelChanged(std::function<void(const std::string &id)> listener) override {
+        if (duelListener_.joinable()) throw std::logic_error("the duel listener is set once");
         duelCallback_ = std::move(listener);
         duelListener_ = std::thread([this] { listenForDuels(); });
     }

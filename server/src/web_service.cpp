@@ -152,13 +152,18 @@ struct WebService::Impl {
           reportLimit(config.reportsPerHour, kHour),
           questionCache(s),
           server(serverOptions(config)),
-          duels(s, questionCache, verifierFor(config), config.nowMs,
+          duels(s, questionCache, verifierFor(config), pushFor(config), config.nowMs,
                 [this](const Request &req) {
                     const std::string client = clientOf(req);
                     const std::string key = limitKeyOf(client);
                     return key.empty() ? client : key;
                 },
                 config.duelLimits) {}
+
+    static std::unique_ptr<PushSender> pushFor(const ServiceConfig &c) {
+        if (c.pushServiceAccount.empty()) return nullptr;
+        return std::make_unique<PushSender>(c.pushServiceAccount, [clock = c.nowMs] { return clock() / 1000; });
+    }
 
     static std::unique_ptr<IdTokenVerifier> verifierFor(const ServiceConfig &c) {
         if (c.idTokenKeys.empty() || c.idTokenProject.empty()) return nullptr;

@@ -1,7 +1,7 @@
 #include "app/duelautoplay.h"
 
 #include "accounts/authmodel.h"
-#include "accounts/autoplaysignin.h"
+#include "app/autoplaysignin.h"
 #include "duels/duelsscreen.h"
 #include "engine/time/gameloop.h"
 #include "gameplay/gamecontroller.h"

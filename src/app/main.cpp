@@ -16,7 +16,7 @@
 #include "app/tourrunner.h"
 #include "settings/languagemanager.h"
 #include "engine/scene/scene.h"
-#include "gameplay/autoplay.h"
+#include "app/autoplay.h"
 #include "app/duelautoplay.h"
 #include "video/checkvideo.h"
 #include "video/videopollingcontroller.h"

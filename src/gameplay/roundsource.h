@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "engine/time/task.h"
-#include "gameplay/gamemodel.h"
+#include "core/gamemodel.h"
 
 namespace orb {
 

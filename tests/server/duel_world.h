@@ -1,7 +1,7 @@
 #pragma once
 // Duels need players: the real orbitune-cloud on loopback signs them up and issues their ID
-// tokens, and the web service runs in this process on a bank of known questions, with a clock the
-// test moves forward instead of sleeping.
+// tokens, and the web service runs in this process on the duel bank (test_bank.h: rock clips), with
+// a clock the test moves forward instead of sleeping.
 #include <httplib.h>
 
 #include <atomic>
@@ -23,8 +23,9 @@ struct Player {
 
 class DuelWorld {
 public:
-    // cloudArgs go to orbitune-cloud (its token lifetime, say).
-    explicit DuelWorld(DuelLimits limits = {}, std::vector<std::string> cloudArgs = {});
+    // cloudArgs go to orbitune-cloud (its token lifetime, say). With `push` the service sends push
+    // messages through the cloud as a service account the cloud made.
+    explicit DuelWorld(DuelLimits limits = {}, std::vector<std::string> cloudArgs = {}, bool push = false);
     ~DuelWorld();
     DuelWorld(const DuelWorld &) = delete;
 
@@ -40,8 +41,6 @@ public:
     // The service's clock runs with the wall clock, plus what the test added.
     void advance(std::int64_t ms) { offsetMs_ += ms; }
 
-    // The right answer of a clip of the bank, and the ids of the rock clips.
-    static int rightAnswer(const std::string &youtubeId);
     // The duel's row as stored (to tell that a refusal changed nothing).
     std::string storedDuel(const std::string &id) const;
 

@@ -51,7 +51,7 @@ json play(DuelWorld &w, const Player &p, const json &duel, int n, const Step &st
     EXPECT_EQ(question["of"], 10);
     EXPECT_EQ(question["seconds"], 15);
     EXPECT_EQ(question["Answers"].size(), 4u);
-    const int right = DuelWorld::rightAnswer(question["YouTubeVideoID"]);
+    const int right = duelRightAnswer(question["YouTubeVideoID"]);
     const int answer = step.answer >= 0 ? step.answer : step.right ? right : right % 4 + 1;
     w.advance(step.ms);
     const Reply a = w.as(p, "POST", duelPath(duel, "/answers/" + std::to_string(n)), {{"answer", answer}});
@@ -262,7 +262,7 @@ TEST(ServerDuels, TimeRunsOnTheServiceClock) {
     EXPECT_LE(again["remainingMs"].get<int>(), 10'000);
     EXPECT_GT(again["remainingMs"].get<int>(), 9'000);
     w.advance(1'000);
-    const int right = DuelWorld::rightAnswer(again["YouTubeVideoID"]);
+    const int right = duelRightAnswer(again["YouTubeVideoID"]);
     const json judged = parsed(w.as(ann, "POST", duelPath(duel, "/answers/2"), {{"answer", right}}));
     EXPECT_EQ(judged["points"], expectedPoints(6'000));
     EXPECT_GE(judged["ms"].get<int>(), 6'000);
@@ -442,6 +442,46 @@ TEST(ServerDuels, StreamShowsTheOtherPlayersProgressLive) {
     EXPECT_EQ(stranger.status(), 404);
 }
 
+TEST(ServerDuels, StreamTellsOfExpiryAndEnds) {
+    DuelLimits limits;
+    limits.keepAlive = std::chrono::milliseconds(100);
+    DuelWorld w(limits, {"--token-lifetime", "400000"});
+    const Player ann = w.signUp("Ann");
+    const json duel = newDuel(w, ann);
+    cloudtest::EventStream stream(w.port(), duelPath(duel, "/stream"), "", "", {{"Authorization", "Bearer " + ann.token}});
+    using Event = cloudtest::EventStream::Event;
+    ASSERT_TRUE(stream.waitFor([](const Event &e) { return e.name == "duel"; }, std::chrono::seconds(10)));
+    // Idle streams get a comment line now and then (an event without a name here).
+    ASSERT_TRUE(stream.waitFor([](const Event &e) { return e.name.empty(); }, std::chrono::seconds(10)));
+    w.advance(72LL * 3600 * 1000);
+    Event expired;
+    ASSERT_TRUE(stream.waitFor([](const Event &e) { return e.name == "duel"; }, std::chrono::seconds(10), &expired));
+    EXPECT_EQ(expired.data["state"], "expired");
+    for (int i = 0; i < 100 && !stream.ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(stream.ended());
+}
+
+TEST(ServerDuels, ANamedOpponentIsToldOnHisGames) {
+    DuelWorld w({}, {}, true);
+    const Player ann = w.signUp("Ann"), bob = w.signUp("Bob");
+    // Bob's game listens as the game does: a registered device and his ID token.
+    cloudtest::CloudClient cloud(w.cloudPort());
+    const auto device = cloud.raw("POST", "/v1/messaging/tokens?auth=" + bob.token, R"({"platform":"linux"})");
+    ASSERT_EQ(device.status, 200) << device.raw;
+    cloudtest::EventStream game(w.cloudPort(), "/v1/messaging/stream?token=" + device.body.value("token", ""), bob.token);
+    using Event = cloudtest::EventStream::Event;
+    ASSERT_TRUE(game.waitFor([](const Event &e) { return e.name == "ready"; }, std::chrono::seconds(5)));
+
+    newDuel(w, ann);  // an open seat names nobody: no message
+    const json named = newDuel(w, ann, {{"opponent", bob.uid}, {"firstYear", 1970}, {"lastYear", 2020}});
+    Event got;
+    ASSERT_TRUE(game.waitFor([](const Event &e) { return e.name == "message"; }, std::chrono::seconds(10), &got));
+    EXPECT_EQ(got.data["title"], "Ann challenged you");
+    EXPECT_EQ(got.data["body"], "rock, 1970-2020");
+    EXPECT_EQ(got.data["data"]["duel"], named["id"]);
+    EXPECT_EQ(got.data["data"]["code"], named["code"]);
+}
+
 TEST(ServerDuels, UnconfiguredServiceAnswers503) {
     BankServer bank;
     const Reply r = bank.server->post("/api/duels", "{}", false, "127.0.0.1", {{"Authorization", "Bearer x.y.z"}});
@@ -453,6 +493,16 @@ TEST(ServerDuels, UnconfiguredServiceAnswers503) {
     const RunResult bad = runWeb({"--listen", "127.0.0.1:0", "--data", bank.data.string(), "--id-token-keys", "ftp://x",
                                   "--id-token-project", "p"});
     EXPECT_EQ(bad.exitCode, 2);
+    // A service account's private key that others may read is refused, before serving.
+    const auto account = bank.dir.path() / "account.json";
+    std::ofstream(account) << R"({"type":"service_account"})";
+    std::filesystem::permissions(account, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                              std::filesystem::perms::others_read);
+    const RunResult open = runWeb({"--listen", "127.0.0.1:0", "--data", bank.data.string(), "--credentials-file",
+                                   bank.credentials.string(), "--id-token-keys", "http://127.0.0.1:1/keys",
+                                   "--id-token-project", "p", "--push-service-account", account.string()});
+    EXPECT_EQ(open.exitCode, 1);
+    EXPECT_NE(open.err.find("readable by its owner only"), std::string::npos) << open.err;
 }
 
 }  // namespace

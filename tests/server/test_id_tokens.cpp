@@ -92,45 +92,6 @@ TEST(ServerIdTokens, MaxAgeIsReadAndBounded) {
     EXPECT_EQ(maxAgeSeconds("max-age=abc"), 0);
 }
 
-// A key server on loopback whose answer and delay the test sets, counting its requests.
-class KeyServer {
-public:
-    KeyServer() {
-        server_.Get("/keys", [this](const httplib::Request &, httplib::Response &res) {
-            ++requests;
-            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs.load()));
-            std::lock_guard lock(mutex_);
-            res.set_header("Cache-Control", cacheControl);
-            res.set_content(body, "application/json");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-    }
-    ~KeyServer() {
-        server_.stop();
-        thread_.join();
-    }
-    void serve(const std::vector<const TestKey *> &keys, const std::string &padding = "") {
-        json set{{"keys", json::array()}};
-        for (const TestKey *k : keys) set["keys"].push_back(k->jwk());
-        if (!padding.empty()) set["padding"] = padding;
-        std::lock_guard lock(mutex_);
-        body = set.dump();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/keys"; }
-
-    std::atomic<int> requests{0};
-    std::atomic<int> delayMs{0};
-    std::string cacheControl = "public, max-age=3600";
-
-private:
-    std::mutex mutex_;
-    std::string body = "{\"keys\":[]}";
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-};
-
 std::int64_t wallSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }

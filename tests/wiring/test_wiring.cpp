@@ -11,7 +11,7 @@
 
 #include "accounts/authmodel.h"
 #include "accounts/pushmessagesmodel.h"
-#include "accounts/uiprofilepanelcontroller.h"
+#include "accountscreens/uiprofilepanelcontroller.h"
 #include "challenges/challengesmanager.h"
 #include "leaderboards/leaderboardmanager.h"
 #include "leaderboards/leaderboardxpmanager.h"
