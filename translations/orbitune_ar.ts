@@ -1115,6 +1115,10 @@
         <source>CODE %1</source>
         <translation>الرمز %1</translation>
     </message>
+    <message>
+        <source>Player</source>
+        <translation>لاعب</translation>
+    </message>
 </context>
 <context>
     <name>orb::FacebookManager</name>

@@ -1111,6 +1111,10 @@
         <source>CODE %1</source>
         <translation>CÓDIGO %1</translation>
     </message>
+    <message>
+        <source>Player</source>
+        <translation>Jugador</translation>
+    </message>
 </context>
 <context>
     <name>orb::FacebookManager</name>

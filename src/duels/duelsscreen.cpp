@@ -77,10 +77,15 @@ QString DuelsScreen::uid() const
     return auth && auth->IsLoggedIn() ? auth->UserLoginDetails.userId : QString();
 }
 
+// The name the other player sees: the profile's, without control characters, 1 to 40 characters as the
+// service takes it (a player who never gave one is "Player").
 QString DuelsScreen::playerName() const
 {
     const AuthModel* auth = AuthModel::Instance();
-    return auth ? auth->UserLoginDetails.name.left(40) : QString();
+    QString name = auth ? auth->UserLoginDetails.name : QString();
+    name.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    name = name.trimmed().left(40);
+    return name.isEmpty() ? tr("Player") : name;
 }
 
 bool DuelsScreen::signedIn()
@@ -332,15 +337,20 @@ void DuelsScreen::play(const Duel& duel)
     if (!duel.isChallenger(uid()) && duel.opponent.name.isEmpty() && duelcheck::isCode(duel.code)) {
         beginAction();
         setBusy(true);
-        action_.then(DuelClient::join(duel.code, playerName()), [this, duel](const DuelReply& reply) {
+        action_.then(DuelClient::join(duel.code, playerName()), [this](const DuelReply& reply) {
             setBusy(false);
             const std::optional<Duel> joined = reply.ok() ? Duel::fromJson(reply.body) : std::nullopt;
-            if (!joined || joined->opponent.name.isEmpty())
+            if (!joined)
                 return emit failed(reply.ok() ? DuelReply().failureText() : reply.failureText());
-            play(*joined);
+            startRound(*joined);
         });
         return;
     }
+    startRound(duel);
+}
+
+void DuelsScreen::startRound(const Duel& duel)
+{
     round_->begin(duel, uid());
     emit roundAsked(round_);
 }

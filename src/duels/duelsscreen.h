@@ -104,6 +104,7 @@ private:
     void holdStreams();
     void onReply(const DuelReply& reply, bool play);
     void play(const Duel& duel);
+    void startRound(const Duel& duel);
     void showResult(const QString& duelId);
     void setBusy(bool busy);
 

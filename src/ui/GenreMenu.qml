@@ -63,6 +63,8 @@ Item {
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 1500
+        // A duel scores as the service does, whatever the span of years.
+        visible: !menu.ui.genreForDuel
         text: qsTr("SCORE BONUS %1").arg(menu.ui.textScoreBonusPercentage)
         color: "#ffd23f"; font.pixelSize: Math.max(40, menu.ui.scoreBonusFontSize); font.bold: true
     }

@@ -142,6 +142,31 @@ TEST_F(DuelEndToEnd, TwoPlayersJoinedByCodeSeeTheSameResultTheServiceJudged)
     EXPECT_EQ(field(bobResult, "winner"), winner);
 }
 
+// A duel for a named player: he finds it by its id (as his duels panel lists it) and plays it; the result
+// names both.
+TEST_F(DuelEndToEnd, ANamedOpponentPlaysTheDuelMadeForHim)
+{
+    const QJsonObject dan = request("POST", QUrl(cloud.url() + "/v1/accounts:signUp"),
+                                    QJsonDocument(QJsonObject{{"email", "dan@example.com"}, {"password", "s3cret-pass"},
+                                                              {"returnSecureToken", true}}).toJson());
+    const QString danUid = dan.value("localId").toString();
+    ASSERT_FALSE(danUid.isEmpty()) << QJsonDocument(dan).toJson().toStdString();
+    const QStringList eve = play("eve", {"--duel", "new", "--opponent", danUid});
+    const QString id = field(lineStarting(eve, "duel id="), "id");
+    ASSERT_EQ(id.size(), 22) << eve.join("\n").toStdString();
+
+    const QStringList danLines = play("dan", {"--duel", "join", id});
+    EXPECT_EQ(danLines.filter(QRegularExpression("^Q n=")).size(), 10);
+    const QString result = lineStarting(danLines, "duel result ");
+    EXPECT_EQ(field(result, "id"), id);
+    EXPECT_NE(field(result, "winner"), "pending") << danLines.join("\n").toStdString();
+    const QJsonObject held = duelAsSeenBy("dan", id);
+    EXPECT_EQ(held.value("opponent").toObject().value("uid").toString(), danUid);
+    // He never gave a name: he takes his seat under the game's word for a player.
+    EXPECT_EQ(held.value("opponent").toObject().value("name").toString(), "Player");
+    EXPECT_EQ(held.value("opponent").toObject().value("score").toInt(), field(result, "me").toInt());
+}
+
 TEST_F(DuelEndToEnd, AWrongCodeIsRefusedAndPlaysNothing)
 {
     const QStringList lines = play("carl", {"--duel", "join", "ZZZZZZ"}, 1);
