@@ -397,6 +397,8 @@ void buildGame(Scene& scene, AppModel* model)
 
     auto* duels = scene.addNode(QStringLiteral("Duels"))->add<DuelsScreen>();
     wireDuels(duels, ui, game, model);
+    if (duels && auth)
+        QObject::connect(auth, &AuthModel::sessionChanged, duels, &DuelsScreen::playerChanged);
     if (duels && push) {
         QObject::connect(push, &PushMessagesModel::messageArrived, duels,
                          [duels](const CloudMessage& m) { duels->onMessage(m.title, m.data); });

@@ -111,8 +111,15 @@ void DuelsScreen::setBusy(bool busy)
     emit stateChanged();
 }
 
+void DuelsScreen::playerChanged()
+{
+    if (shown_)
+        setShown(true); // the list is the new player's (or a guest's)
+}
+
 void DuelsScreen::setShown(bool shown)
 {
+    shown_ = shown;
     if (!shown) {
         visit_.end();
         streams_.clear();

@@ -48,6 +48,8 @@ public:
 
     // The panel's visit: shown, its list is read and the open duels' streams held; hidden, they all end.
     void setShown(bool shown);
+    // Another player signed in, or the player signed out: a panel that shows is read again for him.
+    void playerChanged();
     void refresh();
     QList<DuelRow*> rowList() const { return rows_; }
     DuelResult* result() const { return result_; }
@@ -114,7 +116,7 @@ private:
     DuelRound* round_;
     QString opponent_;
     QString message_, codeError_;
-    bool loading_ = false, busy_ = false;
+    bool loading_ = false, busy_ = false, shown_ = false;
     Scope action_; // the player's current request (make, join, open, result), within his sign-in
     Scope visit_;  // the panel showing (its list and streams), within his sign-in
     Scope record_; // the last record asked for

@@ -93,6 +93,12 @@ TEST(DuelLive, TheOtherPlayersJudgedAnswersReachTheOpenPanelsStream)
     ASSERT_TRUE(stepUntil([&] { return seen.contains(bobUid + " 3/10"); }, 10000)) << seen.join(", ").toStdString();
     EXPECT_TRUE(seen.contains(bobUid + " 1/10"));
     EXPECT_EQ(row.status.toStdString(), "Waiting for Bob 3/10");
+
+    // The record a profile card shows: nothing decided yet.
+    const DuelReply record = await(DuelClient::record(bobUid));
+    ASSERT_TRUE(record.ok());
+    EXPECT_EQ(record.body.value("won").toInt(-1) + record.body.value("lost").toInt(-1) + record.body.value("drawn").toInt(-1), 0);
+    EXPECT_EQ(await(DuelClient::record("../../x")).status, 400);
     AuthClient::instance().release();
 }
 
