@@ -271,8 +271,8 @@ void DuelsScreen::openDuel(const QString& idOrCode)
     beginAction();
     setBusy(true);
     const QString code = duelcheck::normalCode(idOrCode);
-    Task<DuelReply> request = duelcheck::isCode(code) ? DuelClient::join(code, playerName()) : DuelClient::get(idOrCode);
     const bool byCode = duelcheck::isCode(code);
+    Task<DuelReply> request = byCode ? DuelClient::join(code, playerName()) : DuelClient::get(idOrCode);
     action_.then(request, [this, byCode](const DuelReply& reply) {
         if (byCode && reply.status == 404) {
             setBusy(false);

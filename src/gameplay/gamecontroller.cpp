@@ -430,7 +430,7 @@ Routine GameController::PlayRemoteQuestion()
     g.QuestionAnsweredInLevel = next->n - 1;
     if (next->seconds > 0)
         CurrentGameType.TimeLimit = next->seconds;
-    if (pool_->VideoPoolingSlots.isEmpty() == false)
+    if (!pool_->VideoPoolingSlots.isEmpty())
         pool_->ResetVideoPooling();
     pool_->PopulateVideoSlots({next->question}, 1);
     videoRetryCounter_ = 0;
