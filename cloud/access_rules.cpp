@@ -165,10 +165,18 @@ bool AccessRules::mayOrderBy(const Viewer& viewer, const TreePath& parent, const
     return true;
 }
 
+bool AccessRules::isDuelRecord(const TreePath& path)
+{
+    return path.size() == 3 && path[0] == "users" && path[2] == "duels";
+}
+
 bool AccessRules::mayWrite(const Viewer& viewer, const TreePath& path) const
 {
     if (viewer.isOperator())
         return true;
+    // A service account is the web service, which judges duels: it writes their records and nothing else.
+    if (viewer.isService())
+        return isDuelRecord(path);
     if (!viewer.isPlayer() || path.isRoot())
         return false;
     const std::string& top = path[0];
@@ -186,6 +194,8 @@ bool AccessRules::mayTryWrite(const Viewer& viewer, const TreePath& path, bool b
 {
     if (viewer.isOperator())
         return true;
+    if (viewer.isService())
+        return mayWrite(viewer, path);
     if (!viewer.isPlayer())
         return false;
     // A removal of another player's lowest entry is decided against the board; its path is enough here.
@@ -235,12 +245,32 @@ AccessRules::WriteCheck AccessRules::beforeWrite(const Viewer& viewer,
     check.m_uid = viewer.uid;
     if (check.m_operator)
         return check;
+    if (viewer.isService()) {
+        for (const auto& part : parts) {
+            if (!mayWrite(viewer, part.first))
+                throw ApiError(403, kDenied);
+            check.m_duels.push_back(part.first);
+        }
+        return check;
+    }
     int evictions = 0;
     const TreePath mine = TreePath().child("users").child(viewer.uid);
     const TreePath rewards = mine.child("rewards");
     const TreePath stat = mine.child("stat");
+    const TreePath duels = mine.child("duels");
     for (const auto& [path, value] : parts) {
         const bool removing = value.is_null() || (value.is_object() && value.empty());
+        // The duel record is the web service's count: a player's write may not change it, neither at the
+        // record nor from above it (a whole new player node). Only removing his whole node takes it along.
+        if (duels.contains(path))
+            throw ApiError(403, std::string(kDenied) + ": the duel record is kept by the game's server");
+        if (path.contains(duels) && !(removing && path == mine)) {
+            const Json* below = &value;
+            for (size_t i = path.size(); i < duels.size() && below; ++i)
+                below = below->is_object() && below->contains(duels[i]) ? &(*below)[duels[i]] : nullptr;
+            if ((below ? *below : Json()) != tree.get(duels))
+                throw ApiError(403, std::string(kDenied) + ": the duel record is kept by the game's server");
+        }
         if (!mayWrite(viewer, path)) {
             // Another player's entry: only its removal, only the lowest of a full board, only one.
             const bool eviction = removing && path.size() == 3 && path[0] == "Leaders" && isBoard(path[1]);
@@ -325,6 +355,16 @@ std::optional<std::string> AccessRules::infoProblem(const Json& info)
     return std::nullopt;
 }
 
+std::optional<std::string> AccessRules::duelsProblem(const Json& duels)
+{
+    constexpr double kMostDuels = 1e6;
+    const bool shaped = duels.is_object() && duels.size() == 3 &&
+                        std::all_of(duels.begin(), duels.end(), [](const Json& n) { return boundedInteger(n, kMostDuels); });
+    if (!shaped || !duels.contains("won") || !duels.contains("lost") || !duels.contains("drawn"))
+        return "a duel record is exactly \"won\", \"lost\" and \"drawn\", integers from 0 to 1000000";
+    return std::nullopt;
+}
+
 std::optional<std::string> AccessRules::statProblem(const Json& before, const Json& after)
 {
     if (after.is_null())
@@ -367,6 +407,9 @@ void AccessRules::WriteCheck::afterApplied(TreeView& tree) const
 {
     if (m_operator)
         return;
+    for (const auto& path : m_duels)
+        if (auto problem = duelsProblem(tree.get(path)))
+            throw ApiError(403, std::string(kDenied) + ": " + *problem);
     for (const auto& e : m_entries) {
         Json entry = tree.get(e.path);
         if (entry.is_null())

@@ -4,9 +4,11 @@
 //   read                                         write
 //   /                      everyone (pruned)     operator
 //   users/{uid}/**         everyone, except      the player {uid}, who may only remove his rewards (the
-//                          info/Email: {uid}     server's invitation redemption writes them) and whose
-//                                                stat keeps its shape and grows only as games allow
-//                                                (statProblem)
+//                          info/Email: {uid}     server's invitation redemption writes them), never
+//                                                writes his duel record (duels) and whose stat keeps
+//                                                its shape and grows only as games allow (statProblem)
+//   users/{uid}/duels      everyone              a service account with the database scope, and only
+//                                                this node, keeping its shape (duelsProblem)
 //   Leaders/{genre}/{uid}  everyone              the player {uid}, on the nine genre boards, keeping the
 //                                                entry's shape (see entryProblem); a board holds at most
 //                                                maxLeaders entries; any signed-in player may remove the
@@ -51,16 +53,18 @@ constexpr size_t kMostUnindexedChildren = 1000;
 
 // Who makes a request.
 struct Viewer {
-    enum class Kind { Guest, Player, Operator };
+    enum class Kind { Guest, Player, Operator, Service };
     Kind kind = Kind::Guest;
-    std::string uid;       // for players
+    std::string uid;       // for players; for a service account, its client email
     std::string address;   // the client's network address, for the limits per address
 
     static Viewer guest() { return {}; }
     static Viewer player(std::string uid) { return {Kind::Player, std::move(uid), {}}; }
     static Viewer operatorKey() { return {Kind::Operator, {}, {}}; }
+    static Viewer service(std::string email) { return {Kind::Service, std::move(email), {}}; }
     bool isPlayer() const { return kind == Kind::Player; }
     bool isOperator() const { return kind == Kind::Operator; }
+    bool isService() const { return kind == Kind::Service; }
 };
 
 class AccessRules {
@@ -102,6 +106,7 @@ public:
         };
         bool m_operator = false;
         bool m_onlyRemoves = true;
+        std::vector<TreePath> m_duels;   // duel records a service account writes
         std::string m_uid;
         std::vector<Entry> m_entries;    // leaderboard entries the request touches
         std::vector<TreePath> m_nodes;   // players' own nodes the request touches
@@ -123,6 +128,10 @@ public:
     // Why `info` may not be a player's profile record: "Country", "Gender", "Name", "Email", "PhotoUrl",
     // all text, bounded, the name and picture as nameProblem and pictureProblem want them.
     static std::optional<std::string> infoProblem(const Json& info);
+    // Why `duels` may not be a player's duel record: exactly "won", "lost" and "drawn", integers 0..10^6.
+    static std::optional<std::string> duelsProblem(const Json& duels);
+    // Whether `path` is some player's duel record, users/{uid}/duels.
+    static bool isDuelRecord(const TreePath& path);
     // The most a survival game of `rounds` rounds can score, by the game's scoring rule.
     static int64_t maxGameScore(int64_t rounds);
     static bool isBoard(const std::string& genreKey);   // one of the nine genre keys

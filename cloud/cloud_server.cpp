@@ -58,6 +58,7 @@ httpcore::Response apiErrorReply(int status, const std::string& message)
 {
     const char* name = status == 400   ? "INVALID_ARGUMENT"
                        : status == 401 ? "UNAUTHENTICATED"
+                       : status == 403 ? "PERMISSION_DENIED"
                        : status == 404 ? "NOT_FOUND"
                        : status == 413 ? "INVALID_ARGUMENT"
                        : status == 429 ? "RESOURCE_EXHAUSTED"
@@ -279,6 +280,12 @@ CloudServer::Caller CloudServer::callerOf(const Request& req)
     case Accounts::TokenState::Invalid:
         break;
     }
+    // A server's access token from POST /token, as the hosted database takes it for admin writes.
+    if (auto email = m_services.databaseAccount(token)) {
+        Viewer service = Viewer::service(*email);
+        service.address = req.remoteAddress();
+        return {service, 0};
+    }
     throw ApiError(401, "Could not parse auth token.");
 }
 
@@ -374,6 +381,8 @@ std::optional<CloudServer::Response> CloudServer::admitDatabase(const Request& r
         // Refused from the head alone, before any of the body is read.
         if (req.method() != "GET" && !m_rules.mayTryWrite(caller.viewer, path, req.method() == "PATCH"))
             throw ApiError(403, "Permission denied");
+        if (caller.viewer.isService())
+            m_services.chargeDatabase(caller.viewer.uid);
     });
 }
 

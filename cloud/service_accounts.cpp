@@ -26,9 +26,19 @@ CREATE TABLE IF NOT EXISTS service_account(client_email TEXT PRIMARY KEY, key_id
   public_key TEXT NOT NULL, token_uri TEXT NOT NULL, created_ms INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS service_assertion(digest TEXT PRIMARY KEY, expires_s INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS service_token(digest TEXT PRIMARY KEY, client_email TEXT NOT NULL,
-  expires_s INTEGER NOT NULL);
+  expires_s INTEGER NOT NULL, messaging INTEGER NOT NULL DEFAULT 1, database INTEGER NOT NULL DEFAULT 0);
 )");
     });
+    // Folders from before database writes: their tokens were all for messaging.
+    for (const char* column : {"messaging INTEGER NOT NULL DEFAULT 1", "database INTEGER NOT NULL DEFAULT 0"}) {
+        store.write([&](TreeWriter& w) {
+            try {
+                w.sql().exec(std::string("ALTER TABLE service_token ADD COLUMN ") + column);
+            } catch (const std::exception&) {
+                // The column is there already.
+            }
+        });
+    }
 }
 
 bool hasMessagingScope(const std::string& scopes)
@@ -37,6 +47,16 @@ bool hasMessagingScope(const std::string& scopes)
     std::string scope;
     while (in >> scope)
         if (scope.find("firebase.messaging") != std::string::npos)
+            return true;
+    return false;
+}
+
+bool hasDatabaseScope(const std::string& scopes)
+{
+    std::istringstream in(scopes);
+    std::string scope;
+    while (in >> scope)
+        if (scope == ServiceAccounts::kDatabaseScope)
             return true;
     return false;
 }
@@ -57,7 +77,8 @@ ServiceAccounts::ServiceAccounts(TreeStore& store, std::string project, Limits l
       m_grantsPerAddress(limits.grantsPerAddress, std::chrono::hours(1)),
       m_grantsPerAccount(limits.grantsPerAccount, std::chrono::hours(1)),
       m_sendsPerAccount(limits.sendsPerAccount, std::chrono::minutes(1)),
-      m_sendsPerAddress(limits.sendsPerAddress, std::chrono::minutes(1))
+      m_sendsPerAddress(limits.sendsPerAddress, std::chrono::minutes(1)),
+      m_writesPerAccount(limits.writesPerAccount, std::chrono::minutes(1))
 {
     createTables(m_store);
 }
@@ -133,8 +154,9 @@ Json ServiceAccounts::grant(const std::string& assertion, const std::string& add
         throw ApiError(400, kBadSignature);
     if (jwt->text("aud") != tokenUri)
         throw ApiError(400, "invalid_grant: Invalid JWT: the audience is not " + tokenUri);
-    if (!hasMessagingScope(jwt->text("scope")))
-        throw ApiError(400, "invalid_scope: the assertion asks for no messaging scope");
+    const bool messaging = hasMessagingScope(jwt->text("scope")), database = hasDatabaseScope(jwt->text("scope"));
+    if (!messaging && !database)
+        throw ApiError(400, "invalid_scope: the assertion asks for neither the messaging nor the database scope");
     const int64_t issued = integerClaim(*jwt, "iat"), expires = integerClaim(*jwt, "exp"), now = nowSeconds();
     if (expires <= now || issued > now + kSkewSeconds || expires <= issued || expires - issued > kTokenSeconds)
         throw ApiError(400, "invalid_grant: Invalid JWT: the token must be valid now and for at most an hour");
@@ -150,34 +172,61 @@ Json ServiceAccounts::grant(const std::string& assertion, const std::string& add
             .bind(1, digestHex(jwt->signature)).bind(2, expires + kSkewSeconds).run();
         if ((replayed = w.sql().changes() == 0))
             return;
-        w.sql().prepare("INSERT INTO service_token(digest, client_email, expires_s) VALUES(?1, ?2, ?3)")
-            .bind(1, digestHex(token)).bind(2, email).bind(3, now + kTokenSeconds).run();
+        w.sql().prepare("INSERT INTO service_token(digest, client_email, expires_s, messaging, database)"
+                        " VALUES(?1, ?2, ?3, ?4, ?5)")
+            .bind(1, digestHex(token)).bind(2, email).bind(3, now + kTokenSeconds)
+            .bind(4, int64_t(messaging)).bind(5, int64_t(database)).run();
     });
     if (replayed)
         throw ApiError(400, "invalid_grant: Invalid JWT: the assertion was used before");
     return {{"access_token", token}, {"expires_in", kTokenSeconds}, {"token_type", "Bearer"}};
 }
 
+std::optional<ServiceAccounts::Granted> ServiceAccounts::tokenOf(const std::string& accessToken)
+{
+    std::optional<Granted> out;
+    if (accessToken.empty() || accessToken.size() > 128)
+        return out;
+    m_store.read([&](TreeView& v) {
+        // An account that is gone takes its tokens with it.
+        auto st = v.sql().prepare("SELECT t.client_email, t.messaging, t.database FROM service_token t JOIN"
+                                  " service_account a ON a.client_email = t.client_email"
+                                  " WHERE t.digest = ?1 AND t.expires_s > ?2");
+        st.bind(1, digestHex(accessToken)).bind(2, nowSeconds());
+        if (st.step())
+            out = Granted{st.text(0), st.integer(1) != 0, st.integer(2) != 0};
+    });
+    return out;
+}
+
 std::string ServiceAccounts::authorizeSend(const std::string& accessToken, const std::string& address)
 {
     if (!m_sendsPerAddress.take(address))
         throw ApiError(429, "Too many requests from this address.");
-    std::string email;
-    if (!accessToken.empty() && accessToken.size() <= 128) {
-        m_store.read([&](TreeView& v) {
-            // An account that is gone takes its tokens with it.
-            auto st = v.sql().prepare("SELECT t.client_email FROM service_token t JOIN service_account a"
-                                      " ON a.client_email = t.client_email WHERE t.digest = ?1 AND t.expires_s > ?2");
-            st.bind(1, digestHex(accessToken)).bind(2, nowSeconds());
-            if (st.step())
-                email = st.text(0);
-        });
-    }
-    if (email.empty())
+    const auto granted = tokenOf(accessToken);
+    if (!granted)
         throw ApiError(401, "Request had invalid authentication credentials.");
-    if (!m_sendsPerAccount.take(email))
+    if (!granted->messaging)
+        throw ApiError(403, "Request had insufficient authentication scopes.");
+    if (!m_sendsPerAccount.take(granted->email))
         throw ApiError(429, "Quota exceeded for sending messages from this service account.");
-    return email;
+    return granted->email;
+}
+
+std::optional<std::string> ServiceAccounts::databaseAccount(const std::string& accessToken)
+{
+    const auto granted = tokenOf(accessToken);
+    if (!granted)
+        return std::nullopt;
+    if (!granted->database)
+        throw ApiError(403, "Permission denied: the access token was granted without the database scope");
+    return granted->email;
+}
+
+void ServiceAccounts::chargeDatabase(const std::string& email)
+{
+    if (!m_writesPerAccount.take(email))
+        throw ApiError(429, "Too many database requests from this service account; try again later");
 }
 
 } // namespace cloud

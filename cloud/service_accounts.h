@@ -1,9 +1,10 @@
 #pragma once
-// Service accounts: how another server (the web service) authenticates to send push messages, with the
-// hosted services' standard OAuth2 flow. The operator's `service-account` sub-command makes a key pair and
-// hands the private key out in the service-account JSON file; only the public key stays here. The service
-// trades an RS256 assertion signed with its key (iss = its address, aud = the token address, a messaging
-// scope, at most an hour long, never used twice) for a bearer access token of an hour, kept as a digest.
+// Service accounts: how another server (the web service) authenticates to send push messages and to write
+// the duel records, with the hosted services' standard OAuth2 flow. The operator's `service-account`
+// sub-command makes a key pair and hands the private key out in the service-account JSON file; only the
+// public key stays here. The service trades an RS256 assertion signed with its key (iss = its address,
+// aud = the token address, the messaging and/or database scope, at most an hour long, never used twice)
+// for a bearer access token of an hour, kept as a digest with the scopes it was granted.
 #include "rate_limiter.h"
 #include "rsa_key.h"
 
@@ -24,7 +25,9 @@ public:
         int grantsPerAccount = 30;   // access tokens issued per service account and hour
         int sendsPerAccount = 600;   // messages sent per service account and minute
         int sendsPerAddress = 1200;  // send requests (valid or not) per client address and minute
+        int writesPerAccount = 600;  // database requests per service account and minute
     };
+    static constexpr const char* kDatabaseScope = "https://www.googleapis.com/auth/firebase.database";
     ServiceAccounts(TreeStore& store, std::string project, Limits limits);   // creates the tables when missing
 
     // The server's own address and project, recorded at start so that the sub-command can name them.
@@ -43,13 +46,23 @@ public:
     // The service account a bearer access token belongs to, after counting one send against the limits of
     // the address and of the account. Throws ApiError 401 for an unknown or expired token, 429 over a limit.
     std::string authorizeSend(const std::string& accessToken, const std::string& address);
+    // The service account a bearer access token belongs to when it is one (nullopt otherwise), for a
+    // database request. Throws ApiError 403 for a token granted without the database scope.
+    std::optional<std::string> databaseAccount(const std::string& accessToken);
+    // Counts one database request against the account's limit; throws ApiError 429 over it.
+    void chargeDatabase(const std::string& email);
 
     const std::string& project() const { return m_project; }
 
 private:
+    struct Granted {
+        std::string email;
+        bool messaging = false, database = false;
+    };
+    std::optional<Granted> tokenOf(const std::string& accessToken);
     TreeStore& m_store;
     std::string m_project;
-    RateLimiter m_grantsPerAddress, m_grantsPerAccount, m_sendsPerAccount, m_sendsPerAddress;
+    RateLimiter m_grantsPerAddress, m_grantsPerAccount, m_sendsPerAccount, m_sendsPerAddress, m_writesPerAccount;
 };
 
 } // namespace cloud

@@ -445,10 +445,30 @@ struct DuelService::Impl {
         return settledCopy(std::move(*d));
     }
 
+    // store.changeDuel; when the write finishes the duel (on whichever replica judged the last
+    // answer), both players' new totals go to the hosted database, where the game's profiles show them.
+    std::optional<DuelRecord> changeDuel(const std::string &id, std::int64_t now,
+                                         const std::function<bool(DuelRecord &)> &change) {
+        bool finishedNow = false;
+        auto d = store.changeDuel(id, [&](DuelRecord &d) {
+            const bool wasFinished = duels::stateOf(d, now) == duels::State::Finished;
+            const bool write = change(d);
+            finishedNow = write && !wasFinished && duels::stateOf(d, now) == duels::State::Finished;
+            return write;
+        });
+        if (d && finishedNow && push) {
+            for (const std::string &uid : {d->challenger.uid, d->opponent.uid}) {
+                const DuelTally t = store.duelTally(uid);
+                push->writeRecord({uid, t.won, t.lost, t.drawn});
+            }
+        }
+        return d;
+    }
+
     DuelRecord settledCopy(DuelRecord d) {
         const std::int64_t now = nowMs();
         if (!duels::settle(d, now)) return d;
-        auto written = store.changeDuel(d.id, [&](DuelRecord &stored) { return duels::settle(stored, now); });
+        auto written = changeDuel(d.id, now, [&](DuelRecord &stored) { return duels::settle(stored, now); });
         return written ? std::move(*written) : d;
     }
 
@@ -470,7 +490,7 @@ struct DuelService::Impl {
     std::pair<DuelRecord, duels::Seat> play(const std::string &id, const std::string &uid, std::int64_t now, Step step) {
         std::optional<Refused> refusal;
         std::optional<duels::Seat> seat;
-        const auto d = duels::isValidDuelId(id) ? store.changeDuel(id, [&](DuelRecord &d) {
+        const auto d = duels::isValidDuelId(id) ? changeDuel(id, now, [&](DuelRecord &d) {
             seat = duels::seatOf(d, uid);
             if (!seat) return false;
             const bool settledNow = duels::settle(d, now);

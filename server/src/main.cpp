@@ -31,7 +31,7 @@ constexpr const char *kUsage =
     "                    [--head-timeout S] [--body-timeout S] [--idle-timeout S] [--store postgresql://...]\n"
     "                    [--trusted-proxy ADDRESS]... [--installations-per-hour N] [--feedback-per-hour N]\n"
     "                    [--reports-per-hour N] [--feedback-cap-bytes N] [--report-cap-bytes N]\n"
-    "                    [--id-token-keys URL --id-token-project ID] [--push-service-account FILE]\n"
+    "                    [--id-token-keys URL --id-token-project ID] [--service-account FILE]\n"
     "       orbitune-web import FILE.json --data DIR [--store postgresql://...]\n"
     "       orbitune-web stats --data DIR [--store postgresql://...]\n"
     "       orbitune-web restore ID --data DIR [--store postgresql://...]\n";
@@ -55,7 +55,7 @@ struct Options {
     int installationsPerHour = 10, feedbackPerHour = 10, reportsPerHour = 60;
     long feedbackCapBytes = 64L * 1024 * 1024, reportCapBytes = 64L * 1024 * 1024;
     std::string idTokenKeys, idTokenProject;
-    std::optional<std::string> pushServiceAccount;
+    std::optional<std::string> serviceAccount;
 };
 
 Options parseOptions(int argc, char **argv) {
@@ -128,7 +128,8 @@ Options parseOptions(int argc, char **argv) {
                 o.idTokenProject.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") != std::string::npos)
                 throw UsageError{"--id-token-project must be a project id (a-z, 0-9 and -)"};
         }
-        else if (a == "--push-service-account") o.pushServiceAccount = value(a);
+        // --push-service-account: its name from when the account only sent push messages.
+        else if (a == "--service-account" || a == "--push-service-account") o.serviceAccount = value(a);
         else if (a == "--help" || a == "-h") throw UsageError{};
         else throw UsageError{"unknown argument " + a};
     }
@@ -136,8 +137,8 @@ Options parseOptions(int argc, char **argv) {
     if (o.command.empty() && !o.listen) throw UsageError{"--listen HOST:PORT is required"};
     if (o.idTokenKeys.empty() != o.idTokenProject.empty())
         throw UsageError{"--id-token-keys and --id-token-project go together"};
-    if (o.pushServiceAccount && o.idTokenKeys.empty())
-        throw UsageError{"--push-service-account needs --id-token-keys (push messages are for duels)"};
+    if (o.serviceAccount && o.idTokenKeys.empty())
+        throw UsageError{"--service-account needs --id-token-keys (its push messages and records are for duels)"};
     return o;
 }
 
@@ -250,7 +251,7 @@ int runServer(const Options &o) {
     config.reportCapBytes = o.reportCapBytes;
     config.idTokenKeys = o.idTokenKeys;
     config.idTokenProject = o.idTokenProject;
-    if (o.pushServiceAccount) config.pushServiceAccount = *o.pushServiceAccount;
+    if (o.serviceAccount) config.serviceAccount = *o.serviceAccount;
 
     // Signals are taken by one thread with sigwait, so stopping never runs in a signal handler.
     sigset_t stopSignals;

@@ -22,7 +22,16 @@ namespace {
 
 constexpr std::size_t kQueueLimit = 1000;
 constexpr std::size_t kMaxFileBytes = 64 * 1024;
-constexpr const char *kScope = "https://www.googleapis.com/auth/firebase.messaging";
+constexpr const char *kScope =
+    "https://www.googleapis.com/auth/firebase.messaging https://www.googleapis.com/auth/firebase.database";
+// A record write that fails is tried again after 1, 2 and 4 s; the next duel's write repairs a lost one.
+constexpr int kRecordAttempts = 4;
+
+// A uid goes into the database path as one segment: only the characters the hosted auth's ids use.
+bool isPathSafe(const std::string &uid) {
+    return !uid.empty() && uid.size() <= 128 &&
+           uid.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") == std::string::npos;
+}
 
 // "scheme://host:port" and the path of an address.
 std::pair<std::string, std::string> split(const std::string &url) {
@@ -120,16 +129,26 @@ PushSender::~PushSender() {
     thread_.join();
 }
 
-void PushSender::send(PushMessage message) {
+void PushSender::send(PushMessage message) { enqueue(std::move(message)); }
+
+void PushSender::writeRecord(DuelTotals totals) { enqueue(std::move(totals)); }
+
+void PushSender::enqueue(Job job) {
     {
         std::lock_guard lock(mutex_);
         if (queue_.size() >= kQueueLimit) {
-            std::cerr << "orbitune-web: push queue full; a message to a player was dropped" << std::endl;
+            std::cerr << "orbitune-web: push queue full; " << (job.index() == 0 ? "a message to" : "the duel record of")
+                      << " a player was dropped" << std::endl;
             return;
         }
-        queue_.push_back(std::move(message));
+        queue_.push_back(std::move(job));
     }
     wake_.notify_one();
+}
+
+bool PushSender::pause(int seconds) {
+    std::unique_lock lock(mutex_);
+    return !wake_.wait_for(lock, std::chrono::seconds(seconds), [&] { return stopping_; });
 }
 
 void PushSender::loop() {
@@ -137,13 +156,29 @@ void PushSender::loop() {
     while (true) {
         wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
         if (stopping_) return;
-        PushMessage message = std::move(queue_.front());
+        Job job = std::move(queue_.front());
         queue_.pop_front();
         lock.unlock();
-        try {
-            if (!deliver(message)) std::cerr << "orbitune-web: a push message was not delivered" << std::endl;
-        } catch (const std::exception &e) {
-            std::cerr << "orbitune-web: a push message was not delivered: " << e.what() << std::endl;
+        if (const auto *message = std::get_if<PushMessage>(&job)) {
+            try {
+                if (!deliver(*message)) std::cerr << "orbitune-web: a push message was not delivered" << std::endl;
+            } catch (const std::exception &e) {
+                std::cerr << "orbitune-web: a push message was not delivered: " << e.what() << std::endl;
+            }
+        } else {
+            const auto &totals = std::get<DuelTotals>(job);
+            std::string why;
+            for (int attempt = 0; attempt < kRecordAttempts; ++attempt) {
+                if (attempt > 0 && !pause(1 << (attempt - 1))) return;
+                try {
+                    if (deliver(totals)) break;
+                    why = "refused";
+                } catch (const std::exception &e) {
+                    why = e.what();
+                }
+                if (attempt + 1 == kRecordAttempts)
+                    std::cerr << "orbitune-web: the duel record of a player was not written: " << why << std::endl;
+            }
         }
         lock.lock();
     }
@@ -183,6 +218,22 @@ bool PushSender::deliver(const PushMessage &m) {
         const auto reply = client.Post(path, {{"Authorization", "Bearer " + accessToken()}}, body, "application/json");
         if (!reply) return false;
         if (reply->status == 200) return true;
+        // A token the service no longer takes: trade a new one, once.
+        if (reply->status != 401) return false;
+        token_.clear();
+    }
+    return false;
+}
+
+bool PushSender::deliver(const DuelTotals &t) {
+    if (!isPathSafe(t.uid)) throw std::runtime_error("the player id does not fit a database path");
+    const std::string body = json{{"won", t.won}, {"lost", t.lost}, {"drawn", t.drawn}}.dump();
+    auto client = clientFor(messagesBase_);
+    const std::string path = "/users/" + t.uid + "/duels.json?print=silent";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto reply = client.Put(path, {{"Authorization", "Bearer " + accessToken()}}, body, "application/json");
+        if (!reply) return false;
+        if (reply->status == 200 || reply->status == 204) return true;
         // A token the service no longer takes: trade a new one, once.
         if (reply->status != 401) return false;
         token_.clear();

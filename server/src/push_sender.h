@@ -1,9 +1,10 @@
 #pragma once
-// Push messages to a player's games ("Ann challenged you"), sent the way a server sends through the
-// hosted messaging service: as a service account (its JSON key file), trading a signed assertion
-// for an access token (OAuth2 JWT-bearer grant at the file's token_uri), then posting the message to
-// the player's topic. Sending runs on a thread of its own from a bounded queue, so no request waits
-// for it and a messaging service that is slow or down costs a log line, not a worker.
+// Push messages to a player's games ("Ann challenged you") and each player's duel record in the hosted
+// database, sent the way a server sends to the hosted services: as a service account (its JSON key
+// file), trading a signed assertion for an access token (OAuth2 JWT-bearer grant at the file's
+// token_uri, messaging and database scopes), then posting the message to the player's topic or
+// putting the record at users/UID/duels. Sending runs on a thread of its own from a bounded queue, so
+// no request waits for it and a service that is slow or down costs a log line, not a worker.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <variant>
 
 namespace orbitune::web {
 
@@ -23,11 +25,18 @@ struct PushMessage {
     std::map<std::string, std::string> data;
 };
 
+// A player's duel totals as the web service's store counts them; a later write replaces an earlier one.
+struct DuelTotals {
+    std::string uid;
+    int won = 0, lost = 0, drawn = 0;
+};
+
 class PushSender {
 public:
     // Reads the service account file (which must not be readable by others: it holds a private
     // key). Messages go to `messagesBase` (default: the origin of the file's token_uri), at
-    // /v1/projects/PROJECT/messages:send. Throws std::runtime_error for an unusable file.
+    // /v1/projects/PROJECT/messages:send, and duel records to the database at the same origin.
+    // Throws std::runtime_error for an unusable file.
     PushSender(const std::filesystem::path &serviceAccountFile, std::function<std::int64_t()> nowSeconds,
                std::string messagesBase = {});
     ~PushSender();
@@ -36,11 +45,18 @@ public:
 
     // Queues a message; never waits. Beyond the queue's bound the message is dropped and logged.
     void send(PushMessage message);
+    // Queues a player's new duel totals, the same way; a failed write is tried a few times, then logged.
+    void writeRecord(DuelTotals totals);
 
 private:
     struct Account;
+    using Job = std::variant<PushMessage, DuelTotals>;
+    void enqueue(Job job);
     void loop();
     bool deliver(const PushMessage &message);
+    bool deliver(const DuelTotals &totals);
+    // Waits up to `seconds` on the sender's thread; false when the sender is stopping.
+    bool pause(int seconds);
     std::string accessToken();
 
     std::unique_ptr<Account> account_;
@@ -50,7 +66,7 @@ private:
     std::int64_t tokenExpires_ = 0;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<PushMessage> queue_;
+    std::deque<Job> queue_;
     bool stopping_ = false;
     std::thread thread_;
 };

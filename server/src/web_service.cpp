@@ -161,8 +161,8 @@ struct WebService::Impl {
                 config.duelLimits) {}
 
     static std::unique_ptr<PushSender> pushFor(const ServiceConfig &c) {
-        if (c.pushServiceAccount.empty()) return nullptr;
-        return std::make_unique<PushSender>(c.pushServiceAccount, [clock = c.nowMs] { return clock() / 1000; });
+        if (c.serviceAccount.empty()) return nullptr;
+        return std::make_unique<PushSender>(c.serviceAccount, [clock = c.nowMs] { return clock() / 1000; });
     }
 
     static std::unique_ptr<IdTokenVerifier> verifierFor(const ServiceConfig &c) {

@@ -42,8 +42,9 @@ struct ServiceConfig {
     std::int64_t reportCapBytes = 64LL * 1024 * 1024;
     // Duels: the auth service's key set and project; without both the duel routes answer 503.
     std::string idTokenKeys, idTokenProject;
-    // A service account's key file for push messages to a challenged player; empty: none are sent.
-    std::filesystem::path pushServiceAccount;
+    // A service account's key file for push messages to a challenged player and the players' duel
+    // records in the hosted database; empty: neither is sent.
+    std::filesystem::path serviceAccount;
     DuelLimits duelLimits;
     // The service's clock, ms since the epoch (duels measure answers and tokens expire by it).
     std::function<std::int64_t()> nowMs;

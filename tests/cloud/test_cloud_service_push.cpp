@@ -45,10 +45,12 @@ protected:
         EXPECT_EQ(code, 0) << out;
         return Json::parse(fileText(file));
     }
-    Json claimsFor(const Json& account, int64_t issued, int64_t lifetime = 3600)
+    static constexpr const char* kMessaging = "https://www.googleapis.com/auth/firebase.messaging";
+    static constexpr const char* kDatabase = "https://www.googleapis.com/auth/firebase.database";
+    Json claimsFor(const Json& account, int64_t issued, int64_t lifetime = 3600, const std::string& scope = kMessaging)
     {
         return {{"iss", account["client_email"]},
-                {"scope", "https://www.googleapis.com/auth/firebase.messaging"},
+                {"scope", scope},
                 {"aud", account["token_uri"]},
                 {"iat", issued},
                 {"exp", issued + lifetime}};
@@ -59,10 +61,10 @@ protected:
                           "grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Ajwt-bearer&assertion=" + assertion,
                           "application/x-www-form-urlencoded");
     }
-    std::string accessToken(const Json& account)
+    std::string accessToken(const Json& account, const std::string& scope = kMessaging)
     {
         const auto key = cloud::RsaKey::fromPem(account["private_key"].get<std::string>());
-        const Reply r = trade(cloud::Jwt::signRs256(key, claimsFor(account, std::time(nullptr))));
+        const Reply r = trade(cloud::Jwt::signRs256(key, claimsFor(account, std::time(nullptr), 3600, scope)));
         EXPECT_EQ(r.status, 200) << r.raw;
         EXPECT_EQ(r.body["token_type"], "Bearer");
         EXPECT_EQ(r.body["expires_in"], 3600);
@@ -164,7 +166,10 @@ TEST_F(CloudPushService, ForgedExpiredAndMisaddressedAssertionsGetNoToken)
         {"longer than an hour", cloud::Jwt::signRs256(key, claimsFor(account, now, 7200))},
         {"issued in the future", cloud::Jwt::signRs256(key, claimsFor(account, now + 600))},
         {"another audience", cloud::Jwt::signRs256(key, with("aud", "https://oauth2.example/token"))},
-        {"no messaging scope", cloud::Jwt::signRs256(key, with("scope", "https://www.googleapis.com/auth/userinfo"))},
+        {"neither messaging nor database scope",
+         cloud::Jwt::signRs256(key, with("scope", "https://www.googleapis.com/auth/userinfo"))},
+        {"a look-alike of the database scope",
+         cloud::Jwt::signRs256(key, with("scope", "https://evil.example/auth/firebase.database"))},
         {"unknown account", cloud::Jwt::signRs256(key, with("iss", "someone@orbitune-local.iam.gserviceaccount.com"))},
         {"not a JWT", "not-a-jwt"},
     };
@@ -240,3 +245,76 @@ TEST_F(CloudPushService, TokenRequestsAndSendsAreBounded)
 }
 
 } // namespace
+
+// A service account with the database scope writes players' duel records, as the web service does after
+// a duel, and nothing else; players read them as the rest of their node but never write them.
+TEST_F(CloudPushService, DuelRecordsAreWrittenByTheDatabaseScopeAlone)
+{
+    const Session ann = client.signUp("ann@example.com"), bo = client.signUp("bo@example.com");
+    const Json account = makeServiceAccount();
+    const std::string writer = accessToken(account, std::string(kMessaging) + " " + kDatabase);
+    const std::string annDuels = "users/" + ann.uid + "/duels";
+    const Json record{{"won", 3}, {"lost", 1}, {"drawn", 0}};
+    ASSERT_EQ(client.put(annDuels, record, writer).status, 200);
+    EXPECT_EQ(client.put("users/" + bo.uid + "/duels", {{"won", 0}, {"lost", 0}, {"drawn", 1000000}}, writer).status, 200);
+    ASSERT_EQ(client.put("users/" + ann.uid + "/info", {{"Name", "Ann"}}, ann.idToken).status, 200);
+    // The same token with both scopes still sends push messages.
+    EXPECT_EQ(send(writer, {{"topic", "user-" + ann.uid}, {"notification", {{"title", "t"}}}})->status, 200);
+
+    // Everyone reads it, guests included, as the rest of the player's node.
+    EXPECT_EQ(client.get(annDuels).body, record);
+    EXPECT_EQ(client.get(annDuels, bo.idToken).body, record);
+    EXPECT_EQ(client.get("users/" + ann.uid, ann.idToken).body["duels"], record);
+
+    const Json wins{{"won", 99}, {"lost", 0}, {"drawn", 0}};
+    struct Attempt {
+        const char* what;
+        std::string method, path, token;
+        Json body;
+        int status;
+    };
+    const std::string messagingOnly = accessToken(account), databaseOnly = accessToken(account, kDatabase);
+    const std::vector<Attempt> refused = {
+        {"the player's own record", "PUT", annDuels, ann.idToken, wins, 403},
+        {"one count of it", "PUT", annDuels + "/won", ann.idToken, 99, 403},
+        {"its removal", "DELETE", annDuels, ann.idToken, nullptr, 403},
+        {"inside a write of his node", "PUT", "users/" + ann.uid, ann.idToken, {{"info", {{"Name", "Ann"}}}, {"duels", wins}}, 403},
+        {"a new node without it", "PUT", "users/" + ann.uid, ann.idToken, {{"info", {{"Name", "Ann"}}}}, 403},
+        {"in an update of his node", "PATCH", "users/" + ann.uid, ann.idToken, {{"duels/won", 99}}, 403},
+        {"in an update from above", "PATCH", "users", ann.idToken, {{ann.uid + "/duels", wins}}, 403},
+        {"with a token for messages only", "PUT", annDuels, messagingOnly, wins, 403},
+        {"another node of the player", "PUT", "users/" + ann.uid + "/stat", databaseOnly, {{"Level", 9}}, 403},
+        {"his whole node", "PUT", "users/" + ann.uid, databaseOnly, {{"duels", wins}}, 403},
+        {"a leaderboard", "PUT", "Leaders/rock/" + ann.uid, databaseOnly, {{"score", 10}}, 403},
+        {"the root", "PATCH", "", databaseOnly, {{annDuels, wins}}, 403},
+        {"a count alone", "PUT", annDuels + "/won", databaseOnly, 99, 403},
+        {"a new child", "POST", annDuels, databaseOnly, wins, 403},
+        {"its removal by the service", "DELETE", annDuels, databaseOnly, nullptr, 403},
+        {"a record missing a count", "PUT", annDuels, databaseOnly, {{"won", 99}, {"lost", 0}}, 403},
+        {"a record with more", "PUT", annDuels, databaseOnly, {{"won", 99}, {"lost", 0}, {"drawn", 0}, {"x", 1}}, 403},
+        {"a count out of range", "PUT", annDuels, databaseOnly, {{"won", 1000001}, {"lost", 0}, {"drawn", 0}}, 403},
+        {"a negative count", "PUT", annDuels, databaseOnly, {{"won", -1}, {"lost", 0}, {"drawn", 0}}, 403},
+        {"a fraction", "PUT", annDuels, databaseOnly, {{"won", 1.5}, {"lost", 0}, {"drawn", 0}}, 403},
+        {"a text", "PUT", annDuels, databaseOnly, {{"won", "99"}, {"lost", 0}, {"drawn", 0}}, 403},
+        {"a forged token", "PUT", annDuels, "forged-token", wins, 401},
+    };
+    for (const auto& a : refused) {
+        const std::string body = a.method == "DELETE" ? std::string() : a.body.dump();
+        const Reply r = client.raw(a.method, "/" + a.path + ".json?auth=" + a.token, body, "application/json");
+        EXPECT_EQ(r.status, a.status) << a.what << ": " << r.raw;
+    }
+    EXPECT_EQ(client.get(annDuels).body, record) << "nothing changed";
+    EXPECT_EQ(client.get("users/" + ann.uid + "/info").body, Json({{"Name", "Ann"}}));
+    EXPECT_TRUE(client.get("users/" + ann.uid + "/stat").body.is_null());
+    EXPECT_TRUE(client.get("Leaders/rock/" + ann.uid).body.is_null());
+    // A database token sends no push message.
+    EXPECT_EQ(send(databaseOnly, {{"topic", "user-" + ann.uid}, {"notification", {{"title", "t"}}}})->status, 403);
+
+    // The player still writes the rest of his node, and removing all of it (his data deleted) takes the
+    // record along; the next duel's write brings it back.
+    EXPECT_EQ(client.put("users/" + ann.uid + "/info/Country", "Chile", ann.idToken).status, 200);
+    EXPECT_EQ(client.del("users/" + ann.uid, ann.idToken).status, 200);
+    EXPECT_TRUE(client.get(annDuels).body.is_null());
+    EXPECT_EQ(client.put(annDuels, wins, databaseOnly).status, 200);
+    EXPECT_EQ(client.get(annDuels).body, wins);
+}

@@ -34,10 +34,10 @@ DuelWorld::DuelWorld(DuelLimits limits, std::vector<std::string> cloudArgs, bool
     config.idTokenProject = "orbitune-local";
     config.duelLimits = limits;
     if (push) {
-        config.pushServiceAccount = dir_.path() / "push-service-account.json";
+        config.serviceAccount = dir_.path() / "push-service-account.json";
         int code = -1;
         const std::string out = cloudtest::runCommand(
-            {"service-account", "--data", cloudDir_.path() + "/cloud", "--out", config.pushServiceAccount.string()}, &code);
+            {"service-account", "--data", cloudDir_.path() + "/cloud", "--out", config.serviceAccount.string()}, &code);
         if (code != 0) throw std::runtime_error("no service account: " + out);
     }
     config.nowMs = [this] { return wallMs() + offsetMs_.load(); };

@@ -483,6 +483,44 @@ TEST(ServerDuels, ANamedOpponentIsToldOnHisGames) {
     EXPECT_EQ(got.data["data"]["code"], named["code"]);
 }
 
+// The web service writes both players' records to the hosted database when a duel finishes, from its
+// own counts; the game's profile cards read them there like the rest of a player's node.
+TEST(ServerDuels, AFinishedDuelsRecordsReachTheHostedDatabase) {
+    DuelWorld w({}, {}, true);
+    const Player ann = w.signUp("Ann"), bob = w.signUp("Bob");
+    cloudtest::CloudClient cloud(w.cloudPort());
+    auto recordsMatch = [&] {
+        for (int i = 0; i < 200; ++i) {
+            bool same = true;
+            for (const Player *p : {&ann, &bob})
+                same = same && cloud.get("users/" + p->uid + "/duels", p->token).body ==
+                                   parsed(w.as(ann, "GET", "/api/duels/record/" + p->uid));
+            if (same) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return false;
+    };
+    for (int round = 1; round <= 2; ++round) {
+        const json duel = newDuel(w, round == 1 ? ann : bob, {{"opponent", (round == 1 ? bob : ann).uid}});
+        const Player &first = round == 1 ? ann : bob, &second = round == 1 ? bob : ann;
+        for (int n = 1; n <= 10; ++n) play(w, first, duel, n, kAnnPlays[static_cast<size_t>(n - 1)]);
+        // Nothing is written while the duel is open.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (round == 1)
+            for (const Player *p : {&ann, &bob})
+                EXPECT_TRUE(cloud.get("users/" + p->uid + "/duels").body.is_null());
+        for (int n = 1; n <= 10; ++n) play(w, second, duel, n, kBobPlays[static_cast<size_t>(n - 1)]);
+        EXPECT_TRUE(recordsMatch()) << "after duel " << round;
+    }
+    // Ann's challenger plays beat Bob's in both duels, one won and one lost each.
+    const json split{{"won", 1}, {"lost", 1}, {"drawn", 0}};
+    EXPECT_EQ(cloud.get("users/" + ann.uid + "/duels").body, split);
+    EXPECT_EQ(cloud.get("users/" + bob.uid + "/duels").body, split);
+    // The player cannot give himself wins there.
+    EXPECT_EQ(cloud.put("users/" + ann.uid + "/duels", {{"won", 50}, {"lost", 0}, {"drawn", 0}}, ann.token).status, 403);
+    EXPECT_EQ(cloud.get("users/" + ann.uid + "/duels").body, split);
+}
+
 TEST(ServerDuels, UnconfiguredServiceAnswers503) {
     BankServer bank;
     const Reply r = bank.server->post("/api/duels", "{}", false, "127.0.0.1", {{"Authorization", "Bearer x.y.z"}});
