@@ -260,15 +260,13 @@ AccessRules::WriteCheck AccessRules::beforeWrite(const Viewer& viewer,
     const TreePath duels = mine.child("duels");
     for (const auto& [path, value] : parts) {
         const bool removing = value.is_null() || (value.is_object() && value.empty());
-        // The duel record is the web service's count: a player's write may not change it, neither at the
-        // record nor from above it (a whole new player node). Only removing his whole node takes it along.
-        if (duels.contains(path))
-            throw ApiError(403, std::string(kDenied) + ": the duel record is kept by the game's server");
-        if (path.contains(duels) && !(removing && path == mine)) {
+        // The duel record is the web service's count: a player's write may neither name it nor, from above
+        // (a whole new player node), replace or drop it. Only removing his whole node takes it along.
+        if ((duels.contains(path) || path.contains(duels)) && !(removing && path == mine)) {
             const Json* below = &value;
             for (size_t i = path.size(); i < duels.size() && below; ++i)
                 below = below->is_object() && below->contains(duels[i]) ? &(*below)[duels[i]] : nullptr;
-            if ((below ? *below : Json()) != tree.get(duels))
+            if (duels.contains(path) || (below && !below->is_null()) || tree.exists(duels))
                 throw ApiError(403, std::string(kDenied) + ": the duel record is kept by the game's server");
         }
         if (!mayWrite(viewer, path)) {

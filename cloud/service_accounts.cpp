@@ -33,7 +33,7 @@ CREATE TABLE IF NOT EXISTS service_token(digest TEXT PRIMARY KEY, client_email T
     for (const char* column : {"messaging INTEGER NOT NULL DEFAULT 1", "database INTEGER NOT NULL DEFAULT 0"}) {
         store.write([&](TreeWriter& w) {
             try {
-                w.sql().exec(std::string("ALTER TABLE service_token ADD COLUMN ") + column);
+                w.sql().exec((std::string("ALTER TABLE service_token ADD COLUMN ") + column).c_str());
             } catch (const std::exception&) {
                 // The column is there already.
             }
