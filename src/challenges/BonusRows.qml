@@ -50,6 +50,7 @@ Column {
                 }
                 Text {
                     x: 100; y: 10; width: parent.width - 112
+                    readonly property bool isName: true // data, shown as it came
                     text: modelData.artistName
                     textFormat: Text.PlainText
                     elide: Text.ElideRight

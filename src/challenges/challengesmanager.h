@@ -83,9 +83,10 @@ public:
     bool isFilling() const;
 
     // The picture of an artist: the cached file, else a download from the file storage (then cached), else
-    // the placeholder picture. `callback` gets the picture shown, once.
-    Routine GetArtistSprite(QString mbid, std::function<void(const QImage&)> callback);
-    static QImage SoonProfileSprite();
+    // the artist's monogram. `callback` gets the picture shown, once.
+    Routine GetArtistSprite(QString mbid, QString name, std::function<void(const QImage&)> callback);
+    // The artist's initials on a colour drawn from the name, for an artist the storage has no picture of.
+    static QImage ArtistMonogram(const QString& name);
     QString ArtistPictureAddress(const QString& mbid) const; // empty for an id that is not acceptable
 
     // The daily bonus.

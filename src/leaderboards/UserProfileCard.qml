@@ -42,6 +42,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             textFormat: Text.PlainText
             elide: Text.ElideRight
+            readonly property bool isName: true // data, shown as it came
             text: card.profile.TextUserName
             color: "#ffffff"; font.pixelSize: 64; font.bold: true
         }
@@ -102,6 +103,7 @@ Item {
                     x: 180; y: 28; width: 520
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
+                    readonly property bool isName: true // data, shown as it came
                     text: modelData.TextArtist
                     color: "#ffffff"; font.pixelSize: 44; font.bold: true
                 }

@@ -8,7 +8,9 @@ Item {
 
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 260; text: qsTr("HIGH SCORES"); color: "#ffffff"; font.pixelSize: 96; font.bold: true
+        y: 260; width: parent.width - 80; horizontalAlignment: Text.AlignHCenter
+        fontSizeMode: Text.HorizontalFit; minimumPixelSize: 40
+        text: qsTr("HIGH SCORES"); color: "#ffffff"; font.pixelSize: 96; font.bold: true
     }
     Rectangle {
         x: 80; y: 440; width: 920; height: 880; radius: 40
@@ -17,7 +19,7 @@ Item {
             x: 50; y: 40
             Repeater {
                 model: [{ t: "#", w: 120 }, { t: qsTr("GENRE"), w: 340 }, { t: qsTr("SCORE"), w: 240 }, { t: qsTr("ROUND"), w: 180 }]
-                Text { width: modelData.w; text: modelData.t; color: "#c9b8ff"; font.pixelSize: 36 }
+                Text { required property var modelData; required property int index; readonly property bool readingStart: index === 0; width: modelData.w; text: modelData.t; color: "#c9b8ff"; font.pixelSize: 36 }
             }
         }
         Column {
@@ -33,6 +35,9 @@ Item {
                     Repeater {
                         model: [{ t: row.NumberText, w: 120 }, { t: row.GenreText, w: 340 }, { t: row.ScoreText, w: 240 }, { t: row.RoundText, w: 180 }]
                         Text {
+                            required property var modelData
+                            required property int index
+                            readonly property bool readingStart: index === 0
                             width: modelData.w; text: modelData.t; textFormat: Text.PlainText
                             color: row.bold ? "#ffd23f" : "#ffffff"; font.pixelSize: 54; font.bold: row.bold
                         }

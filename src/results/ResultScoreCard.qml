@@ -25,16 +25,17 @@ Item {
         Rectangle {
             visible: card.results.ResultGameOverPopUpInnerPanel
             x: 520; y: 50; width: 330; height: 90; radius: 45; color: "#c2304f"
-            Text { anchors.centerIn: parent; text: qsTr("GAME OVER"); color: "#ffffff"; font.pixelSize: 44; font.bold: true }
+            Text { anchors.centerIn: parent; width: parent.width - 30; horizontalAlignment: Text.AlignHCenter; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 18; text: qsTr("GAME OVER"); color: "#ffffff"; font.pixelSize: 44; font.bold: true }
         }
         Rectangle {
             visible: card.results.ResultContiunePopUpInnerPanel && card.results.TextLifeBonus
             x: 520; y: 50; width: 330; height: 90; radius: 45; color: "#1f7a4d"
-            Text { anchors.centerIn: parent; text: qsTr("+1 LIFE NEXT ROUND"); color: "#ffffff"; font.pixelSize: 30; font.bold: true }
+            Text { anchors.centerIn: parent; width: parent.width - 30; horizontalAlignment: Text.AlignHCenter; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 18; text: qsTr("+1 LIFE NEXT ROUND"); color: "#ffffff"; font.pixelSize: 30; font.bold: true }
         }
         Text {
             visible: card.results.TextNewLeaderBoardRoundScore
             x: 520; y: 170; width: 330; horizontalAlignment: Text.AlignHCenter
+            fontSizeMode: Text.HorizontalFit; minimumPixelSize: 18
             text: qsTr("NEW HIGH SCORE!"); color: card.results.newHighScoreColor; font.pixelSize: 40; font.bold: true
         }
         Rectangle {

@@ -24,6 +24,8 @@ Item {
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 230
+        width: parent.width - 80; horizontalAlignment: Text.AlignHCenter
+        fontSizeMode: Text.HorizontalFit; minimumPixelSize: 40
         text: qsTr("FORTUNE WHEEL")
         color: "#ffffff"
         font.pixelSize: 96

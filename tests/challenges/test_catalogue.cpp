@@ -194,24 +194,56 @@ TEST_F(ChallengesTest, ArtistPicturesComeFromTheStorageAndAreCached)
 
     QImage picture;
     bool done = false;
-    challenges->routines().start(challenges->GetArtistSprite("ff-0006", [&](const QImage& p) {
+    challenges->routines().start(challenges->GetArtistSprite("ff-0006", "Foxtrot Rock", [&](const QImage& p) {
         picture = p;
         done = true;
     }));
     ASSERT_TRUE(stepUntil([&] { return done; }));
     EXPECT_EQ(picture.size(), QSize(256, 256));
-    EXPECT_NE(picture, ChallengesManager::SoonProfileSprite());
+    EXPECT_NE(picture, ChallengesManager::ArtistMonogram("Foxtrot Rock"));
     EXPECT_TRUE(data->IsImageExistsInPersistenceStorage("ff-0006.png", orb::EnumPersistentFolders::challenges));
 
-    // A refused id never reaches the storage or the disk: the placeholder shows.
+    // A refused id never reaches the storage or the disk: the artist's monogram shows.
     done = false;
-    challenges->routines().start(challenges->GetArtistSprite("a/../b", [&](const QImage& p) {
+    challenges->routines().start(challenges->GetArtistSprite("a/../b", "Scott Joplin", [&](const QImage& p) {
         picture = p;
         done = true;
     }));
     ASSERT_TRUE(stepUntil([&] { return done; }));
-    EXPECT_EQ(picture, ChallengesManager::SoonProfileSprite());
+    EXPECT_EQ(picture, ChallengesManager::ArtistMonogram("Scott Joplin"));
     EXPECT_FALSE(picture.isNull());
+}
+
+// An artist the storage has no picture of gets a monogram: the same for the same name on every call, another
+// colour for another name, and the initials drawn (a name that is markup is drawn as its letters).
+TEST_F(ChallengesTest, ArtistsWithoutAPictureGetTheirMonogram)
+{
+    QImage missing;
+    bool done = false;
+    challenges->routines().start(challenges->GetArtistSprite("zz-9999", "Nobody Known", [&](const QImage& p) {
+        missing = p;
+        done = true;
+    }));
+    ASSERT_TRUE(stepUntil([&] { return done; }));
+    EXPECT_EQ(missing, ChallengesManager::ArtistMonogram("Nobody Known"));
+    EXPECT_FALSE(data->IsImageExistsInPersistenceStorage("zz-9999.png", orb::EnumPersistentFolders::challenges));
+
+    const auto corner = [](const QImage& image) { return image.pixelColor(4, 4); };
+    const auto hasWhite = [](const QImage& image) {
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2)
+                if (image.pixelColor(x, y).lightness() > 240)
+                    return true;
+        return false;
+    };
+    for (const QString& name : {QStringLiteral("Scott Joplin"), QStringLiteral("<b>Ella</b> &amp;"), QStringLiteral("فيروز"),
+                                QStringLiteral("  "), QString()}) {
+        const QImage picture = ChallengesManager::ArtistMonogram(name);
+        EXPECT_EQ(picture.size(), QSize(256, 256)) << name.toStdString();
+        EXPECT_EQ(picture, ChallengesManager::ArtistMonogram(name)) << name.toStdString();
+        EXPECT_TRUE(hasWhite(picture)) << "no initials drawn for " << name.toStdString();
+    }
+    EXPECT_NE(corner(ChallengesManager::ArtistMonogram("Scott Joplin")), corner(ChallengesManager::ArtistMonogram("Ella Fitzgerald")));
 }
 
 } // namespace
