@@ -8,7 +8,8 @@ Item {
     property var screen
 
     Text {
-        x: 210; y: 235; width: 840
+        anchors.left: parent.left; anchors.leftMargin: 210 // clear of the back arrow, mirrored with it
+        y: 235; width: 840
         horizontalAlignment: Text.AlignHCenter
         fontSizeMode: Text.HorizontalFit; minimumPixelSize: 36
         text: board.screen.title
@@ -90,7 +91,7 @@ Item {
     Item {
         x: 30; y: 520; width: 1020; height: 56
         Text { objectName: "leaderboardRankHead"; readonly property bool readingStart: true; anchors.left: parent.left; anchors.leftMargin: 20; width: 100; text: "#"; color: "#c9b8ff"; font.pixelSize: 34; font.bold: true; horizontalAlignment: Text.AlignHCenter }
-        Text { anchors.left: parent.left; anchors.leftMargin: 330; text: qsTr("PLAYER"); color: "#c9b8ff"; font.pixelSize: 34; font.bold: true }
+        Text { anchors.left: parent.left; anchors.leftMargin: 330; horizontalAlignment: Text.AlignLeft; text: qsTr("PLAYER"); color: "#c9b8ff"; font.pixelSize: 34; font.bold: true }
         Text { anchors.left: parent.left; anchors.leftMargin: 640; width: 110; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 16; text: qsTr("LEVEL"); color: "#c9b8ff"; font.pixelSize: 34; font.bold: true; horizontalAlignment: Text.AlignHCenter }
         Text { anchors.left: parent.left; anchors.leftMargin: 760; width: 150; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 16; text: qsTr("SCORE"); color: "#c9b8ff"; font.pixelSize: 34; font.bold: true; horizontalAlignment: Text.AlignRight }
         Text {

@@ -62,7 +62,7 @@ Item {
     Text {
         anchors.left: parent.left; anchors.leftMargin: 340
         width: 290; height: parent.height
-        verticalAlignment: Text.AlignVCenter
+        verticalAlignment: Text.AlignVCenter; horizontalAlignment: Text.AlignLeft // mirrors with the row
         textFormat: Text.PlainText
         elide: Text.ElideRight
         readonly property bool isName: true // data, shown as it came

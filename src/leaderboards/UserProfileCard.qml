@@ -95,12 +95,13 @@ Item {
                 width: challenges.width; height: 170
                 Image { anchors.fill: parent; source: modelData.ImageBackground; sourceSize: Qt.size(width, height) }
                 PictureView {
-                    x: 24; y: 20; width: 130; height: 130
+                    readonly property bool readingStart: true
+                    anchors.left: parent.left; anchors.leftMargin: 24; y: 20; width: 130; height: 130
                     round: true
                     image: modelData.ImageArtist
                 }
                 Text {
-                    x: 180; y: 28; width: 520
+                    anchors.left: parent.left; anchors.leftMargin: 180; y: 28; width: 520
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     readonly property bool isName: true // data, shown as it came
@@ -108,7 +109,7 @@ Item {
                     color: "#ffffff"; font.pixelSize: 44; font.bold: true
                 }
                 Row {
-                    x: 180; y: 100; spacing: 18
+                    anchors.left: parent.left; anchors.leftMargin: 180; y: 100; spacing: 18
                     Repeater {
                         model: 5
                         Rectangle {

@@ -19,7 +19,7 @@ Item {
             x: 50; y: 40
             Repeater {
                 model: [{ t: "#", w: 120 }, { t: qsTr("GENRE"), w: 340 }, { t: qsTr("SCORE"), w: 240 }, { t: qsTr("ROUND"), w: 180 }]
-                Text { required property var modelData; required property int index; readonly property bool readingStart: index === 0; width: modelData.w; text: modelData.t; color: "#c9b8ff"; font.pixelSize: 36 }
+                Text { required property var modelData; required property int index; readonly property bool readingStart: index === 0; width: modelData.w; horizontalAlignment: Text.AlignLeft; text: modelData.t; color: "#c9b8ff"; font.pixelSize: 36 }
             }
         }
         Column {
@@ -38,7 +38,8 @@ Item {
                             required property var modelData
                             required property int index
                             readonly property bool readingStart: index === 0
-                            width: modelData.w; text: modelData.t; textFormat: Text.PlainText
+                            // Set, not left to the text's own direction, so that every cell mirrors alike.
+                            width: modelData.w; horizontalAlignment: Text.AlignLeft; text: modelData.t; textFormat: Text.PlainText
                             color: row.bold ? "#ffd23f" : "#ffffff"; font.pixelSize: 54; font.bold: row.bold
                         }
                     }

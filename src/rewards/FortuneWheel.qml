@@ -177,17 +177,17 @@ Item {
                         opacity: modelData.opacity
                         scale: modelData.scale
                         Image {
-                            x: 40; anchors.verticalCenter: parent.verticalCenter
+                            anchors.left: parent.left; anchors.leftMargin: 40; anchors.verticalCenter: parent.verticalCenter
                             width: 100; height: 100; sourceSize: Qt.size(100, 100)
                             source: modelData.icon
                         }
                         Text {
-                            x: 200; anchors.verticalCenter: parent.verticalCenter
+                            anchors.left: parent.left; anchors.leftMargin: 200; anchors.verticalCenter: parent.verticalCenter
                             text: "x"
                             color: "#ffffff"; font.pixelSize: 60
                         }
                         Text {
-                            x: 260; anchors.verticalCenter: parent.verticalCenter
+                            anchors.left: parent.left; anchors.leftMargin: 260; anchors.verticalCenter: parent.verticalCenter
                             text: modelData.amount.text
                             scale: modelData.amount.scale
                             color: "#ffffff"; font.pixelSize: 80; font.bold: true

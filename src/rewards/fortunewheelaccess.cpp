@@ -21,6 +21,8 @@ const QString kWheelPanel = QStringLiteral("FortuneWheelPanel");
 const QString kDialButton = QStringLiteral("MainSpinButton");
 const QString kExecuteFortuneWheel = QStringLiteral("ExecuteFortuneWheel");
 const QString kSpinTextScale = QStringLiteral("SpinTextScale");
+constexpr int kPulseBeats = 2;       // "SPIN NOW" beats this many times (up and back)…
+constexpr double kPulseRest = 8.0;   // …then rests this many seconds
 constexpr qint64 kTicksPerSecond = 10'000'000;
 } // namespace
 
@@ -111,11 +113,16 @@ void FortuneWheelAccess::CheckAndSetBonusTimer()
         if (current && current->name() == kMainMenu) {
             tweens::killTarget(TextTimerBonus);
             TextTimerBonus->setScale(1.0);
-            tweens::scale(TextTimerBonus, 1.03, 0.3)
-                .delay(0.1)
-                .ease(Ease::InOutSine)
-                .loops(-1, Loop::PingPong)
-                .id(kSpinTextScale);
+            // A few beats, then a rest: the waiting spin still catches the eye, but the menu is not drawn
+            // every frame while it waits (which costs a whole frame 60 times a second).
+            tweens::sequence()
+                .interval(0.1)
+                .append(tweens::scale(TextTimerBonus, 1.03, 0.3).ease(Ease::InOutSine).loops(kPulseBeats * 2, Loop::PingPong))
+                .interval(kPulseRest)
+                .loops(-1)
+                .id(kSpinTextScale)
+                .linkTo(TextTimerBonus)
+                .start();
             if (!isAutoRotateCompleted) {
                 isAutoRotateCompleted = true;
                 if (auto* dial = SceneManager::instance().findObjectOfType<ButtonRotation>())

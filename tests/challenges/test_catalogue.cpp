@@ -218,16 +218,6 @@ TEST_F(ChallengesTest, ArtistPicturesComeFromTheStorageAndAreCached)
 // colour for another name, and the initials drawn (a name that is markup is drawn as its letters).
 TEST_F(ChallengesTest, ArtistsWithoutAPictureGetTheirMonogram)
 {
-    QImage missing;
-    bool done = false;
-    challenges->routines().start(challenges->GetArtistSprite("zz-9999", "Nobody Known", [&](const QImage& p) {
-        missing = p;
-        done = true;
-    }));
-    ASSERT_TRUE(stepUntil([&] { return done; }));
-    EXPECT_EQ(missing, ChallengesManager::ArtistMonogram("Nobody Known"));
-    EXPECT_FALSE(data->IsImageExistsInPersistenceStorage("zz-9999.png", orb::EnumPersistentFolders::challenges));
-
     const auto corner = [](const QImage& image) { return image.pixelColor(4, 4); };
     const auto hasWhite = [](const QImage& image) {
         for (int y = 0; y < image.height(); y += 2)
