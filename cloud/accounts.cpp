@@ -702,7 +702,7 @@ Json Accounts::refresh(const std::string& grantType, const std::string& refreshT
                  {"expires_in", std::to_string(m_signer.lifetime().count())},
                  {"token_type", "Bearer"},
                  {"user_id", uid},
-                 {"project_id", "orbitune"}};
+                 {"project_id", m_signer.project()}};
     });
     return reply;
 }

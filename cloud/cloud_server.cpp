@@ -14,6 +14,9 @@ namespace {
 
 const char* const kJson = "application/json; charset=utf-8";
 constexpr int kMaxDepth = 32;
+// A service's token request or message: the message itself is at most 4 KiB.
+constexpr size_t kMaxServiceBody = 16 * 1024;
+constexpr size_t kMaxMessagePayload = 4096;
 // Connections one address may hold beyond its event streams, for its ordinary requests.
 constexpr size_t kSpareConnections = 32;
 
@@ -48,6 +51,43 @@ Json parseBody(const std::string& body)
     if (v.is_discarded())
         throw ApiError(400, "Invalid data; couldn't parse JSON object, array, or value.");
     return v;
+}
+
+// The error body of the hosted services' Google-style APIs (the message-sending endpoint).
+httpcore::Response apiErrorReply(int status, const std::string& message)
+{
+    const char* name = status == 400   ? "INVALID_ARGUMENT"
+                       : status == 401 ? "UNAUTHENTICATED"
+                       : status == 404 ? "NOT_FOUND"
+                       : status == 413 ? "INVALID_ARGUMENT"
+                       : status == 429 ? "RESOURCE_EXHAUSTED"
+                                       : "INTERNAL";
+    auto reply = jsonReply(status, jsonText(Json{{"error", {{"code", status}, {"message", message}, {"status", name}}}}));
+    if (status == 401)
+        reply.header("WWW-Authenticate", "Bearer");
+    return reply;
+}
+
+// The OAuth2 token endpoint's error body: an ApiError's text is "error_code: description".
+httpcore::Response oauthErrorReply(int status, const std::string& text)
+{
+    const size_t colon = text.find(": ");
+    return jsonReply(status, jsonText(Json{{"error", text.substr(0, colon)},
+                                           {"error_description", colon == std::string::npos ? "" : text.substr(colon + 2)}}));
+}
+
+// Runs a handler of a route whose refusals have their own body shape.
+template <class Reply, class F>
+httpcore::Response answered(Reply&& reply, F&& f)
+{
+    try {
+        return f();
+    } catch (const ApiError& e) {
+        return reply(e.status(), e.what());
+    } catch (const std::exception& e) {
+        std::cerr << "orbitune-cloud: internal error: " << e.what() << std::endl;
+        return reply(500, "internal error");
+    }
 }
 
 httpcore::Response errorReply(bool authStyle, int status, const std::string& message)
@@ -145,13 +185,14 @@ CloudServer::CloudServer(const std::string& dataDir, ServerOptions options)
       m_store(m_folder.databaseFile()),
       m_rules(options.rules),
       m_hub(m_rules, options.streams),
-      m_signer(m_folder.secretKey("token-signing.key"), options.tokenLifetime),
+      m_signer(m_folder.rsaKey("id-token-signing.pem"), options.project, options.tokenLifetime),
       m_verifier(m_folder.secretKey("provider-signing.key")),
       m_standins(m_store, m_folder, m_verifier),
       m_accounts(m_store, m_folder, m_signer, m_standins.verifier, &m_hub, options.accounts),
       m_inbox(m_store),
       m_crashes(m_store),
       m_push(m_store, options.streams),
+      m_services(m_store, options.project, options.services),
       m_inboxPosts(options.inboxPerClient, std::chrono::hours(1)),
       m_reads(options.readBytesPerAddress, options.readBytes)
 {
@@ -193,7 +234,11 @@ int CloudServer::bind(const std::string& host, int port)
     try {
         const int bound = m_http->bind(host, port);
         // The social stand-in hands out picture addresses on this server.
-        m_standins.social.setPublicBase("http://" + host + ":" + std::to_string(bound));
+        const std::string reachable = host == "0.0.0.0" || host == "::" || host == "[::]" ? "127.0.0.1" : host;
+        const std::string base = "http://" + reachable + ":" + std::to_string(bound);
+        m_standins.social.setPublicBase(base);
+        // Where the service-account sub-command points a new account's token address.
+        m_services.recordAddress(base);
         return bound;
     } catch (const std::exception& e) {
         std::cerr << "orbitune-cloud: " << e.what() << std::endl;
@@ -270,6 +315,38 @@ void CloudServer::routes()
         on("POST", host + R"(/v1/accounts:(\w+))", m_options.maxAccountBody, true, &CloudServer::accountsOp);
     for (const std::string host : {"", R"(/securetoken\.googleapis\.com)"})
         on("POST", host + "/v1/token", m_options.maxAccountBody, true, &CloudServer::refreshToken);
+    // The id tokens' public keys, for any service that checks them; the same text for everyone, made once.
+    m_http->route({.method = "GET",
+                   .pattern = R"(/service_accounts/v1/jwk/securetoken@system\.gserviceaccount\.com)",
+                   .bodyLimit = 0,
+                   .handle = [this](Request&) {
+                       return jsonReply(200, m_signer.keySet()).header("Cache-Control", "public, max-age=3600");
+                   }});
+    // Service accounts: the token endpoint of the JWT-bearer grant and the messages they send. A send's
+    // token is checked (and counted) from the head, before its body is read.
+    m_http->route({.method = "POST",
+                   .pattern = "/token",
+                   .bodyLimit = kMaxServiceBody,
+                   .handle = [this](Request& req) {
+                       return answered(oauthErrorReply, [&] { return serviceToken(req); });
+                   }});
+    m_http->route({.method = "POST",
+                   .pattern = R"(/v1/projects/([a-z0-9-]{1,64})/messages:send)",
+                   .bodyLimit = kMaxServiceBody,
+                   .admit = [this](const Request& req) -> std::optional<Response> {
+                       try {
+                           const std::string_view header = req.header("Authorization");
+                           m_services.authorizeSend(header.rfind("Bearer ", 0) == 0 ? std::string(header.substr(7))
+                                                                                    : std::string(),
+                                                   req.remoteAddress());
+                           return std::nullopt;
+                       } catch (const ApiError& e) {
+                           return apiErrorReply(e.status(), e.what());
+                       }
+                   },
+                   .handle = [this](Request& req) {
+                       return answered(apiErrorReply, [&] { return sendMessage(req); });
+                   }});
     // Analytics, crash reports, push registrations.
     on("POST", "/v1/analytics/events", m_options.maxAccountBody, false, &CloudServer::analytics, inboxHead);
     on("POST", "/v1/crash/reports", m_options.maxAccountBody, false, &CloudServer::crashReport, inboxHead);
@@ -426,6 +503,57 @@ CloudServer::Response CloudServer::pushStream(Request& req)
         m_streams.insert(open);
     }
     return httpcore::Response::stream(200, "text/event-stream", out).header("Cache-Control", "no-cache");
+}
+
+CloudServer::Response CloudServer::serviceToken(Request& req)
+{
+    const std::string& form = req.body();
+    if (formField(form, "grant_type") != "urn:ietf:params:oauth:grant-type:jwt-bearer")
+        throw ApiError(400, "unsupported_grant_type: only urn:ietf:params:oauth:grant-type:jwt-bearer is granted");
+    return jsonReply(200, jsonText(m_services.grant(formField(form, "assertion"), req.remoteAddress())));
+}
+
+CloudServer::Response CloudServer::sendMessage(Request& req)
+{
+    if (req.match(1) != m_services.project())
+        throw ApiError(404, "Requested entity was not found.");
+    const Json json = parseBody(req.body());
+    const auto message = json.is_object() ? json.find("message") : json.end();
+    if (!json.is_object() || message == json.end() || !message->is_object())
+        throw ApiError(400, "Invalid JSON payload: \"message\" must be an object");
+    if (message->contains("token") || message->contains("condition"))
+        throw ApiError(400, "Only messages to a player's topic \"user-UID\" are delivered");
+    const std::string topic = message->contains("topic") && (*message)["topic"].is_string()
+                                  ? (*message)["topic"].get<std::string>() : std::string();
+    const std::string uid = topic.rfind("user-", 0) == 0 ? topic.substr(5) : std::string();
+    if (uid.empty() || uid.size() > 128 ||
+        !std::all_of(uid.begin(), uid.end(), [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; }))
+        throw ApiError(400, "Invalid topic: a player's topic is \"user-UID\"");
+    auto texts = [&](const char* name) {
+        const auto it = message->find(name);
+        if (it == message->end())
+            return Json::object();
+        if (!it->is_object() || !std::all_of(it->begin(), it->end(), [](const Json& v) { return v.is_string(); }))
+            throw ApiError(400, std::string("Invalid JSON payload: \"") + name + "\" must be an object of texts");
+        return *it;
+    };
+    const Json notification = texts("notification"), data = texts("data");
+    const std::string title = notification.value("title", ""), body = notification.value("body", "");
+    // The hosted service's bound on what a message carries: its texts and the data's keys and values.
+    size_t payload = title.size() + body.size();
+    for (auto it = data.begin(); it != data.end(); ++it)
+        payload += it.key().size() + it.value().get<std::string>().size();
+    if (payload > kMaxMessagePayload)
+        throw ApiError(400, "Message is too big: at most 4096 bytes of notification and data");
+    Json ready;
+    try {
+        ready = PushCenter::message(title, body, data.empty() ? std::string() : data.dump());
+    } catch (const std::invalid_argument& e) {
+        throw ApiError(400, e.what());
+    }
+    m_push.deliver(uid, ready.dump());
+    return jsonReply(200, jsonText(Json{{"name", "projects/" + m_services.project() + "/messages/" +
+                                                     std::to_string(nowMillis()) + randomToken(6)}}));
 }
 
 std::string CloudServer::readNode(TreeView& view, const TreePath& path, const TreeQuery& query,

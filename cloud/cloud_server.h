@@ -2,7 +2,8 @@
 // The HTTP face of the stand-in: the realtime database ("<path>.json" with GET/PUT/PATCH/POST/DELETE,
 // queries and event streams), the identity endpoints under /v1/accounts:* and /v1/token, the analytics,
 // crash-report and push endpoints (registration and the message stream), and the stand-ins of the social
-// network and of Sign in with Apple (standin_routes.h), served by the shared asynchronous HTTP core. Every
+// network and of Sign in with Apple (standin_routes.h), the service accounts' token and message-sending
+// endpoints (service_accounts.h), served by the shared asynchronous HTTP core. Every
 // route is registered in routes(). Reads may ask for the node's ETag and PUT/DELETE may be made conditional on it. A request's path and token are checked from its head, before its body is read;
 // bodies over the route's limit get 413. Event streams hold no thread: the commit publisher writes their
 // events, and one keeper thread sends keep-alives, checks tokens and refreshes queried streams.
@@ -17,6 +18,7 @@
 #include "inbox.h"
 #include "push_center.h"
 #include "rate_limiter.h"
+#include "service_accounts.h"
 #include "read_budget.h"
 #include "standin_routes.h"
 #include "tree_store.h"
@@ -46,11 +48,13 @@ struct ServerOptions {
     size_t readBytesPerAddress = 64 << 20;    // memory the reads of one client address may hold at once
     size_t readBytes = 384 << 20;             // memory all reads may hold at once
     int inboxPerClient = 1000;                // analytics, crash and push posts per client address and hour
+    std::string project = "orbitune-local";  // the hosted project the id tokens name (the game's ProjectID)
     std::chrono::seconds tokenLifetime{3600};
     std::chrono::seconds keepAlive{30};
     unsigned threads = 64;                    // event loops (handlers wait for the database on them)
     EventHub::Limits streams;
     Accounts::Limits accounts;
+    ServiceAccounts::Limits services;
     std::shared_ptr<const ArtistNames> artistNames;   // names on the generated artist pictures
 };
 
@@ -95,6 +99,8 @@ private:
     Response crashReport(Request& req);
     Response pushToken(Request& req);
     Response pushStream(Request& req);
+    Response serviceToken(Request& req);   // the JWT-bearer grant of service accounts
+    Response sendMessage(Request& req);    // a service account's push message to a player
     Response stream(const TreePath& path, const TreeQuery& query, const Caller& caller, const std::string& idToken,
                     const std::string& address);
     void keepStreams();                  // the keeper thread
@@ -123,6 +129,7 @@ private:
     Inbox m_inbox;
     CrashReports m_crashes;
     PushCenter m_push;
+    ServiceAccounts m_services;
     RateLimiter m_inboxPosts;
     ReadBudget m_reads;
     std::optional<std::string> m_adminKeyDigest;

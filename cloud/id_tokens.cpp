@@ -58,8 +58,13 @@ std::string digestHex(const std::string& text)
     return hex;
 }
 
-TokenSigner::TokenSigner(std::vector<unsigned char> key, std::chrono::seconds lifetime)
-    : m_key(std::move(key)), m_lifetime(lifetime)
+TokenSigner::TokenSigner(RsaKey key, std::string project, std::chrono::seconds lifetime)
+    : m_key(std::move(key)),
+      m_keyId(m_key.keyId()),
+      m_project(std::move(project)),
+      m_issuer("https://securetoken.google.com/" + m_project),
+      m_keySet(Json{{"keys", Json::array({m_key.jwk()})}}.dump()),
+      m_lifetime(lifetime)
 {
 }
 
@@ -93,36 +98,32 @@ std::string TokenSigner::issue(TokenClaims c) const
 {
     c.issuedAt = nowSeconds();
     c.expiresAt = c.issuedAt + m_lifetime.count();
-    Json payload = {{"iss", "orbitune-cloud"}, {"aud", "orbitune"},   {"sub", c.uid},
-                    {"user_id", c.uid},        {"email", c.email},     {"iat", c.issuedAt},
-                    {"exp", c.expiresAt},      {"gen", c.gen},         {"auth_time", c.issuedAt},
-                    {"sign_in_provider", c.provider},
-                    // Where the hosted service's clients look for the sign-in method.
-                    {"firebase", {{"sign_in_provider", c.provider}}}};
-    const std::string header = base64url(R"({"alg":"HS256","typ":"JWT"})");
-    const std::string body = header + "." + base64url(payload.dump());
-    unsigned char mac[crypto_auth_hmacsha256_BYTES];
-    crypto_auth_hmacsha256(mac, reinterpret_cast<const unsigned char*>(body.data()), body.size(), m_key.data());
-    return body + "." + base64url(std::string(reinterpret_cast<char*>(mac), sizeof mac));
+    const Json payload = {{"iss", m_issuer},        {"aud", m_project},        {"sub", c.uid},
+                          {"user_id", c.uid},        {"email", c.email},        {"iat", c.issuedAt},
+                          {"exp", c.expiresAt},      {"auth_time", c.issuedAt}, {"gen", c.gen},
+                          {"firebase", {{"sign_in_provider", c.provider}}}};
+    return Jwt::signRs256(m_key, payload);
 }
 
 TokenSigner::Check TokenSigner::verify(const std::string& token, TokenClaims& out) const
 {
-    if (std::count(token.begin(), token.end(), '.') != 2)
+    auto jwt = Jwt::parse(token);
+    // Only this server's own key and algorithm: a header naming another key, "none" or an HMAC is refused
+    // before anything of the payload is believed.
+    if (!jwt || jwt->header.value("kid", Json()) != m_keyId || !jwt->verifiedBy(m_key))
         return Check::Malformed;
-    auto payload = open(m_key, token);
-    if (!payload)
+    const Json& p = jwt->claims;
+    const auto firebase = p.find("firebase");
+    if (jwt->text("iss") != m_issuer || jwt->text("aud") != m_project || jwt->text("sub").empty() ||
+        !p.contains("exp") || !p["exp"].is_number_integer() || !p.contains("gen") || !p["gen"].is_number_integer() ||
+        firebase == p.end() || !firebase->is_object())
         return Check::Malformed;
-    Json p = Json::parse(*payload, nullptr, false);
-    if (!p.is_object() || !p.contains("sub") || !p["sub"].is_string() || !p.contains("exp") ||
-        !p["exp"].is_number_integer() || !p.contains("gen") || !p["gen"].is_number_integer())
-        return Check::Malformed;
-    out.uid = p["sub"].get<std::string>();
-    out.email = p.value("email", "");
+    out.uid = jwt->text("sub");
+    out.email = jwt->text("email");
     out.gen = p["gen"].get<int64_t>();
     out.issuedAt = p.value("iat", int64_t(0));
     out.expiresAt = p["exp"].get<int64_t>();
-    out.provider = p.value("sign_in_provider", "");
+    out.provider = firebase->value("sign_in_provider", "");
     return out.expiresAt <= nowSeconds() ? Check::Expired : Check::Ok;
 }
 

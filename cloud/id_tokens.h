@@ -1,7 +1,11 @@
 #pragma once
-// Id tokens: compact JWTs signed with HMAC-SHA256 under a key from the data folder, expiring after the
-// configured lifetime. `gen` is the account's token generation: revoking an account's sessions raises it,
-// which voids every id token issued before. Also the random and digest helpers the accounts use.
+// Id tokens: compact JWTs signed RS256 with the server's RSA key from the data folder, shaped as the hosted
+// service's (issuer and audience name the project), expiring after the configured lifetime. The public key
+// is published as a JSON Web Key set, so other services check tokens without any secret of this server.
+// `gen` is the account's token generation: revoking an account's sessions raises it, which voids every id
+// token issued before. Also the random and digest helpers the accounts use.
+#include "rsa_key.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -21,8 +25,11 @@ struct TokenClaims {
 
 class TokenSigner {
 public:
-    TokenSigner(std::vector<unsigned char> key, std::chrono::seconds lifetime);
+    TokenSigner(RsaKey key, std::string project, std::chrono::seconds lifetime);
     std::chrono::seconds lifetime() const { return m_lifetime; }
+    const std::string& project() const { return m_project; }
+    // The JSON Web Key set of the public key, as served (made once).
+    const std::string& keySet() const { return m_keySet; }
 
     std::string issue(TokenClaims claims) const;   // sets issuedAt and expiresAt
     enum class Check { Ok, Malformed, Expired };
@@ -33,7 +40,11 @@ public:
     static std::optional<std::string> open(const std::vector<unsigned char>& key, const std::string& blob);
 
 private:
-    std::vector<unsigned char> m_key;
+    RsaKey m_key;
+    std::string m_keyId;
+    std::string m_project;
+    std::string m_issuer;
+    std::string m_keySet;
     std::chrono::seconds m_lifetime;
 };
 

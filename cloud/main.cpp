@@ -6,7 +6,7 @@
 //                  [--reset-mails-per-address N] [--reset-mails-per-client N] [--max-read LEAVES]
 //                  [--inbox-per-client N] [--sign-ups-per-address N] [--read-bytes-per-address BYTES]
 //                  [--read-bytes BYTES] [--password-work-per-address N] [--evictions-per-address N]
-//                  [--artists BANK.json] [--auto-approve]
+//                  [--artists BANK.json] [--project ID] [--auto-approve]
 //   orbitune-cloud set PATH JSON --data DIR
 //   orbitune-cloud get PATH --data DIR
 //   orbitune-cloud users --data DIR
@@ -14,6 +14,7 @@
 //   orbitune-cloud crashes --data DIR
 //   orbitune-cloud push --data DIR (--to UID | --all) --title T --body B [--data-json J]
 //   orbitune-cloud revoke UID --data DIR
+//   orbitune-cloud service-account --data DIR --out FILE [--base URL] [--project ID]
 //   orbitune-cloud social-seed JSON --data DIR
 //   orbitune-cloud apple-seed JSON --data DIR
 #include "accounts.h"
@@ -24,10 +25,16 @@
 #include "data_folder.h"
 #include "inbox.h"
 #include "push_center.h"
+#include "service_accounts.h"
 #include "social_standin.h"
 #include "tree_store.h"
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <iostream>
 #include <map>
 #include <pthread.h>
@@ -47,7 +54,7 @@ int usage()
                  "                      [--reset-mails-per-address N] [--reset-mails-per-client N] [--max-read LEAVES]\n"
                  "                      [--inbox-per-client N] [--sign-ups-per-address N] [--read-bytes-per-address BYTES]\n"
                  "                      [--read-bytes BYTES] [--password-work-per-address N] [--evictions-per-address N]\n"
-                 "                      [--artists BANK.json] [--auto-approve]\n"
+                 "                      [--artists BANK.json] [--project ID] [--auto-approve]\n"
                  "       orbitune-cloud set PATH JSON --data DIR\n"
                  "       orbitune-cloud get PATH --data DIR\n"
                  "       orbitune-cloud users --data DIR\n"
@@ -55,6 +62,7 @@ int usage()
                  "       orbitune-cloud crashes --data DIR             # the crash reports kept\n"
                  "       orbitune-cloud push --data DIR (--to UID | --all) --title T --body B [--data-json J]\n"
                  "       orbitune-cloud revoke UID --data DIR\n"
+                 "       orbitune-cloud service-account --data DIR --out FILE [--base URL] [--project ID]\n"
                  "       orbitune-cloud social-seed JSON --data DIR   # social test users and friendships\n"
                  "       orbitune-cloud apple-seed JSON --data DIR    # Sign in with Apple test accounts\n";
     return 2;
@@ -70,6 +78,17 @@ long number(const std::string& text, const char* what)
     } catch (const std::exception&) {
     }
     throw std::invalid_argument(std::string("bad ") + what + ": " + text);
+}
+
+// A project id as the hosted service makes them: it is part of the tokens' issuer and of addresses.
+std::string projectId(const std::string& id)
+{
+    if (id.empty() || id.size() > 64 ||
+        !std::all_of(id.begin(), id.end(), [](char c) {
+            return std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '-';
+        }))
+        throw std::invalid_argument("bad --project: 1 to 64 of a-z 0-9 -");
+    return id;
 }
 
 int serve(const std::map<std::string, std::string>& opts)
@@ -103,6 +122,8 @@ int serve(const std::map<std::string, std::string>& opts)
     setting("--sign-ups-per-address", options.accounts.signUpsPerClient, 1);
     setting("--password-work-per-address", options.accounts.hashStepsPerClient, 1);
     setting("--evictions-per-address", options.rules.evictionsPerHour, 1);
+    if (opts.count("--project"))
+        options.project = projectId(opts.at("--project"));
     if (opts.count("--token-lifetime"))
         options.tokenLifetime = std::chrono::seconds(number(opts.at("--token-lifetime"), "--token-lifetime"));
     if (opts.count("--keep-alive"))
@@ -179,6 +200,39 @@ int push(const std::map<std::string, std::string>& opts, cloud::TreeStore& store
     return 0;
 }
 
+// A service account for another server: its key file (with the private key) goes to --out, 0600; only the
+// public key stays in the data folder.
+int serviceAccount(const std::map<std::string, std::string>& opts, cloud::TreeStore& store)
+{
+    if (!opts.count("--out"))
+        return usage();
+    const auto served = cloud::ServiceAccounts::recorded(store);
+    const std::string base = opts.count("--base") ? opts.at("--base") : served ? served->base : std::string();
+    if (base.empty()) {
+        std::cerr << "orbitune-cloud: this data folder has not been served yet: give the cloud's address with --base"
+                  << std::endl;
+        return 1;
+    }
+    const std::string project = opts.count("--project") ? projectId(opts.at("--project"))
+                                : served                 ? served->project
+                                                         : cloud::ServerOptions{}.project;
+    const std::string text = cloud::ServiceAccounts::create(store, project, base).dump(2) + "\n";
+    const std::string& file = opts.at("--out");
+    const std::string tmp = file + ".new";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+    const bool ok = fd >= 0 && ::fchmod(fd, 0600) == 0 &&
+                    ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok || ::rename(tmp.c_str(), file.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        std::cerr << "orbitune-cloud: cannot write " << file << std::endl;
+        return 1;
+    }
+    std::cout << "service account written to " << file << " (token address " << base << "/token)" << std::endl;
+    return 0;
+}
+
 int operatorCommand(const std::vector<std::string>& args, const std::map<std::string, std::string>& opts)
 {
     const std::string& cmd = args[0];
@@ -214,6 +268,8 @@ int operatorCommand(const std::vector<std::string>& args, const std::map<std::st
     }
     if (cmd == "push" && args.size() == 1)
         return push(opts, store);
+    if (cmd == "service-account" && args.size() == 1)
+        return serviceAccount(opts, store);
     if (cmd == "crashes" && args.size() == 1) {
         cloud::CrashReports reports(store);
         for (const auto& r : reports.list())

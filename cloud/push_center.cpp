@@ -144,12 +144,12 @@ Json PushCenter::message(const std::string& title, const std::string& body, cons
     if (!dataJson.empty()) {
         const Json data = Json::parse(dataJson, nullptr, false);
         if (data.is_discarded() || !data.is_object())
-            throw std::invalid_argument("--data-json must be a JSON object of texts");
+            throw std::invalid_argument("the data must be a JSON object of texts");
         if (data.size() > kMaxDataPairs)
-            throw std::invalid_argument("--data-json holds more than " + std::to_string(kMaxDataPairs) + " pairs");
+            throw std::invalid_argument("the data holds more than " + std::to_string(kMaxDataPairs) + " pairs");
         for (auto it = data.begin(); it != data.end(); ++it)
             if (!it.value().is_string())
-                throw std::invalid_argument("--data-json value of \"" + it.key() + "\" is not a text");
+                throw std::invalid_argument("the data's value of \"" + it.key() + "\" is not a text");
         message["data"] = data;
     }
     // Invalid UTF-8 would not survive the trip as JSON text; dump() throws on it.
@@ -220,6 +220,19 @@ void PushCenter::watch()
     }
 }
 
+int PushCenter::deliver(const std::string& uid, const std::string& message)
+{
+    int n = 0;
+    std::lock_guard lk(m_mutex);
+    for (const Open& o : m_open) {
+        if ((!uid.empty() && o.listener->viewer().uid != uid) || o.listener->ended())
+            continue;
+        o.listener->push({"message", message});
+        ++n;
+    }
+    return n;
+}
+
 void PushCenter::deliverQueued()
 {
     struct Queued {
@@ -238,19 +251,8 @@ void PushCenter::deliverQueued()
     if (queued.empty())
         return;
     std::vector<std::pair<int64_t, int>> reached;
-    for (const Queued& q : queued) {
-        int n = 0;
-        std::lock_guard lk(m_mutex);
-        for (const Open& o : m_open) {
-            if (!q.uid.empty() && o.listener->viewer().uid != q.uid)
-                continue;
-            if (o.listener->ended())
-                continue;
-            o.listener->push({"message", q.message});
-            ++n;
-        }
-        reached.emplace_back(q.id, n);
-    }
+    for (const Queued& q : queued)
+        reached.emplace_back(q.id, deliver(q.uid, q.message));
     m_store.write([&](TreeWriter& w) {
         for (const auto& [id, n] : reached)
             w.sql().prepare("UPDATE push_outbox SET taken_ms = ?1, reached = ?2 WHERE id = ?3")

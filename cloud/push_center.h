@@ -51,6 +51,9 @@ public:
     // (the message is then withdrawn).
     static std::optional<int> send(TreeStore& store, const std::string& uid, const Json& message,
                                    std::chrono::milliseconds wait);
+    // Hands a message (its JSON text) to the open streams of one player, or of everyone with an empty uid;
+    // answers how many games it reached.
+    int deliver(const std::string& uid, const std::string& message);
 
 private:
     struct Open {

@@ -51,18 +51,24 @@ CREATE TABLE IF NOT EXISTS child_order(
 CREATE INDEX IF NOT EXISTS child_order_sorted ON child_order(index_id, parent, rank, num, str, kclass, kint, key);
 CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS own_size(node TEXT PRIMARY KEY, bytes INTEGER NOT NULL) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS top_size(node TEXT PRIMARY KEY, leaves INTEGER NOT NULL, bytes INTEGER NOT NULL)
+  WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS quarantine(path BLOB PRIMARY KEY, value TEXT NOT NULL, found_ms INTEGER NOT NULL)
   WITHOUT ROWID;
 )";
+
+struct LeafTotals {
+    int64_t leaves = 0;
+    int64_t bytes = 0;
+};
 
 std::string upperBound(const std::string& enc)
 {
     return enc + '\x20';
 }
 
-// Stores the leaves of `value` at `enc`; adds their bytes, counted from `base` (the length of the own
-// node's key) to `*bytes`.
-void insertLeaves(Sql& sql, const std::string& enc, const Json& value, size_t base, size_t* bytes)
+// Stores the leaves of `value` at `enc`, adding their count and bytes (stored path and value text) to `*added`.
+void insertLeaves(Sql& sql, const std::string& enc, const Json& value, LeafTotals* added)
 {
     if (value.is_null())
         return;
@@ -70,30 +76,38 @@ void insertLeaves(Sql& sql, const std::string& enc, const Json& value, size_t ba
         for (auto it = value.begin(); it != value.end(); ++it) {
             if (!TreePath::validKey(it.key()))
                 throw ApiError(400, "Invalid data; couldn't parse key beginning at \"" + it.key().substr(0, 40) + "\"");
-            insertLeaves(sql, enc + '\x1f' + it.key(), it.value(), base, bytes);
+            insertLeaves(sql, enc + '\x1f' + it.key(), it.value(), added);
         }
         return;
     }
     if (value.is_array()) {
         for (size_t i = 0; i < value.size(); ++i)
-            insertLeaves(sql, enc + '\x1f' + std::to_string(i), value[i], base, bytes);
+            insertLeaves(sql, enc + '\x1f' + std::to_string(i), value[i], added);
         return;
     }
     if (value.is_number_float() && !std::isfinite(value.get<double>()))
         throw ApiError(400, "Invalid data; numbers must be finite");
     const std::string text = value.dump();
-    *bytes += enc.size() - std::min(base, enc.size()) + text.size();
+    added->leaves += 1;
+    added->bytes += int64_t(enc.size() + text.size());
     sql.prepare("INSERT OR REPLACE INTO node(path, value) VALUES(?1, ?2)").bind(1, enc).bind(2, text).run();
+}
+
+// The count and bytes of the leaves in [from, to).
+LeafTotals leafTotals(Sql& sql, const std::string& from, const std::string& to)
+{
+    auto st = sql.prepare("SELECT count(*), coalesce(sum(length(CAST(path AS BLOB)) + length(CAST(value AS BLOB))), 0)"
+                          " FROM node WHERE path >= ?1 AND path < ?2");
+    st.bind(1, from).bind(2, to);
+    st.step();
+    return {st.integer(0), st.integer(1)};
 }
 
 // The bytes of the leaves in [from, to), keys counted from `base`.
 int64_t leafBytes(Sql& sql, const std::string& from, const std::string& to, size_t base)
 {
-    auto st = sql.prepare("SELECT coalesce(sum(length(CAST(path AS BLOB)) - ?3 + length(CAST(value AS BLOB))), 0)"
-                          " FROM node WHERE path >= ?1 AND path < ?2");
-    st.bind(1, from).bind(2, to).bind(3, int64_t(base));
-    st.step();
-    return st.integer(0);
+    const LeafTotals t = leafTotals(sql, from, to);
+    return t.bytes - t.leaves * int64_t(base);
 }
 
 // Stored leaves are JSON scalars; plain strings, integers and booleans skip the general parser.
@@ -182,6 +196,25 @@ void TreeView::reserveWhole(const TreePath& path)
     if (!m_hold)
         return;
     const std::string enc = path.storageKey();
+    // The root and the top nodes (the ones that grow with the number of players) have their sizes kept, so
+    // a read of one that cannot fit is refused without a scan and holds its read connection for no time.
+    if (path.size() <= 1) {
+        auto st = path.isRoot() ? m_sql.prepare("SELECT coalesce(sum(leaves), 0), coalesce(sum(bytes), 0) FROM top_size")
+                                : m_sql.prepare("SELECT leaves, bytes FROM top_size WHERE node = ?1");
+        if (!path.isRoot())
+            st.bind(1, enc);
+        LeafTotals whole;
+        if (st.step())
+            whole = {st.integer(0), st.integer(1)};
+        if (path.isRoot())
+            if (auto leaf = leafText(m_sql, enc))
+                whole = {whole.leaves + 1, whole.bytes + int64_t(leaf->size())};
+        if (size_t(whole.leaves) > m_leavesLeft)
+            throw ApiError(400, kTooBig);
+        m_hold->charge(size_t(whole.leaves) * leafCost(0) + 3 * size_t(whole.bytes));
+        m_hold = nullptr;
+        return;
+    }
     auto st = m_sql.prepare("SELECT length(CAST(path AS BLOB)) + length(CAST(value AS BLOB)) FROM node"
                             " WHERE path >= ?1 AND path < ?2");
     st.bind(1, enc).bind(2, upperBound(enc));
@@ -345,27 +378,55 @@ void TreeWriter::set(const TreePath& path, const Json& value)
     const std::string enc = path.storageKey();
     const auto own = ownNodeOf(path);
     const std::string ownEnc = own ? own->storageKey() : std::string();
-    // Within an own node its size moves by what goes and what comes; the rows that go are counted first.
-    int64_t removed = 0;
-    if (own) {
-        removed = leafBytes(m_sql, enc, upperBound(enc), ownEnc.size());
-        for (size_t i = 2; i < path.size(); ++i)
-            if (auto leaf = leafText(m_sql, path.prefix(i).storageKey()))
-                removed += int64_t(path.prefix(i).storageKey().size() - ownEnc.size() + leaf->size());
+    // The sizes of the top node (and of the own node) move by what goes and what comes; the rows that go
+    // are counted first: the subtree, and a leaf on the path above it.
+    LeafTotals removed;
+    int64_t ownRemoved = 0;
+    if (!path.isRoot()) {
+        removed = leafTotals(m_sql, enc, upperBound(enc));
+        ownRemoved = removed.bytes - removed.leaves * int64_t(ownEnc.size());
+        for (size_t i = 1; i < path.size(); ++i) {
+            const std::string above = path.prefix(i).storageKey();
+            if (auto leaf = leafText(m_sql, above)) {
+                removed.leaves += 1;
+                removed.bytes += int64_t(above.size() + leaf->size());
+                if (own && i >= 2)
+                    ownRemoved += int64_t(above.size() - ownEnc.size() + leaf->size());
+            }
+        }
     }
     m_sql.prepare("DELETE FROM node WHERE path >= ?1 AND path < ?2").bind(1, enc).bind(2, upperBound(enc)).run();
     for (size_t i = 0; i < path.size(); ++i)
         m_sql.prepare("DELETE FROM node WHERE path = ?1").bind(1, path.prefix(i).storageKey()).run();
-    size_t added = 0;
-    insertLeaves(m_sql, enc, value, ownEnc.size(), &added);
+    LeafTotals added;
+    insertLeaves(m_sql, enc, value, &added);
+    if (path.isRoot()) {
+        recountTopNodes();
+    } else {
+        m_sql.prepare("INSERT INTO top_size(node, leaves, bytes) VALUES(?1, ?2, ?3)"
+                      " ON CONFLICT(node) DO UPDATE SET leaves = leaves + ?2, bytes = bytes + ?3")
+            .bind(1, path.prefix(1).storageKey())
+            .bind(2, added.leaves - removed.leaves)
+            .bind(3, added.bytes - removed.bytes)
+            .run();
+    }
     if (own) {
         m_sql.prepare("INSERT INTO own_size(node, bytes) VALUES(?1, ?2)"
                       " ON CONFLICT(node) DO UPDATE SET bytes = bytes + ?2")
-            .bind(1, ownEnc).bind(2, int64_t(added) - removed).run();
+            .bind(1, ownEnc).bind(2, added.bytes - added.leaves * int64_t(ownEnc.size()) - ownRemoved).run();
     } else if (path.isRoot() || path[0] == "users" || path[0] == "multiplayer") {
         recountOwnNodes(path);
     }
     reindex(path);
+}
+
+void TreeWriter::recountTopNodes()
+{
+    m_sql.exec("DELETE FROM top_size");
+    // A top node's key is the stored path up to its second separator.
+    m_sql.exec("INSERT INTO top_size(node, leaves, bytes)"
+               " SELECT substr(path, 1, instr(substr(path, 2) || char(31), char(31))) AS top, count(*),"
+               " sum(length(CAST(path AS BLOB)) + length(CAST(value AS BLOB))) FROM node WHERE path <> '' GROUP BY top");
 }
 
 void TreeWriter::recountOwnNodes(const TreePath& above)
@@ -483,6 +544,16 @@ TreeStore::TreeStore(const std::string& file) : m_file(file)
             m_writer->exec("COMMIT");
         }
     }
+    {
+        // A folder of an older build has no top sizes yet.
+        auto st = m_writer->prepare("SELECT 1 FROM meta WHERE name = 'top_sizes'");
+        if (!st.step()) {
+            m_writer->exec("BEGIN IMMEDIATE");
+            TreeWriter(*m_writer).recountTopNodes();
+            m_writer->exec("INSERT OR REPLACE INTO meta(name, value) VALUES('top_sizes', '1')");
+            m_writer->exec("COMMIT");
+        }
+    }
     quarantineUnservableKeys();
     for (int i = 0; i < 8; ++i) {
         auto r = std::make_unique<Sql>(file);
@@ -530,6 +601,7 @@ void TreeStore::quarantineUnservableKeys()
     }
     TreeWriter(*m_writer).rebuildOrderIndexes();
     TreeWriter(*m_writer).recountOwnNodes(TreePath());
+    TreeWriter(*m_writer).recountTopNodes();
     m_writer->exec("COMMIT");
     std::cerr << "orbitune-cloud: " << bad.size()
               << " stored values have keys that cannot be served; they were moved to the quarantine table:";

@@ -57,6 +57,7 @@ public:
     void chargeTo(ReadBudget::Hold* hold) { m_hold = hold; }
     // Before a node is read whole: reserves at once what reading it will hold, from the sizes of its stored
     // leaves (so a read that cannot fit is refused before any of it is read), and charges nothing more.
+    // The root and top nodes are sized from their kept totals, without a scan.
     void reserveWhole(const TreePath& path);
 
 protected:
@@ -74,6 +75,7 @@ public:
     std::vector<Change> takeChanges() { return std::move(m_changes); }
     void rebuildOrderIndexes() { reindex(TreePath()); }
     void recountOwnNodes(const TreePath& above);   // the sizes of every own node at or below `above`
+    void recountTopNodes();                        // the leaves and bytes of every top node
 
 private:
     void reindex(const TreePath& path);

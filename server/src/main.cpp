@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -30,6 +31,7 @@ constexpr const char *kUsage =
     "                    [--head-timeout S] [--body-timeout S] [--idle-timeout S] [--store postgresql://...]\n"
     "                    [--trusted-proxy ADDRESS]... [--installations-per-hour N] [--feedback-per-hour N]\n"
     "                    [--reports-per-hour N] [--feedback-cap-bytes N] [--report-cap-bytes N]\n"
+    "                    [--id-token-keys URL --id-token-project ID] [--push-service-account FILE]\n"
     "       orbitune-web import FILE.json --data DIR [--store postgresql://...]\n"
     "       orbitune-web stats --data DIR [--store postgresql://...]\n"
     "       orbitune-web restore ID --data DIR [--store postgresql://...]\n";
@@ -52,6 +54,8 @@ struct Options {
     std::vector<std::string> trustedProxies;
     int installationsPerHour = 10, feedbackPerHour = 10, reportsPerHour = 60;
     long feedbackCapBytes = 64L * 1024 * 1024, reportCapBytes = 64L * 1024 * 1024;
+    std::string idTokenKeys, idTokenProject;
+    std::optional<std::string> pushServiceAccount;
 };
 
 Options parseOptions(int argc, char **argv) {
@@ -110,11 +114,30 @@ Options parseOptions(int argc, char **argv) {
             if (!o.store->starts_with("postgresql://") && !o.store->starts_with("postgres://"))
                 throw UsageError{"--store must be a postgresql:// address"};
         }
+        else if (a == "--id-token-keys") {
+            o.idTokenKeys = value(a);
+            const std::string &url = o.idTokenKeys;
+            const size_t scheme = url.starts_with("http://") ? 7 : url.starts_with("https://") ? 8 : 0;
+            if (scheme == 0 || url.size() == scheme || url.size() > 1024 ||
+                std::any_of(url.begin(), url.end(), [](char c) { return c <= ' ' || c == 0x7f; }))
+                throw UsageError{"--id-token-keys must be an http:// or https:// address"};
+        }
+        else if (a == "--id-token-project") {
+            o.idTokenProject = value(a);
+            if (o.idTokenProject.empty() || o.idTokenProject.size() > 128 ||
+                o.idTokenProject.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") != std::string::npos)
+                throw UsageError{"--id-token-project must be a project id (a-z, 0-9 and -)"};
+        }
+        else if (a == "--push-service-account") o.pushServiceAccount = value(a);
         else if (a == "--help" || a == "-h") throw UsageError{};
         else throw UsageError{"unknown argument " + a};
     }
     if (!o.data) throw UsageError{"--data DIR is required"};
     if (o.command.empty() && !o.listen) throw UsageError{"--listen HOST:PORT is required"};
+    if (o.idTokenKeys.empty() != o.idTokenProject.empty())
+        throw UsageError{"--id-token-keys and --id-token-project go together"};
+    if (o.pushServiceAccount && o.idTokenKeys.empty())
+        throw UsageError{"--push-service-account needs --id-token-keys (push messages are for duels)"};
     return o;
 }
 
@@ -225,6 +248,9 @@ int runServer(const Options &o) {
     config.reportsPerHour = o.reportsPerHour;
     config.feedbackCapBytes = o.feedbackCapBytes;
     config.reportCapBytes = o.reportCapBytes;
+    config.idTokenKeys = o.idTokenKeys;
+    config.idTokenProject = o.idTokenProject;
+    if (o.pushServiceAccount) config.pushServiceAccount = *o.pushServiceAccount;
 
     // Signals are taken by one thread with sigwait, so stopping never runs in a signal handler.
     sigset_t stopSignals;

@@ -6,6 +6,12 @@
 #include "internal/store_common.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
+
+#include <atomic>
+#include <cerrno>
+#include <functional>
+#include <thread>
 
 #include <chrono>
 #include <condition_variable>
@@ -84,6 +90,21 @@ UPDATE feedback SET bytes = octet_length(email) + octet_length(subject) + octet_
 INSERT INTO meta(key, value) SELECT 'video_errors_bytes', COALESCE(SUM(bytes), 0) FROM video_errors;
 INSERT INTO meta(key, value) SELECT 'feedback_bytes', COALESCE(SUM(bytes), 0) FROM feedback;
 )sql",
+    // Duels between two players: the columns the queries need, and the rest in one JSON text.
+    R"sql(
+CREATE TABLE duels(
+  id TEXT PRIMARY KEY,
+  code TEXT NOT NULL UNIQUE,
+  challenger TEXT NOT NULL,
+  opponent TEXT NOT NULL DEFAULT '',
+  created_at BIGINT NOT NULL,
+  expires_at BIGINT NOT NULL,
+  finished BOOLEAN NOT NULL DEFAULT FALSE,
+  winner TEXT NOT NULL DEFAULT '',
+  body TEXT NOT NULL);
+CREATE INDEX duels_by_challenger ON duels(challenger, created_at);
+CREATE INDEX duels_by_opponent ON duels(opponent, created_at);
+)sql",
 };
 
 constexpr const char *kBumpVersion =
@@ -91,6 +112,9 @@ constexpr const char *kBumpVersion =
     "ON CONFLICT(key) DO UPDATE SET value = meta.value + 1";
 // Every replica listens on this channel; a bank change notifies it when its transaction commits.
 constexpr const char *kBankChannel = "orbitune_bank";
+// A changed duel's id goes out on this one, heard by the replicas that hold its streams.
+constexpr const char *kDuelChannel = "orbitune_duels";
+constexpr const char *kDuelColumns = "SELECT id, code, created_at, expires_at, finished, winner, body FROM duels ";
 constexpr const char *kMetaAdd =
     "INSERT INTO meta(key, value) VALUES($1, $2) ON CONFLICT(key) DO UPDATE SET value = meta.value + excluded.value "
     "RETURNING value";
@@ -173,6 +197,21 @@ public:
         return any;
     }
 
+    // Waits up to `timeoutMs` for the server to send something, then reads it; the payloads of
+    // the notifications it held. Throws when the connection is lost.
+    std::vector<std::string> notifications(int timeoutMs) {
+        pollfd p{PQsocket(c_), POLLIN, 0};
+        if (p.fd < 0) throw PgError(errorOf(c_));
+        if (poll(&p, 1, timeoutMs) < 0 && errno != EINTR) throw PgError("database: poll failed");
+        if (!PQconsumeInput(c_)) throw PgError(errorOf(c_));
+        std::vector<std::string> payloads;
+        while (PGnotify *n = PQnotifies(c_)) {
+            payloads.emplace_back(n->extra ? n->extra : "");
+            PQfreemem(n);
+        }
+        return payloads;
+    }
+
     Result exec(const std::string &sql, const Params &params = Params()) {
         const auto values = params.pointers();
         PGresult *r = params.size() == 0
@@ -229,6 +268,18 @@ void keepWithinCap(Connection &c, const std::string &table, std::int64_t added, 
     }
 }
 
+DuelRecord duelOf(const Result &r, int row) {
+    DuelRecord d;
+    d.id = r.text(row, 0);
+    d.code = r.text(row, 1);
+    d.createdAt = r.integer(row, 2);
+    d.expiresAt = r.integer(row, 3);
+    d.finished = r.text(row, 4) == "t";
+    d.winner = r.text(row, 5);
+    storage::readDuelBody(r.text(row, 6), d);
+    return d;
+}
+
 class PostgresStore final : public Store {
 public:
     PostgresStore(std::string conninfo, int poolSize) : conninfo_(std::move(conninfo)), poolSize_(poolSize) {
@@ -237,6 +288,11 @@ public:
         idle_.push_back(std::move(first));
         open_ = 1;
         listen();
+    }
+
+    ~PostgresStore() override {
+        stopping_ = true;
+        if (duelListener_.joinable()) duelListener_.join();
     }
 
     bool bankChangedElsewhere() override {
@@ -484,7 +540,112 @@ public:
         return st;
     }
 
+    bool addDuel(const DuelRecord &d) override {
+        Lease c(*this);
+        const Result r = c->exec(
+            "INSERT INTO duels(id, code, challenger, opponent, created_at, expires_at, finished, winner, body) "
+            "VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9) ON CONFLICT DO NOTHING RETURNING id",
+            Params()
+                .add(d.id)
+                .add(d.code)
+                .add(d.challenger.uid)
+                .add(d.opponent.uid)
+                .add(d.createdAt)
+                .add(d.expiresAt)
+                .add(std::string(d.finished ? "true" : "false"))
+                .add(d.winner)
+                .add(storage::duelBody(d)));
+        return r.rows() == 1;
+    }
+
+    std::optional<DuelRecord> duel(const std::string &id) override {
+        Lease c(*this);
+        const Result r = c->exec(std::string(kDuelColumns) + "WHERE id = $1", Params().add(id));
+        if (!r.rows()) return std::nullopt;
+        return duelOf(r, 0);
+    }
+
+    std::optional<DuelRecord> duelByCode(const std::string &code) override {
+        Lease c(*this);
+        const Result r = c->exec(std::string(kDuelColumns) + "WHERE code = $1", Params().add(code));
+        if (!r.rows()) return std::nullopt;
+        return duelOf(r, 0);
+    }
+
+    std::vector<DuelRecord> duelsOf(const std::string &uid, int limit) override {
+        Lease c(*this);
+        const Result r = c->exec(std::string(kDuelColumns) +
+                                     "WHERE challenger = $1 OR opponent = $1 ORDER BY created_at DESC, id LIMIT $2",
+                                 Params().add(uid).add(limit));
+        std::vector<DuelRecord> out;
+        for (int i = 0; i < r.rows(); ++i) out.push_back(duelOf(r, i));
+        return out;
+    }
+
+    int openDuelsOf(const std::string &uid, std::int64_t nowMs) override {
+        Lease c(*this);
+        const Result r = c->exec("SELECT COUNT(*) FROM duels WHERE (challenger = $1 OR opponent = $1) AND NOT finished "
+                                 "AND expires_at > $2",
+                                 Params().add(uid).add(nowMs));
+        return static_cast<int>(r.integer(0, 0));
+    }
+
+    DuelTally duelTally(const std::string &uid) override {
+        Lease c(*this);
+        const Result r = c->exec(
+            "SELECT COUNT(*) FILTER (WHERE winner = $1), COUNT(*) FILTER (WHERE winner <> $1 AND winner <> 'draw'), "
+            "COUNT(*) FILTER (WHERE winner = 'draw') FROM duels WHERE (challenger = $1 OR opponent = $1) AND finished",
+            Params().add(uid));
+        return {static_cast<int>(r.integer(0, 0)), static_cast<int>(r.integer(0, 1)), static_cast<int>(r.integer(0, 2))};
+    }
+
+    std::optional<DuelRecord> changeDuel(const std::string &id,
+                                         const std::function<bool(DuelRecord &)> &change) override {
+        Lease c(*this);
+        storage::Transaction t(*c, "BEGIN");
+        // The row lock makes replicas changing one duel take turns.
+        const Result r = c->exec(std::string(kDuelColumns) + "WHERE id = $1 FOR UPDATE", Params().add(id));
+        if (!r.rows()) return std::nullopt;
+        DuelRecord duel = duelOf(r, 0);
+        if (change(duel)) {
+            c->exec("UPDATE duels SET opponent = $2, finished = $3, winner = $4, body = $5 WHERE id = $1",
+                    Params()
+                        .add(id)
+                        .add(duel.opponent.uid)
+                        .add(std::string(duel.finished ? "true" : "false"))
+                        .add(duel.winner)
+                        .add(storage::duelBody(duel)));
+            c->exec("SELECT pg_notify($1, $2)", Params().add(std::string(kDuelChannel)).add(id));
+        }
+        t.commit();
+        return duel;
+    }
+
+    // Every change, this replica's own included, comes back through the channel.
+    void onDuelChanged(std::function<void(const std::string &id)> listener) override {
+        if (duelListener_.joinable()) throw std::logic_error("the duel listener is set once");
+        duelCallback_ = std::move(listener);
+        duelListener_ = std::thread([this] { listenForDuels(); });
+    }
+
 private:
+    void listenForDuels() {
+        std::unique_ptr<Connection> c;
+        while (!stopping_) {
+            try {
+                if (!c) {
+                    c = std::make_unique<Connection>(conninfo_);
+                    c->exec(std::string("LISTEN ") + kDuelChannel);
+                }
+                for (const std::string &id : c->notifications(250)) duelCallback_(id);
+            } catch (const std::exception &) {
+                // Lost: connect again shortly. Changes made meanwhile reach the streams with the next one.
+                c.reset();
+                for (int i = 0; i < 4 && !stopping_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            }
+        }
+    }
+
     void listen() {
         std::lock_guard lock(listenMutex_);
         listenLocked();
@@ -566,6 +727,10 @@ private:
     std::mutex listenMutex_;
     std::unique_ptr<Connection> listener_;
     std::chrono::steady_clock::time_point lastListenAttempt_{};
+    // The connection that hears changed duels runs on a thread of its own.
+    std::function<void(const std::string &)> duelCallback_;
+    std::atomic<bool> stopping_{false};
+    std::thread duelListener_;
 };
 
 }  // namespace

@@ -69,7 +69,21 @@ CREATE INDEX IF NOT EXISTS video_errors_by_clip ON video_errors(youtube_id);
 CREATE TABLE IF NOT EXISTS meta(
   key TEXT PRIMARY KEY,
   value INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS duels(
+  id TEXT PRIMARY KEY,
+  code TEXT NOT NULL UNIQUE,
+  challenger TEXT NOT NULL,
+  opponent TEXT NOT NULL DEFAULT '',
+  created_at INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL,
+  finished INTEGER NOT NULL DEFAULT 0,
+  winner TEXT NOT NULL DEFAULT '',
+  body TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS duels_by_challenger ON duels(challenger, created_at);
+CREATE INDEX IF NOT EXISTS duels_by_opponent ON duels(opponent, created_at);
 )sql";
+
+constexpr const char *kDuelColumns = "SELECT id, code, created_at, expires_at, finished, winner, body FROM duels ";
 
 constexpr const char *kBumpVersion =
     "INSERT INTO meta(key, value) VALUES('bank_version', 1) "
@@ -151,6 +165,8 @@ public:
             throw std::runtime_error("database: " + message);
         }
     }
+
+    sqlite3 *handle() const { return db_; }
 
     Statement prepare(const std::string &sql) {
         auto it = statements_.find(sql);
@@ -250,6 +266,18 @@ void keepWithinCap(Connection &c, const std::string &table, std::int64_t added, 
         metaAdd(c, bytesKey, -droppedBytes);
         metaAdd(c, table + "_dropped", dropped);
     }
+}
+
+DuelRecord duelOf(const Statement &s) {
+    DuelRecord d;
+    d.id = s.text(0);
+    d.code = s.text(1);
+    d.createdAt = s.integer64(2);
+    d.expiresAt = s.integer64(3);
+    d.finished = s.integer(4) != 0;
+    d.winner = s.text(5);
+    storage::readDuelBody(s.text(6), d);
+    return d;
 }
 
 class SqliteStore final : public Store {
@@ -511,7 +539,92 @@ public:
         return st;
     }
 
+    bool addDuel(const DuelRecord &d) override {
+        Lease c(*this);
+        auto s = c->prepare(
+            "INSERT INTO duels(id, code, challenger, opponent, created_at, expires_at, finished, winner, body) "
+            "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) ON CONFLICT DO NOTHING");
+        s.bind(1, d.id).bind(2, d.code).bind(3, d.challenger.uid).bind(4, d.opponent.uid).bind(5, d.createdAt);
+        s.bind(6, d.expiresAt).bind(7, std::int64_t{d.finished}).bind(8, d.winner).bind(9, storage::duelBody(d));
+        s.run();
+        return sqlite3_changes(c->handle()) == 1;
+    }
+
+    std::optional<DuelRecord> duel(const std::string &id) override {
+        Lease c(*this);
+        return duelWhere(*c, "WHERE id = ?1", id);
+    }
+
+    std::optional<DuelRecord> duelByCode(const std::string &code) override {
+        Lease c(*this);
+        return duelWhere(*c, "WHERE code = ?1", code);
+    }
+
+    std::vector<DuelRecord> duelsOf(const std::string &uid, int limit) override {
+        Lease c(*this);
+        auto s = c->prepare(std::string(kDuelColumns) +
+                            "WHERE challenger = ?1 OR opponent = ?1 ORDER BY created_at DESC, id LIMIT ?2");
+        s.bind(1, uid).bind(2, std::int64_t{limit});
+        std::vector<DuelRecord> out;
+        while (s.step()) out.push_back(duelOf(s));
+        return out;
+    }
+
+    int openDuelsOf(const std::string &uid, std::int64_t nowMs) override {
+        Lease c(*this);
+        auto s = c->prepare("SELECT COUNT(*) FROM duels WHERE (challenger = ?1 OR opponent = ?1) AND finished = 0 "
+                            "AND expires_at > ?2");
+        s.bind(1, uid).bind(2, nowMs);
+        return s.step() ? s.integer(0) : 0;
+    }
+
+    DuelTally duelTally(const std::string &uid) override {
+        Lease c(*this);
+        auto s = c->prepare(
+            "SELECT COALESCE(SUM(winner = ?1), 0), COALESCE(SUM(winner <> ?1 AND winner <> 'draw'), 0), "
+            "COALESCE(SUM(winner = 'draw'), 0) FROM duels WHERE (challenger = ?1 OR opponent = ?1) AND finished = 1");
+        s.bind(1, uid);
+        DuelTally t;
+        if (s.step()) t = {s.integer(0), s.integer(1), s.integer(2)};
+        return t;
+    }
+
+    std::optional<DuelRecord> changeDuel(const std::string &id,
+                                         const std::function<bool(DuelRecord &)> &change) override {
+        std::optional<DuelRecord> duel;
+        bool changed = false;
+        {
+            Lease c(*this);
+            storage::Transaction t(*c, "BEGIN IMMEDIATE");
+            duel = duelWhere(*c, "WHERE id = ?1", id);
+            if (!duel) return std::nullopt;
+            changed = change(*duel);
+            if (changed) {
+                auto s = c->prepare("UPDATE duels SET opponent = ?2, finished = ?3, winner = ?4, body = ?5 WHERE id = ?1");
+                s.bind(1, id).bind(2, duel->opponent.uid).bind(3, std::int64_t{duel->finished}).bind(4, duel->winner);
+                s.bind(5, storage::duelBody(*duel));
+                s.run();
+            }
+            t.commit();
+        }
+        if (changed && duelListener_) duelListener_(id);
+        return duel;
+    }
+
+    void onDuelChanged(std::function<void(const std::string &id)> listener) override {
+        duelListener_ = std::move(listener);
+    }
+
 private:
+    static std::optional<DuelRecord> duelWhere(Connection &c, const char *where, const std::string &value) {
+        auto s = c.prepare(std::string(kDuelColumns) + where);
+        s.bind(1, value);
+        if (!s.step()) return std::nullopt;
+        return duelOf(s);
+    }
+
+    std::function<void(const std::string &)> duelListener_;
+
     // Borrows one idle connection (opening a new one when none is idle) for one operation.
     class Lease {
     public:

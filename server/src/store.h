@@ -4,6 +4,7 @@
 // PostgreSQL database (openPostgresStore). The request handling is the same on both.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -107,6 +108,47 @@ struct StoreStats {
     std::int64_t errorReportsDropped = 0, feedbackDropped = 0;
 };
 
+// One question of a duel, copied from the bank when the duel was made, so that a clip changed or
+// retired later does not change a duel already under way.
+struct DuelQuestion {
+    std::string youtubeId;
+    std::vector<std::string> answers;
+    int correctAnswer = 1;  // 1-based
+    int year = 0;
+};
+
+// One player's play of one question of a duel.
+struct DuelTurn {
+    std::int64_t handedOutAt = 0;  // ms since the epoch, server time; 0: not handed out
+    int answer = -1;               // -1: not judged yet; 0: no answer in time; 1..4
+    bool correct = false;
+    int ms = 0;                    // measured from hand-out to answer
+    int points = 0;
+    bool timedOut = false;         // counted as missed by the service: no answer came in time
+    bool judged() const { return answer >= 0; }
+};
+
+struct DuelSeat {
+    std::string uid;   // empty: an open seat anyone with the code may take
+    std::string name;  // empty until the player named himself (a named opponent before joining)
+    std::vector<DuelTurn> turns;  // one per question
+};
+
+struct DuelRecord {
+    std::string id, code, genre;
+    int firstYear = 0, lastYear = 0;
+    std::int64_t createdAt = 0, expiresAt = 0;  // ms since the epoch
+    DuelSeat challenger, opponent;
+    std::vector<DuelQuestion> questions;
+    bool finished = false;  // both played all questions
+    std::string winner;     // a uid or "draw" once finished
+};
+
+// A player's finished duels.
+struct DuelTally {
+    int won = 0, lost = 0, drawn = 0;
+};
+
 class Store {
 public:
     virtual ~Store() = default;
@@ -144,6 +186,24 @@ public:
     // All or nothing.
     virtual void importBank(const Bank &bank) = 0;
     virtual StoreStats stats() = 0;
+
+    // Duels. addDuel is false (nothing stored) when the id or the code is taken already.
+    virtual bool addDuel(const DuelRecord &duel) = 0;
+    virtual std::optional<DuelRecord> duel(const std::string &id) = 0;
+    virtual std::optional<DuelRecord> duelByCode(const std::string &code) = 0;
+    // A player's duels, newest first.
+    virtual std::vector<DuelRecord> duelsOf(const std::string &uid, int limit) = 0;
+    // Duels of the player that are neither finished nor expired at `nowMs`.
+    virtual int openDuelsOf(const std::string &uid, std::int64_t nowMs) = 0;
+    virtual DuelTally duelTally(const std::string &uid) = 0;
+    // Reads the duel, lets `change` alter it and writes it back, in one transaction that other
+    // writers of the same duel wait for, in this process or any other. `change` returns false to
+    // write nothing. The duel as it is afterwards; nullopt when there is no such duel.
+    virtual std::optional<DuelRecord> changeDuel(const std::string &id,
+                                                 const std::function<bool(DuelRecord &)> &change) = 0;
+    // Called with a duel's id after every change written by any process sharing the store (on a
+    // thread of the store's or the writer's; keep it short). Set once, before serving.
+    virtual void onDuelChanged(std::function<void(const std::string &id)> listener) = 0;
 };
 
 // Opens (creating when missing) the SQLite database at path, in WAL mode.

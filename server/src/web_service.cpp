@@ -13,6 +13,7 @@
 #include "installations.h"
 #include "media_paths.h"
 #include "rate_limit.h"
+#include "replies.h"
 #include "selection.h"
 #include "vocabulary.h"
 
@@ -36,14 +37,6 @@ std::int64_t nowSeconds() {
 
 using httpcore::Request;
 using httpcore::Response;
-
-Response jsonReply(int status, const json &body) {
-    return Response::json(status, body.dump(-1, ' ', false, json::error_handler_t::replace));
-}
-
-Response errorReply(int status, std::string_view message) {
-    return jsonReply(status, json{{"error", std::string(message)}});
-}
 
 // Thrown by request parsing; becomes a 400 with the message.
 struct BadRequest {
@@ -158,7 +151,25 @@ struct WebService::Impl {
           feedbackLimit(config.feedbackPerHour, kHour),
           reportLimit(config.reportsPerHour, kHour),
           questionCache(s),
-          server(serverOptions(config)) {}
+          server(serverOptions(config)),
+          duels(s, questionCache, verifierFor(config), pushFor(config), config.nowMs,
+                [this](const Request &req) {
+                    const std::string client = clientOf(req);
+                    const std::string key = limitKeyOf(client);
+                    return key.empty() ? client : key;
+                },
+                config.duelLimits) {}
+
+    static std::unique_ptr<PushSender> pushFor(const ServiceConfig &c) {
+        if (c.pushServiceAccount.empty()) return nullptr;
+        return std::make_unique<PushSender>(c.pushServiceAccount, [clock = c.nowMs] { return clock() / 1000; });
+    }
+
+    static std::unique_ptr<IdTokenVerifier> verifierFor(const ServiceConfig &c) {
+        if (c.idTokenKeys.empty() || c.idTokenProject.empty()) return nullptr;
+        return std::make_unique<IdTokenVerifier>(IdTokenSettings{c.idTokenKeys, c.idTokenProject},
+                                                 [clock = c.nowMs] { return clock() / 1000; });
+    }
 
     static httpcore::ServerOptions serverOptions(const ServiceConfig &c) {
         httpcore::ServerOptions o;
@@ -179,6 +190,7 @@ struct WebService::Impl {
     RateLimiter installationLimit, feedbackLimit, reportLimit;
     QuestionCache questionCache;
     httpcore::Server server;
+    DuelService duels;
     std::string publicUrl;  // base of the addresses handed to players
 
     // Media and the country lookup are opened by browsers and players that carry no credentials;
@@ -254,6 +266,7 @@ struct WebService::Impl {
             [this](const Request &req) { return media(req, req.match(1), true); });
         add("GET", "/geo/json", Access::Open,
             [this](const Request &) { return jsonReply(200, json{{"country", config.country}}); });
+        duels.addRoutes(server);
     }
 
     // The refusal for a media request (400 malformed id, 404 not in the bank or no file, 410
@@ -412,7 +425,17 @@ struct WebService::Impl {
     }
 };
 
-WebService::WebService(ServiceConfig config, Store &store) : impl_(std::make_unique<Impl>(std::move(config), store)) {
+static ServiceConfig withClock(ServiceConfig config) {
+    if (!config.nowMs)
+        config.nowMs = [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        };
+    return config;
+}
+
+WebService::WebService(ServiceConfig config, Store &store)
+    : impl_(std::make_unique<Impl>(withClock(std::move(config)), store)) {
     impl_->routes();
 }
 
@@ -430,6 +453,9 @@ bool WebService::run() {
     return true;
 }
 
-void WebService::stop() { impl_->server.stop(); }
+void WebService::stop() {
+    impl_->duels.stop();
+    impl_->server.stop();
+}
 
 }  // namespace orbitune::web

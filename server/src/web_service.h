@@ -4,12 +4,14 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "credentials.h"
+#include "duel_service.h"
 #include "store.h"
 
 namespace orbitune::web {
@@ -38,6 +40,13 @@ struct ServiceConfig {
     // What all kept mails, and all kept reports, may hold; the oldest go first beyond it.
     std::int64_t feedbackCapBytes = 64LL * 1024 * 1024;
     std::int64_t reportCapBytes = 64LL * 1024 * 1024;
+    // Duels: the auth service's key set and project; without both the duel routes answer 503.
+    std::string idTokenKeys, idTokenProject;
+    // A service account's key file for push messages to a challenged player; empty: none are sent.
+    std::filesystem::path pushServiceAccount;
+    DuelLimits duelLimits;
+    // The service's clock, ms since the epoch (duels measure answers and tokens expire by it).
+    std::function<std::int64_t()> nowMs;
 };
 
 inline constexpr std::size_t kMaxBodyBytes = 64 * 1024;
@@ -48,6 +57,7 @@ std::optional<std::string> normalisePublicUrl(std::string_view text);
 
 class WebService {
 public:
+    // Throws std::runtime_error when a configured file (the push service account) is unusable.
     WebService(ServiceConfig config, Store &store);
     ~WebService();
     WebService(const WebService &) = delete;

@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "engine/scene/component.h"
-#include "gameplay/gamemodel.h"
+#include "core/gamemodel.h"
 #include "engine/cloud/cloudapp.h"
 
 namespace orb {

@@ -4,17 +4,14 @@
 
 #include "accounts/databasemodel.h"
 #include "accounts/facebookmanager.h"
-#include "accounts/uiloginmanager.h"
 #include "core/datacontroller.h"
 #include "engine/scene/scene.h"
-#include "gameplay/gamecontroller.h"
 #include "engine/cloud/cloudapp.h"
 #include "engine/base/log.h"
 #include "engine/base/paths.h"
 #include "engine/base/richtext.h"
 #include "engine/base/settings.h"
-#include "progression/uiusertopinfo.h"
-#include "ui/uicontroller.h"
+#include "accounts/playertopbar.h"
 
 namespace orb {
 
@@ -62,17 +59,8 @@ void AuthModel::awake()
 
 void AuthModel::start()
 {
-    SceneManager& scenes = SceneManager::instance();
-    if (!uiController)
-        uiController = scenes.findObjectOfType<UIController>();
-    if (!topBar)
-        topBar = scenes.findObjectOfType<UIUserTopInfoAndProgBars>();
-    if (!gameController)
-        gameController = scenes.findObjectOfType<GameController>();
     if (!facebookManager)
         facebookManager = FacebookManager::Instance();
-    if (!loginManager)
-        loginManager = UILoginManager::Instance();
 }
 
 void AuthModel::InitializeAuth(bool enableAuth)
@@ -140,8 +128,7 @@ void AuthModel::AuthStateChanged()
             resetToGuest();
         return;
     }
-    if (loginManager)
-        loginManager->setPanelLoginBenefitsNotify(false);
+    emit sessionBegan();
     orb::UserLoginDetails details;
     details.isLoggedIn = true;
     details.userId = current->uid;
@@ -169,8 +156,7 @@ void AuthModel::AuthStateChanged()
         }
         else if (provider == QLatin1String("apple"))
             self->PopulateAppleLoginAsync(user);
-        if (self->uiController)
-            self->uiController->OnClick_CloseAllButSticky();
+        emit self->menusToClose();
     }(this, *current);
 }
 
@@ -233,8 +219,7 @@ Task<int> AuthModel::CreateUserWithEmailAsync(orb::UserLoginDetails userLogin)
     signinDisplayName = userLogin.name;
     if (!auth) {
         log::warning(QStringLiteral("Auth service is disabled"));
-        if (loginManager)
-            loginManager->InitEmailSignUpPanel();
+        emit signUpFailed();
         co_return int(AuthErrorCode::Failure);
     }
     QPointer<AuthModel> self(this);
@@ -245,8 +230,7 @@ Task<int> AuthModel::CreateUserWithEmailAsync(orb::UserLoginDetails userLogin)
     const int code = LogTaskCompletion(created, QStringLiteral("User Creation"));
     if (code != 0) {
         signingUp_ = false;
-        if (loginManager)
-            loginManager->InitEmailSignUpPanel();
+        emit signUpFailed();
         co_return code;
     }
     co_await UpdateUserProfileAsync(userLogin.name);
@@ -310,14 +294,12 @@ Task<int> AuthModel::HandleSignInWithSignInResultAsync(AuthResult result, EnumPr
         // Linked, the account now signs in with Facebook as well; a failed link leaves it an e-mail account,
         // still signed in, with the error dialog shown.
         setLoginProvider(enumName(linked == 0 ? EnumProviders::facebook : EnumProviders::email));
-        if (uiController)
-            uiController->OnClick_CloseAllButSticky();
+        emit menusToClose();
         co_return linked;
     }
     if (code == 0) {
         setLoginProvider(enumName(providerEnum));
-        if (uiController)
-            uiController->OnClick_CloseAllButSticky();
+        emit menusToClose();
         co_return 0;
     }
     if (code == int(AuthErrorCode::AccountExistsWithDifferentCredentials) && providerEnum == EnumProviders::facebook) {
@@ -325,10 +307,7 @@ Task<int> AuthModel::HandleSignInWithSignInResultAsync(AuthResult result, EnumPr
         // linked. Until then the player stays as he was: that sign-in replaces him, a cancelled one does not.
         isAcountExists = true;
         fbToken = accessToken;
-        if (loginManager) {
-            loginManager->PrefillEmailForEmailLogin(addtionalUserData.email.isEmpty() ? result.email : addtionalUserData.email);
-            loginManager->ShowEmailLoginPanel();
-        }
+        emit emailLoginNeeded(addtionalUserData.email.isEmpty() ? result.email : addtionalUserData.email);
     }
     co_return code;
 }
@@ -393,10 +372,7 @@ Task<int> AuthModel::SendPasswordResetEmail(QString email)
     // The colour tag is closed, or the player would read it as text.
     showDialogLater(tr("Password Recovery Sent to <color=black>%1").arg(escapeText(email)) + QStringLiteral("</color>"),
                     EnumDialogMessageType::Notification);
-    QMetaObject::invokeMethod(this, [this] {
-        if (uiController)
-            uiController->OnClick_CloseAllActiveSubMenus();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { emit subMenusToClose(); }, Qt::QueuedConnection);
     co_return 0;
 }
 
@@ -409,8 +385,7 @@ void AuthModel::resetToGuest()
         data->ResetPrefs();
     if (topBar)
         topBar->ResetKPProfile(signedOut);
-    if (loginManager)
-        loginManager->ResetOnLogOut();
+    emit signedOutToGuest();
     emit sessionChanged();
     emit signedInOrOut();
 }
@@ -528,10 +503,7 @@ QString AuthModel::ErrorText(int code, const QString& language)
 
 void AuthModel::showDialogLater(const QString& text, EnumDialogMessageType type)
 {
-    QMetaObject::invokeMethod(this, [this, text, type] {
-        if (uiController)
-            uiController->InstantiateDialogPopUp(text, type);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, text, type] { emit dialogToShow(text, type); }, Qt::QueuedConnection);
 }
 
 void AuthModel::tellIfNotSaved(const Task<bool>& write)

@@ -8,22 +8,21 @@
 #include <QHash>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <optional>
 
-#include "accounts/accountrecords.h"
+#include "core/accountrecords.h"
+#include "core/gamemodel.h"
 #include "engine/scene/component.h"
 #include "engine/cloud/cloudauth.h"
 #include "engine/time/scope.h"
 #include "engine/time/task.h"
-#include "ui/uienums.h"
+#include "core/uienums.h"
 
 namespace orb {
 
 class FacebookManager;
-class GameController;
-class UIController;
-class UILoginManager;
-class UIUserTopInfoAndProgBars;
+class PlayerTopBar;
 
 class AuthModel : public Component {
     Q_OBJECT
@@ -50,11 +49,12 @@ public:
     // A Facebook credential waits to be linked to the e-mail account of its address; its token, in memory only.
     bool isAcountExists = false;
     QString fbToken;
-    UIController* uiController = nullptr;
-    UIUserTopInfoAndProgBars* topBar = nullptr;
-    GameController* gameController = nullptr;
+    PlayerTopBar* topBar = nullptr;
+    // The round just played, whose high score waits for the sign-in (set by the scene).
+    std::function<CurrentGameStat()> lastGameStat;
     QPointer<FacebookManager> facebookManager;
-    QPointer<UILoginManager> loginManager;
+    // A guest's round made the global high-score board: it is entered once he signs in.
+    bool IsNewGlobalHighScoreWithoutLogin = false;
 
     void InitializeAuth(bool enableAuth);
     void ClearAuth();
@@ -123,6 +123,20 @@ signals:
     // A sign-in or sign-out that the challenge lists and the bonus timer follow.
     void signedInOrOut();
     void updateNotificationReceived(const orb::NotificationDataRecived& notice);
+    // Asks of the menus: a dialog to show, every menu but the sticky ones closed, every sub-menu closed.
+    void dialogToShow(const QString& text, EnumDialogMessageType type);
+    void menusToClose();
+    void subMenusToClose();
+    // The player's picture is set after a sign-in: an open profile form shows it.
+    void pictureSet();
+    // What the sign-in screens follow: a session began, a sign-up failed or succeeded, an e-mail account must
+    // sign in first (its address), a signed-in player's data is in, a sign-out back to the guest.
+    void sessionBegan();
+    void signUpFailed();
+    void signedUp();
+    void emailLoginNeeded(const QString& email);
+    void playerPopulated();
+    void signedOutToGuest();
 
 private:
     // The sign-up's rank, read once its info record and the sign-in's merge are written.

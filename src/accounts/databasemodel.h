@@ -11,13 +11,13 @@
 #include <optional>
 #include <stdexcept>
 
-#include "accounts/accountrecords.h"
+#include "core/accountrecords.h"
 #include "engine/scene/component.h"
-#include "gameplay/gamemodel.h"
+#include "core/gamemodel.h"
 #include "engine/cloud/clouddatabase.h"
 #include "engine/time/scope.h"
 #include "engine/time/task.h"
-#include "services/userartistchallenges.h"
+#include "core/userartistchallenges.h"
 
 namespace orb {
 

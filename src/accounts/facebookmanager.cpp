@@ -16,7 +16,6 @@
 #include "engine/base/ids.h"
 #include "engine/base/log.h"
 #include "engine/base/settings.h"
-#include "ui/uicontroller.h"
 
 namespace orb {
 
@@ -53,12 +52,6 @@ void FacebookManager::awake()
 {
     if (!SingleInstance<FacebookManager>::claim(this))
         destroyNode();
-}
-
-void FacebookManager::start()
-{
-    if (!uiController)
-        uiController = SceneManager::instance().findObjectOfType<UIController>();
 }
 
 QString FacebookManager::graphEndpoint()
@@ -112,11 +105,11 @@ Task<int> FacebookManager::LoginToFaceBook()
     const QString token = login.token.value(QStringLiteral("access_token")).toString();
     if (!login.ok() || token.isEmpty()) {
         log::info(QStringLiteral("The user cancelled the login"));
-        if (!login.error.isEmpty() && uiController)
-            uiController->InstantiateDialogPopUp(login.error == QLatin1String("network") ? tr("Please connect to the internet")
-                                                                                      : tr("The Facebook login failed"),
-                                                 login.error == QLatin1String("network") ? EnumDialogMessageType::NoInternet
-                                                                                         : EnumDialogMessageType::Alert);
+        if (!login.error.isEmpty())
+            emit dialogToShow(login.error == QLatin1String("network") ? tr("Please connect to the internet")
+                                                                      : tr("The Facebook login failed"),
+                              login.error == QLatin1String("network") ? EnumDialogMessageType::NoInternet
+                                                                      : EnumDialogMessageType::Alert);
         co_return AuthModel::kCanceled;
     }
     log::info(QStringLiteral("Logged in to Facebook"));
@@ -274,9 +267,7 @@ Task<int> FacebookManager::OnClick_InviteFriends()
 {
     AuthModel* auth = AuthModel::Instance();
     if (!auth || auth->UserLoginDetails.userId.trimmed().isEmpty() || !IsLoggedIn()) {
-        if (uiController)
-            uiController->InstantiateDialogPopUp(tr("Login to <color=#3b5998>Facebook</color> to invite friends"),
-                                                 EnumDialogMessageType::Alert);
+        emit dialogToShow(tr("Login to <color=#3b5998>Facebook</color> to invite friends"), EnumDialogMessageType::Alert);
         co_return 0;
     }
     const QString product = QStringLiteral("Orbitune");
@@ -302,10 +293,10 @@ Task<int> FacebookManager::OnClick_InviteFriends()
     const QVariant to = sent.token.value(QStringLiteral("to"));
     const int count = to.typeId() == QMetaType::QStringList ? int(to.toStringList().size()) : to.toString().isEmpty() ? 0 : 1;
     log::info(QStringLiteral("Invitation dialog answered: %1 recipients").arg(count));
-    if (count > 0 && uiController)
-        uiController->InstantiateDialogPopUp(tr("You invited <color=black>%1</color> friends.").arg(count) + QStringLiteral("\r\n") +
-                                                 tr("You'll get ranked up and bonus XP if accepted."),
-                                             EnumDialogMessageType::NotificationFacebook);
+    if (count > 0)
+        emit dialogToShow(tr("You invited <color=black>%1</color> friends.").arg(count) + QStringLiteral("\r\n") +
+                              tr("You'll get ranked up and bonus XP if accepted."),
+                          EnumDialogMessageType::NotificationFacebook);
     co_return count;
 }
 

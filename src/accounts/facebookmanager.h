@@ -8,13 +8,13 @@
 #include <optional>
 #include <QString>
 
-#include "accounts/accountrecords.h"
+#include "core/accountrecords.h"
+#include "core/uienums.h"
 #include "engine/scene/component.h"
 #include "engine/time/task.h"
 
 namespace orb {
 
-class UIController;
 
 struct FacebookManagerSettings {
     Q_GADGET
@@ -33,7 +33,6 @@ public:
     ~FacebookManager() override;
     static FacebookManager* Instance();
     void awake() override;
-    void start() override;
     void configure(const FacebookManagerSettings& s) { settings_ = s; }
 
     // The graph endpoint, ending in "/"; and the public picture address of a social user id ("" for a bad id).
@@ -41,7 +40,6 @@ public:
     static QString pictureAddress(const QString& socialUserId);
 
     UserLoginDetails personalInfoClass;
-    UIController* uiController = nullptr;
     bool IsLoggedIn() const { return !accessToken_.isEmpty(); }
     QString socialUserId() const { return socialUserId_; }
 
@@ -65,6 +63,10 @@ public:
     Task<int> FBABI_GetInviteRequests();
     // The app-request dialog: opens it in the browser; completes with the number of friends invited.
     Task<int> OnClick_InviteFriends();
+
+signals:
+    // A dialog for the menus to show: a failed login, the invitations sent or refused.
+    void dialogToShow(const QString& text, EnumDialogMessageType type);
 
 private:
     static QString dialogEndpoint();

@@ -10,17 +10,13 @@
 #include "accounts/analyticsmodel.h"
 #include "accounts/databasemodel.h"
 #include "accounts/pictureaddress.h"
-#include "accounts/uiloginmanager.h"
-#include "accounts/uiprofilepanelcontroller.h"
+#include "accounts/playertopbar.h"
 #include "core/datacontroller.h"
 #include "engine/scene/scene.h"
-#include "gameplay/gamecontroller.h"
 #include "engine/net/http.h"
 #include "engine/device/images.h"
 #include "engine/base/log.h"
 #include "engine/base/richtext.h"
-#include "progression/uiusertopinfo.h"
-#include "ui/uicontroller.h"
 
 namespace orb {
 
@@ -102,8 +98,7 @@ Task<void> AuthModel::PopulateUserDataEmailSignUp(QString userId, orb::UserLogin
     }
     UpdateNewGlobalHighScoreForNewUser();
     // The new player picks an avatar, gender and country there.
-    if (UIProfilePanelController* profile = UIProfilePanelController::Instance())
-        profile->OnClick_OpenProfile();
+    emit signedUp();
     log::info(QStringLiteral("[PopulateUserDataEmailSignUp] end"));
     if (db)
         refreshRankAfterSignUp(infoSaved, userId);
@@ -160,8 +155,7 @@ Task<void> AuthModel::populateEmailOrApple(AuthUser user, EnumProviders provider
     Task<RecordRead<UserPersonalInfoClass>> read =
         db ? db->GetUserPersonalDataAsync() : taskFromResult(RecordRead<UserPersonalInfoClass>{});
     emit signedInOrOut();
-    if (loginManager)
-        loginManager->EnableDisableMainMenuLoginButtons(false);
+    emit playerPopulated();
     log::info(tag + QStringLiteral(" end"));
     setLoginProperty(enumName(provider));
 
@@ -226,8 +220,7 @@ Task<void> AuthModel::PopulateFacebookLoginAsync(AuthUser user, std::optional<or
     UpdateNewGlobalHighScoreForNewUser();
     showDialogLater(welcome(QStringLiteral("black"), UserLoginDetails.name), EnumDialogMessageType::FacebookLogin);
     emit signedInOrOut();
-    if (loginManager)
-        loginManager->EnableDisableMainMenuLoginButtons(false);
+    emit playerPopulated();
     setLoginProperty(QStringLiteral("facebook"));
     if (!db)
         co_return;
@@ -284,16 +277,13 @@ Task<void> AuthModel::UpdateTopUserImage(QString photoUrl)
     }
     }
     setUserSprite(source);
-    if (uiController && uiController->currentActiveUI() &&
-        uiController->currentActiveUI()->name() == QLatin1String("ProfileUpdateDataPanel"))
-        if (UIProfilePanelController* profile = UIProfilePanelController::Instance())
-            profile->FillProfileUpdateFields();
+    emit pictureSet();
 }
 
 QString AuthModel::CachedSocialPicture() const
 {
     const DataController* data = DataController::Instance();
-    const QString file = UIUserTopInfoAndProgBars::socialPictureFileName(UserLoginDetails.userId);
+    const QString file = PlayerTopBar::socialPictureFileName(UserLoginDetails.userId);
     if (!data || file.isEmpty() || !data->IsImageExistsInPersistenceStorage(file, EnumPersistentFolders::general))
         return {};
     return QUrl::fromLocalFile(data->GetPersistanceFolderAndFileName(file, EnumPersistentFolders::general)).toString();
@@ -304,7 +294,7 @@ Task<QString> AuthModel::DownloadFBImageToPresistanceStorage(QString photoUrl)
     if (pictureKind(photoUrl) != PictureKind::Web)
         co_return emptyProfileImageSource();
     // The picture is the signed-in player's: it is kept under his name, and dropped if he is gone by then.
-    const QString file = UIUserTopInfoAndProgBars::socialPictureFileName(UserLoginDetails.userId);
+    const QString file = PlayerTopBar::socialPictureFileName(UserLoginDetails.userId);
     const HttpResponse r =
         co_await player_.watch(HttpClient::instance().getImage(QUrl(photoUrl + QStringLiteral("/?height=300&width=300"))));
     DataController* data = DataController::Instance();
@@ -316,16 +306,15 @@ Task<QString> AuthModel::DownloadFBImageToPresistanceStorage(QString photoUrl)
 
 Task<void> AuthModel::UpdateNewGlobalHighScoreForNewUser()
 {
-    if (!loginManager || !loginManager->IsNewGlobalHighScoreWithoutLogin)
+    if (!IsNewGlobalHighScoreWithoutLogin)
         co_return;
     // The submission carries the level, which the merge settles first.
     co_await player_.watch(mergeDone());
-    GameController* game = gameController;
     DataBaseModel* db = DataBaseModel::Instance();
     const DataController* data = DataController::Instance();
-    if (!game || !db || !data)
+    if (!lastGameStat || !db || !data)
         co_return;
-    const CurrentGameStat& stat = game->currentGameStat();
+    const CurrentGameStat stat = lastGameStat();
     co_await db->AddLeaderBoardNewScoreAsync(stat.TotalGameScore, stat.Round, data->UserLevel(), stat.GameGenre,
                                              player_.guard([this](BoardSubmission outcome) {
         switch (outcome) {

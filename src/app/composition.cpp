@@ -17,15 +17,15 @@
 #include "accounts/facebookmanager.h"
 #include "accounts/firebasemanager.h"
 #include "accounts/signinwithapple.h"
-#include "accounts/uiavatarmanager.h"
-#include "accounts/uiloginmanager.h"
-#include "accounts/uiprofilepanelcontroller.h"
+#include "accountscreens/uiavatarmanager.h"
+#include "accountscreens/uiloginmanager.h"
+#include "accountscreens/uiprofilepanelcontroller.h"
 #include "accounts/pushmessagesmodel.h"
 #include "challenges/challengesmanager.h"
 #include "challenges/uiartistchallengemanager.h"
 #include "core/datacontroller.h"
 #include "gameplay/gamecontroller.h"
-#include "gameplay/gamemodel.h"
+#include "core/gamemodel.h"
 #include "gameplay/powerupscontroller.h"
 #include "progression/highscoremanager.h"
 #include "leaderboards/dailytournamentmanager.h"
@@ -113,7 +113,8 @@ void buildGame(Scene& scene, AppModel* model)
     auto* auth = services->add<AuthModel>();
     auto* push = services->add<PushMessagesModel>();
     services->add<CrashlyticsManager>();
-    if (auto* facebook = services->add<FacebookManager>())
+    auto* facebook = services->add<FacebookManager>();
+    if (facebook)
         facebook->configure(settings.section<FacebookManagerSettings>(QStringLiteral("FacebookManager")));
     services->add<SignInWithApple>()->configure(settings.section<SignInWithAppleSettings>(QStringLiteral("SignInWithApple")));
     if (database)
@@ -147,7 +148,7 @@ void buildGame(Scene& scene, AppModel* model)
     api->add<APIChallengeController>();
     api->add<APITournamentController>();
     api->add<APIErrorController>();
-    api->add<APIEmailController>();
+    auto* email = api->add<APIEmailController>();
     api->add<GeoCountry>();
 
     auto* pool = scene.addNode(QStringLiteral("VideoPollingController"))->add<VideoPollingController>();
@@ -167,8 +168,19 @@ void buildGame(Scene& scene, AppModel* model)
     top->configure(topSettings);
 
     auto* ui = scene.addNode(QStringLiteral("Canvas"))->add<UIController>();
+    // What the clients below the menus ask of them.
+    if (email)
+        QObject::connect(email, &APIEmailController::outcomeToShow, ui, &UIController::InstantiateDialogPopUp);
+    if (auth) {
+        auth->topBar = top;
+        QObject::connect(auth, &AuthModel::dialogToShow, ui, &UIController::InstantiateDialogPopUp);
+        QObject::connect(auth, &AuthModel::menusToClose, ui, &UIController::OnClick_CloseAllButSticky);
+        QObject::connect(auth, &AuthModel::subMenusToClose, ui, &UIController::OnClick_CloseAllActiveSubMenus);
+    }
+    if (facebook)
+        QObject::connect(facebook, &FacebookManager::dialogToShow, ui, &UIController::InstantiateDialogPopUp);
     ui->configure(settings.section<UIControllerSettings>(QStringLiteral("UIController")));
-    top->UIController_ = ui;
+    QObject::connect(top, &UIUserTopInfoAndProgBars::dialogToShow, ui, &UIController::InstantiateDialogPopUp);
     if (analytics) {
         QObject::connect(ui, &UIController::screenShown, analytics,
                          [analytics](const QString& name) { analytics->SetCurrentScreen(name, name); });
@@ -207,7 +219,7 @@ void buildGame(Scene& scene, AppModel* model)
     auto* boardScreen = boards->add<LeaderBoardScreen>();
     auto* profile = boards->add<UIUserProfile>();
     boardScreen->configure(settings.section<LeaderBoardScreenSettings>(QStringLiteral("LeaderBoardScreen")));
-    boardScreen->uiController = ui;
+    QObject::connect(boardScreen, &LeaderBoardScreen::dialogToShow, ui, &UIController::InstantiateDialogPopUp);
     profile->configure(settings.section<UIUserProfileSettings>(QStringLiteral("UIUserProfile")));
     // The genre and experience lists are as long as the database keeps and counts them: one value each.
     auto wire = [&](LeaderBoard* board, const QString& section, std::optional<int> maxScoreRows = std::nullopt) {
@@ -218,7 +230,8 @@ void buildGame(Scene& scene, AppModel* model)
             boardSettings.MaxScoreRows = *maxScoreRows;
         board->configure(boardSettings);
         board->screen = boardScreen;
-        board->uiController = ui;
+        board->screenVisit = [ui]() -> Scope& { return ui->screenVisit(); };
+        QObject::connect(board, &LeaderBoard::profileCardFilled, ui, &UIController::OnClick_UserProfilePopup);
         board->userProfile = profile;
     };
     auto* xpBoard = boards->add<LeaderBoardXPManager>();
@@ -265,6 +278,8 @@ void buildGame(Scene& scene, AppModel* model)
     dial->UIController_ = ui;
 
     auto* game = scene.addNode(QStringLiteral("GameController"))->add<GameController>();
+    if (auth)
+        auth->lastGameStat = [game] { return game->currentGameStat(); };
     game->configure(settings.section<GameControllerSettings>(QStringLiteral("GameController")));
 
     auto* settingsPanel = settingsNode->add<SettingsManager>();

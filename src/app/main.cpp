@@ -17,7 +17,7 @@
 #include "app/tourrunner.h"
 #include "settings/languagemanager.h"
 #include "engine/scene/scene.h"
-#include "gameplay/autoplay.h"
+#include "app/autoplay.h"
 #include "video/checkvideo.h"
 #include "video/videopollingcontroller.h"
 #include "engine/media/pictures.h"

@@ -8,7 +8,7 @@
 #include <QQuickWindow>
 #include <cmath>
 
-#include "accounts/autoplaysignin.h"
+#include "app/autoplaysignin.h"
 #include "app/appmodel.h"
 #include "core/datacontroller.h"
 #include "engine/base/files.h"
@@ -17,7 +17,7 @@
 #include "engine/scene/scene.h"
 #include "engine/time/gameloop.h"
 #include "gameplay/gamecontroller.h"
-#include "progression/experience.h"
+#include "core/experience.h"
 #include "rewards/fortunewheelmanager.h"
 #include "settings/languagemanager.h"
 #include "ui/panel.h"

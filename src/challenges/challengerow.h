@@ -6,7 +6,7 @@
 #include <QString>
 #include <functional>
 
-#include "services/userartistchallenges.h"
+#include "core/userartistchallenges.h"
 
 namespace orb {
 

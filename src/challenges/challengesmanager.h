@@ -16,8 +16,8 @@
 #include "challenges/challengerow.h"
 #include "engine/device/images.h"
 #include "engine/scene/component.h"
-#include "gameplay/gamemodel.h"
-#include "services/userartistchallenges.h"
+#include "core/gamemodel.h"
+#include "core/userartistchallenges.h"
 
 namespace orb {
 

@@ -13,7 +13,7 @@
 #include "challenges/challengerow.h"
 #include "engine/scene/component.h"
 #include "engine/time/scope.h"
-#include "services/userartistchallenges.h"
+#include "core/userartistchallenges.h"
 
 namespace orb {
 

@@ -3,7 +3,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "accounts/accountrecords.h"
+#include "core/accountrecords.h"
 #include "engine/base/files.h"
 #include "engine/base/ids.h"
 #include "engine/base/json.h"

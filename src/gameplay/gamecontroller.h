@@ -9,7 +9,7 @@
 
 #include "engine/scene/component.h"
 #include "engine/time/scope.h"
-#include "gameplay/gamemodel.h"
+#include "core/gamemodel.h"
 
 namespace orb {
 

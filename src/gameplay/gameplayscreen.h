@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QStringList>
 
-#include "gameplay/gamemodel.h"
+#include "core/gamemodel.h"
 
 namespace orb {
 

@@ -11,7 +11,6 @@
 #include "engine/base/log.h"
 #include "engine/media/pictures.h"
 #include "engine/time/tween.h"
-#include "ui/uicontroller.h"
 
 namespace orb {
 
@@ -200,10 +199,10 @@ Routine LeaderBoard::GetUserProfileSprite(QString userid, QUrl photoUrl, QPointe
 
 Task<void> LeaderBoard::OnClick_UserProfileAsync(QPointer<LeaderBoardRowPrefab> row)
 {
-    if (!row || !userProfile || !uiController)
+    if (!row || !userProfile || !screenVisit)
         co_return;
     // The card opens on the leaderboard it was asked from: a visit that has ended by the answer opens nothing.
-    Scope& visit = uiController->screenVisit();
+    Scope& visit = screenVisit();
     try {
         co_await visit.watch(userProfile->PopulateFieldsAsync(row));
     } catch (const std::exception& e) {
@@ -212,7 +211,7 @@ Task<void> LeaderBoard::OnClick_UserProfileAsync(QPointer<LeaderBoardRowPrefab> 
             screen->ShowReadFailed(true);
         co_return;
     }
-    uiController->OnClick_UserProfilePopup();
+    emit profileCardFilled();
 }
 
 } // namespace orb

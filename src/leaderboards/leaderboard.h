@@ -11,15 +11,15 @@
 #include <QUrl>
 #include <functional>
 
-#include "accounts/accountrecords.h"
+#include "core/accountrecords.h"
 #include "engine/scene/component.h"
 #include "leaderboards/leaderboardrow.h"
 #include "leaderboards/leaderboardscreen.h"
+#include "engine/time/scope.h"
 #include "engine/time/task.h"
 
 namespace orb {
 
-class UIController;
 class UIUserProfile;
 
 struct LeaderBoardSettings {
@@ -48,7 +48,8 @@ public:
 
     LeaderBoardSettings settings;
     LeaderBoardScreen* screen = nullptr;
-    UIController* uiController = nullptr;
+    // The menus' current screen visit: the profile card's fill lasts no longer (set by the scene).
+    std::function<Scope&()> screenVisit;
     UIUserProfile* userProfile = nullptr;
     // The memory cache: rows per list key, kept for the run.
     QHash<QString, QList<LeaderBoardRow>> updateGenrerDict;
@@ -65,6 +66,10 @@ public:
     // from the picture cache, or downloaded and cached. Rows destroyed meanwhile are left alone.
     Routine GetUserProfileSprite(QString userid, QUrl photoUrl, QPointer<LeaderBoardRowPrefab> target, QString key,
                                  int index);
+
+signals:
+    // The profile card asked for from a row is filled: the menus open it.
+    void profileCardFilled();
 
 protected:
     // What every tab press does before its panel fills: the scroll stops, the list kind and title change,

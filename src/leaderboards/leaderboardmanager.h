@@ -1,7 +1,7 @@
 #pragma once
 // The genre leaderboard panel: one tab per music genre; each genre's list is read once per run, kept in
 // memory and kept current by the database's change listener (its updates show at the next filling).
-#include "gameplay/gamemodel.h"
+#include "core/gamemodel.h"
 #include "leaderboards/leaderboard.h"
 
 namespace orb {

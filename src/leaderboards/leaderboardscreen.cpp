@@ -7,7 +7,6 @@
 #include "leaderboards/leaderboardxpmanager.h"
 #include "engine/base/log.h"
 #include "engine/time/tween.h"
-#include "ui/uicontroller.h"
 
 namespace orb {
 
@@ -126,9 +125,8 @@ void LeaderBoardScreen::setRoundTitleVisible(bool visible)
 
 void LeaderBoardScreen::ShowReadFailed(bool profile)
 {
-    if (uiController)
-        uiController->InstantiateDialogPopUp(sceneText(profile ? settings_.TextProfileReadFailed : settings_.TextReadFailed),
-                                             EnumDialogMessageType::NoInternet);
+    emit dialogToShow(sceneText(profile ? settings_.TextProfileReadFailed : settings_.TextReadFailed),
+                      EnumDialogMessageType::NoInternet);
 }
 
 LeaderBoardRowPrefab* LeaderBoardScreen::newRow()

@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 
+#include "core/uienums.h"
 #include "engine/scene/component.h"
 #include "leaderboards/leaderboardrow.h"
 #include "engine/base/json.h"
@@ -16,7 +17,6 @@
 namespace orb {
 
 class LeaderBoard;
-class UIController;
 
 namespace leaderboardenums {
 Q_NAMESPACE
@@ -90,7 +90,6 @@ public:
     void awake() override;
     void configure(const LeaderBoardScreenSettings& settings) { settings_ = settings; }
 
-    UIController* uiController = nullptr;
     ActiveHighScorePanelEnum ActiveHighScorePanel = ActiveHighScorePanelEnum::GlobalLeaderBoard;
 
     // Tabs. The selected tab is one for all panels (imagePreviousButton).
@@ -145,6 +144,8 @@ signals:
     void tabsChanged();
     void rowsChanged();
     void contentYChanged();
+    // A dialog for the menus to show: a list or profile that could not be read.
+    void dialogToShow(const QString& text, EnumDialogMessageType type);
 
 private:
     LeaderBoardScreenSettings settings_;

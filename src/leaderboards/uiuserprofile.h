@@ -14,7 +14,7 @@
 #include "leaderboards/leaderboardrow.h"
 #include "engine/time/scope.h"
 #include "engine/time/task.h"
-#include "services/userartistchallenges.h"
+#include "core/userartistchallenges.h"
 
 namespace orb {
 

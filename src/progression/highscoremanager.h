@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "engine/scene/component.h"
-#include "gameplay/gamemodel.h"
+#include "core/gamemodel.h"
 
 namespace orb {
 

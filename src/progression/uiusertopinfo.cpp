@@ -10,11 +10,9 @@
 #include "core/datacontroller.h"
 #include "core/soundcontroller.h"
 #include "leaderboards/leaderboardxpmanager.h"
-#include "engine/base/ids.h"
 #include "engine/base/log.h"
 #include "engine/time/tween.h"
-#include "progression/experience.h"
-#include "ui/uicontroller.h"
+#include "core/experience.h"
 
 namespace orb {
 
@@ -76,12 +74,6 @@ void UIUserTopInfoAndProgBars::InitTopProfileButton()
     tweens::fill(this, double(levelKP_) / threshold(level_), 1.0).id(kRingFill);
 }
 
-QString UIUserTopInfoAndProgBars::socialPictureFileName(const QString& userId)
-{
-    const auto id = checkId(IdKind::UserId, userId);
-    return id ? QStringLiteral("fb_picture_") + *id + QStringLiteral(".png") : QString();
-}
-
 void UIUserTopInfoAndProgBars::ResetKPProfile(const QString& signedOutUserId)
 {
     // The picture is removed whatever the provider was: the store, provider included, is already reset here.
@@ -139,13 +131,11 @@ void UIUserTopInfoAndProgBars::UpdateTextUserXPRank(std::optional<int> position)
         const int old = QString(userXPRanking_).remove(QLatin1Char('+')).toInt(&ok);
         if (ok && *position < old) {
             blink("rankColor", 8, 1.65);
-            if (UIController_)
-                UIController_->InstantiateDialogPopUp(
-                    tr("<color=green>You have ranked up!</color>") + QStringLiteral("\r\n") +
-                        tr("Your new position is <color=green>%1</color> (from %2)")
-                        .arg(*position)
-                        .arg(old),
-                    EnumDialogMessageType::Reward);
+            emit dialogToShow(tr("<color=green>You have ranked up!</color>") + QStringLiteral("\r\n") +
+                                  tr("Your new position is <color=green>%1</color> (from %2)")
+                                      .arg(*position)
+                                      .arg(old),
+                              EnumDialogMessageType::Reward);
             FlashImageTopMenuScore();
         }
     }
@@ -168,8 +158,7 @@ Routine UIUserTopInfoAndProgBars::saveAndRefreshRank(QString userId)
     DataBaseModel* db = DataBaseModel::Instance();
     if (!co_await db->SaveUserGameStatDataFromPrefsAsync()) {
         log::warning(QStringLiteral("The player's stats could not be saved"));
-        if (UIController_)
-            UIController_->InstantiateDialogPopUp(DataBaseModel::SaveFailedText(), EnumDialogMessageType::NoInternet);
+        emit dialogToShow(DataBaseModel::SaveFailedText(), EnumDialogMessageType::NoInternet);
         co_return;
     }
     log::info(QStringLiteral("The player's stats are saved"));

@@ -7,11 +7,11 @@
 #include <QString>
 #include <optional>
 
+#include "accounts/playertopbar.h"
+#include "core/uienums.h"
 #include "engine/scene/component.h"
 
 namespace orb {
-
-class UIController;
 
 struct TopInfoSettings {
     Q_GADGET
@@ -23,7 +23,7 @@ public:
     int XPMaxScoreRows = 100; // the experience leaderboard's list length (from the database settings)
 };
 
-class UIUserTopInfoAndProgBars : public Component {
+class UIUserTopInfoAndProgBars : public Component, public PlayerTopBar {
     Q_OBJECT
     Q_PROPERTY(int level READ level NOTIFY changed)
     Q_PROPERTY(int totalKP READ totalKP NOTIFY changed)
@@ -44,27 +44,24 @@ public:
     void configure(const TopInfoSettings& s) { settings_ = s; }
     void start() override;
 
-    // The screen controller, for the rank-up dialog (set by the scene).
-    UIController* UIController_ = nullptr;
-
     // Threshold of level L (a level below 1 counts as 1).
     int threshold(int level) const;
-    int GetKPProgressBarMax() const;
+    int GetKPProgressBarMax() const override;
     // Adds level experience (never below 0); at most one level is gained per call.
     void UpdateTopProfileKPButton(int questionKP);
     void LevelUp(int KPToAddToNextLevel);
-    void InitTopProfileButton();
+    void InitTopProfileButton() override;
     // Sign-out: the guest's bar. The cached picture of the signed-out player goes with it.
-    void ResetKPProfile(const QString& signedOutUserId);
-    void InitTopUserName(const QString& name);
+    void ResetKPProfile(const QString& signedOutUserId) override;
+    void InitTopUserName(const QString& name) override;
     // No value: only a warning. 0: the rank text is cleared. A better position than shown: the rank-up dialog.
-    void UpdateTextUserXPRank(std::optional<int> position);
+    void UpdateTextUserXPRank(std::optional<int> position) override;
     void FlashImageTopMenuScore();
     // A signed-in player's stats go to the hosted database, then the experience rank is asked for and shown.
     void SaveUserDataAndUpdateTopXPRank();
     // The invite reward: exactly enough level experience to pass the next threshold by one point, counted
     // onto the total on screen, then saved.
-    void AddXPScoreForInviateReward(int reward);
+    void AddXPScoreForInviateReward(int reward) override;
     void ShowTextTotalXPScore(bool value);
     void ShowName(bool value);
     void ShowTotalScoreAndName(bool value);
@@ -74,11 +71,8 @@ public:
     void EnableDisableInteractableTopMenu(bool value);
     void UpdateLoadingProccessBar(float value, const QString& text);
     // The signed-in player's picture, as an image source ("" for none).
-    void SetUserTopProfileSprite(const QString& picture);
+    void SetUserTopProfileSprite(const QString& picture) override;
     void ResetLoadingProccessBar();
-
-    // The file name of a signed-in player's cached social picture, one per user id.
-    static QString socialPictureFileName(const QString& userId);
 
     int level() const { return level_; }
     int totalKP() const { return totalKP_; }
@@ -103,6 +97,8 @@ signals:
     void scoreBadgeColorChanged();
     void levelUpGlowsChanged();
     void loadingChanged();
+    // A dialog for the menus to show: the rank-up, a failed save.
+    void dialogToShow(const QString& text, EnumDialogMessageType type);
 
 private:
     void reload();

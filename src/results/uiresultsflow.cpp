@@ -1,6 +1,6 @@
 #include "results/uiresultsflow.h"
 
-#include "accounts/uiloginmanager.h"
+#include "accountscreens/uiloginmanager.h"
 #include "accounts/analyticsmodel.h"
 #include "accounts/authmodel.h"
 #include "accounts/databasemodel.h"
@@ -15,7 +15,7 @@
 #include "engine/base/ids.h"
 #include "engine/base/log.h"
 #include "engine/time/tween.h"
-#include "progression/experience.h"
+#include "core/experience.h"
 #include "progression/highscoremanager.h"
 #include "progression/uiusertopinfo.h"
 #include "results/uireportcontroller.h"
@@ -84,10 +84,10 @@ void UIResultsFlow::ShowSurvivalQuizResultMenuAsync(CurrentGameStat& stat, const
     lastGameStat_ = &stat;
     ResultGameOverPopUpInnerPanel = ResultContiunePopUpInnerPanel = false;
     StopScoreCounts();
-    if (UILoginManager* login = UILoginManager::Instance()) {
-        login->IsNewGlobalHighScoreWithoutLogin = false;
+    if (AuthModel* auth = AuthModel::Instance())
+        auth->IsNewGlobalHighScoreWithoutLogin = false;
+    if (UILoginManager* login = UILoginManager::Instance())
         login->ShowNotice(UILoginManager::Notice::None);
-    }
     TextNewLeaderBoardRoundScore = false;
     visit_.begin();
 
@@ -167,8 +167,8 @@ void UIResultsFlow::CheckAndSetDatabaseAndLeaderBoardStatusForSurvival(const Rou
     }
     db->CheckLowestGenreScoreForNotLoggedInUser(round.TotalGameScore, round.GameGenre, visit_.guard([this](bool wouldEnter) {
         if (wouldEnter) {
-            if (UILoginManager* login = UILoginManager::Instance())
-                login->IsNewGlobalHighScoreWithoutLogin = true;
+            if (AuthModel* auth = AuthModel::Instance())
+                auth->IsNewGlobalHighScoreWithoutLogin = true;
             topBar_->FlashImageTopMenuScore();
             popUpNewHighScore();
             if (settings_.IsShowLoginIfNewTotalScoreAndNotLoggedIn)

@@ -10,11 +10,11 @@
 #include <QRandomGenerator>
 #include <QString>
 
-#include "accounts/uiloginmanager.h"
+#include "accountscreens/uiloginmanager.h"
 #include "engine/scene/component.h"
 #include "engine/time/scope.h"
-#include "gameplay/gamemodel.h"
-#include "services/userartistchallenges.h"
+#include "core/gamemodel.h"
+#include "core/userartistchallenges.h"
 #include "video/videopolling.h"
 
 namespace orb {

@@ -16,7 +16,7 @@
 
 #include "engine/scene/component.h"
 #include "engine/base/json.h"
-#include "gameplay/gamemodel.h"
+#include "core/gamemodel.h"
 #include "rewards/adnetwork.h"
 #include "rewards/houseadnetwork.h"
 

@@ -13,7 +13,7 @@
 #include <QString>
 
 #include "engine/scene/component.h"
-#include "gameplay/gamemodel.h"
+#include "core/gamemodel.h"
 #include "gameplay/gameplayscreen.h"
 
 namespace orb {

@@ -6,10 +6,10 @@
 #include <QStringList>
 #include <optional>
 
-#include "gameplay/gamemodel.h"
+#include "core/gamemodel.h"
 #include "engine/time/task.h"
 #include "services/apibaseclass.h"
-#include "services/userartistchallenges.h"
+#include "core/userartistchallenges.h"
 
 namespace orb {
 

@@ -6,7 +6,6 @@
 #include "engine/base/json.h"
 #include "engine/base/log.h"
 #include "engine/base/richtext.h"
-#include "ui/uicontroller.h"
 
 namespace orb {
 
@@ -22,8 +21,6 @@ void APIEmailController::start()
     if (UseLocalURL)
         BaseURLEmail = LocalURLEmail;
     applyCredentials();
-    if (!uiController)
-        uiController = SceneManager::instance().findObjectOfType<UIController>();
 }
 
 Routine APIEmailController::PostSendEmail(EmailDetails emailDetails, std::function<void(bool)> callback)
@@ -33,20 +30,17 @@ Routine APIEmailController::PostSendEmail(EmailDetails emailDetails, std::functi
     const HttpResponse response = co_await postAuthorized(BaseURLEmail, toJsonText(emailDetails));
     if (!self)
         co_return;
-    const QPointer<UIController> ui(uiController);
     const bool failed = isFailure(response);
     if (failed) {
         const QString why = failureText(response);
         log::error(why);
-        if (ui)
-            ui->InstantiateDialogPopUp(QStringLiteral("<color=#000000>") + tr("Failed sending message") +
-                                           QStringLiteral("</color>\r\n") + escapeText(why),
-                                       EnumDialogMessageType::Alert);
+        emit outcomeToShow(QStringLiteral("<color=#000000>") + tr("Failed sending message") +
+                               QStringLiteral("</color>\r\n") + escapeText(why),
+                           EnumDialogMessageType::Alert);
     } else {
-        if (ui)
-            ui->InstantiateDialogPopUp(QStringLiteral("<color=#000000>") + tr("Message was sent successfully!") +
-                                           QStringLiteral("</color>"),
-                                       EnumDialogMessageType::Notification);
+        emit outcomeToShow(QStringLiteral("<color=#000000>") + tr("Message was sent successfully!") +
+                               QStringLiteral("</color>"),
+                           EnumDialogMessageType::Notification);
         log::info(QStringLiteral("The form was uploaded"));
     }
     callback(!failed);

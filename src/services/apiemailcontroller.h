@@ -5,12 +5,11 @@
 #include <QString>
 #include <functional>
 
+#include "core/uienums.h"
 #include "engine/time/routine.h"
 #include "services/apibaseclass.h"
 
 namespace orb {
-
-class UIController;
 
 // The feedback message; its JSON has exactly these members, in this order.
 struct EmailDetails {
@@ -31,15 +30,17 @@ public:
     void awake() override;
     void start() override;
 
-    // Posts the message, shows the outcome as a dialog, then calls back whether it was sent; the caller
+    // Posts the message, announces the outcome as a dialog to show, then calls back whether it was sent; the caller
     // closes its form (once).
     Routine PostSendEmail(EmailDetails emailDetails, std::function<void(bool)> callback);
 
     QString BaseURLEmail;
     QString LocalURLEmail;
     bool UseLocalURL = false;
-    // The screen controller that shows the outcome; looked up by type at start when left empty.
-    UIController* uiController = nullptr;
+
+signals:
+    // The text of the dialog that tells the player how the sending went (the menus show it).
+    void outcomeToShow(const QString& text, EnumDialogMessageType type);
 };
 
 } // namespace orb

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "gameplay/gamemodel.h"
+#include "core/gamemodel.h"
 #include "engine/time/routine.h"
 #include "services/apibaseclass.h"
 

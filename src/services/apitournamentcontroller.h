@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-#include "gameplay/gamemodel.h"
+#include "core/gamemodel.h"
 #include "engine/time/task.h"
 #include "services/apibaseclass.h"
 

@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QString>
 
-#include "accounts/accountrecords.h"
+#include "core/accountrecords.h"
 #include "engine/scene/component.h"
 #include "settings/appinfo.h"
 

@@ -6,7 +6,7 @@
 #include <QPointF>
 
 #include "engine/scene/component.h"
-#include "ui/uienums.h"
+#include "core/uienums.h"
 
 namespace orb {
 

@@ -8,7 +8,7 @@
 
 #include "engine/scene/recttransform.h"
 #include "engine/base/json.h"
-#include "ui/uienums.h"
+#include "core/uienums.h"
 
 namespace orb {
 

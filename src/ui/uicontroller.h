@@ -14,13 +14,13 @@
 
 #include "engine/scene/component.h"
 #include "engine/time/scope.h"
-#include "gameplay/gamemodel.h"
+#include "core/gamemodel.h"
 #include "rewards/fortunewheelaccess.h"
-#include "services/userartistchallenges.h"
+#include "core/userartistchallenges.h"
 #include "ui/dialogpopup.h"
 #include "gameplay/gameplayscreen.h"
 #include "ui/panel.h"
-#include "ui/uienums.h"
+#include "core/uienums.h"
 
 namespace orb {
 

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "gameplay/gamemodel.h"
+#include "core/gamemodel.h"
 #include "engine/device/images.h"
 
 namespace orb {

@@ -8,7 +8,7 @@
 #include <QObject>
 #include <functional>
 
-#include "gameplay/gamemodel.h"
+#include "core/gamemodel.h"
 #include "engine/media/resolver.h"
 #include "engine/time/routine.h"
 #include "engine/time/task.h"

@@ -6,9 +6,9 @@
 
 #include "accounts/facebookmanager.h"
 #include "accounts/signinwithapple.h"
-#include "accounts/uiavatarmanager.h"
-#include "accounts/uiloginmanager.h"
-#include "accounts/uiprofilepanelcontroller.h"
+#include "accountscreens/uiavatarmanager.h"
+#include "accountscreens/uiloginmanager.h"
+#include "accountscreens/uiprofilepanelcontroller.h"
 #include "cloudfixture.h"
 #include "progression/uiusertopinfo.h"
 #include "ui/uicontroller.h"
@@ -32,13 +32,17 @@ protected:
         profile = screens->add<orb::UIProfilePanelController>();
         avatars = screens->add<orb::UIAvatarManager>();
         // A hand-built scene is not one the scene manager looks in: the references are set here.
-        auth->uiController = controller;
+        QObject::connect(auth, &orb::AuthModel::dialogToShow, controller, &orb::UIController::InstantiateDialogPopUp);
+        QObject::connect(auth, &orb::AuthModel::menusToClose, controller, &orb::UIController::OnClick_CloseAllButSticky);
+        QObject::connect(auth, &orb::AuthModel::subMenusToClose, controller,
+                         &orb::UIController::OnClick_CloseAllActiveSubMenus);
         auth->topBar = top;
         login->uiController = controller;
         login->signInWithApple = apple;
         profile->uiController = controller;
         avatars->uiController = controller;
-        facebook->uiController = controller;
+        QObject::connect(facebook, &orb::FacebookManager::dialogToShow, controller,
+                         &orb::UIController::InstantiateDialogPopUp);
         profile->topBar = top;
         QObject::connect(auth, &orb::AuthModel::guestAtStart, auth, [this](bool hint) { guestHints.append(hint); });
     }

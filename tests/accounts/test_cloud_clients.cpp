@@ -7,6 +7,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
+
+#include <httplib.h>
 
 #include "accounts/analyticsmodel.h"
 #include "accounts/authmodel.h"
@@ -14,6 +17,7 @@
 #include "accounts/firebasemanager.h"
 #include "accounts/pushmessagesmodel.h"
 #include "cloudfixture.h"
+#include "rsa_key.h"
 #include "core/datacontroller.h"
 #include "engine/scene/scene.h"
 #include "engine/cloud/cloudapp.h"
@@ -481,6 +485,52 @@ TEST_F(PushMessages, ArriveThroughTheStreamAgainAfterTheServiceRestartsAndStopAt
     EXPECT_NE(tokens.last(), tokens.first());
     CloudApp::release();
     EXPECT_FALSE(client.isListening());
+}
+
+// A service (the web service's duels) reaches the signed-in game as the hosted messaging would: its
+// service account, made by the sub-command, trades a signed assertion for a token and sends to the
+// player's topic.
+TEST_F(PushMessages, AServiceAccountsMessageReachesTheSignedInGame)
+{
+    ASSERT_EQ(await(CloudApp::checkDependencies({QUrl(server->url()), QStringLiteral("orbitune-test"), {}})), DependencyStatus::Available);
+    const QString uid = signUp(QStringLiteral("service-push@example.com"));
+    ASSERT_FALSE(uid.isEmpty());
+    auto* push = scene->addNode(QStringLiteral("PushMessagesModel"))->add<PushMessagesModel>();
+    log::Capture capture;
+    push->InitializePushMessaging(true);
+    ASSERT_TRUE(stepUntil([&] { return MessagingClient::instance().isListening(); }, 15000));
+
+    QTemporaryDir keys;
+    const QString file = keys.filePath(QStringLiteral("service.json"));
+    QProcess make;
+    make.start(CloudServer::binary(), {QStringLiteral("service-account"), QStringLiteral("--data"), server->dataDir(),
+                                       QStringLiteral("--out"), file});
+    ASSERT_TRUE(make.waitForFinished(20000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+    QFile accountFile(file);
+    ASSERT_TRUE(accountFile.open(QIODevice::ReadOnly));
+    const auto account = cloud::Json::parse(accountFile.readAll().toStdString());
+
+    const auto key = cloud::RsaKey::fromPem(account["private_key"].get<std::string>());
+    const int64_t now = QDateTime::currentSecsSinceEpoch();
+    const std::string assertion = cloud::Jwt::signRs256(
+        key, {{"iss", account["client_email"]}, {"aud", account["token_uri"]}, {"iat", now}, {"exp", now + 3600},
+              {"scope", "https://www.googleapis.com/auth/firebase.messaging"}});
+    const QUrl base(server->url());
+    httplib::Client http(base.host().toStdString(), base.port());
+    auto granted = http.Post("/token", "grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Ajwt-bearer&assertion=" + assertion,
+                             "application/x-www-form-urlencoded");
+    ASSERT_TRUE(granted && granted->status == 200) << (granted ? granted->body : "no answer");
+    const std::string token = cloud::Json::parse(granted->body)["access_token"];
+    const cloud::Json message = {{"message", {{"topic", "user-" + uid.toStdString()},
+                                              {"notification", {{"title", "Duel"}, {"body", "Ann challenged you"}}},
+                                              {"data", {{"duel", "d1"}}}}}};
+    auto sent = http.Post("/v1/projects/orbitune-local/messages:send", {{"Authorization", "Bearer " + token}},
+                          message.dump(), "application/json");
+    ASSERT_TRUE(sent && sent->status == 200) << (sent ? sent->body : "no answer");
+    ASSERT_TRUE(stepUntil([&] { return capture.contains(QStringLiteral("body: Ann challenged you")); }));
+    EXPECT_TRUE(capture.contains(QStringLiteral("title: Duel")));
+    CloudApp::release();
 }
 
 // --- start-up ---

@@ -186,7 +186,8 @@ std::string CloudClient::errorCode(const Reply& r)
     return r.body["error"].value("message", "");
 }
 
-EventStream::EventStream(int port, const std::string& path, const std::string& token, const std::string& query)
+EventStream::EventStream(int port, const std::string& path, const std::string& token, const std::string& query,
+                         const httplib::Headers& headers)
     : m_http("127.0.0.1", port)
 {
     m_http.set_read_timeout(std::chrono::seconds(120));
@@ -196,10 +197,11 @@ EventStream::EventStream(int port, const std::string& path, const std::string& t
         q += (q.empty() ? "" : "&") + std::string("auth=") + httplib::detail::encode_query_param(token);
     if (!q.empty())
         target += (target.find('?') == std::string::npos ? "?" : "&") + q;
-    m_thread = std::thread([this, target] {
-        httplib::Headers headers = {{"Accept", "text/event-stream"}};
+    m_thread = std::thread([this, target, headers] {
+        httplib::Headers sent = headers;
+        sent.emplace("Accept", "text/event-stream");
         auto r = m_http.Get(
-            target, headers,
+            target, sent,
             [this](const httplib::Response& res) {
                 std::lock_guard lk(m_mutex);
                 m_status = res.status;

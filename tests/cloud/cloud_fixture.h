@@ -88,7 +88,8 @@ public:
         std::string name;
         Json data;
     };
-    EventStream(int port, const std::string& path, const std::string& token = {}, const std::string& query = {});
+    EventStream(int port, const std::string& path, const std::string& token = {}, const std::string& query = {},
+                const httplib::Headers& headers = {});
     ~EventStream();
     // Waits until an event satisfying `match` has arrived (consuming events up to it).
     bool waitFor(const std::function<bool(const Event&)>& match, std::chrono::milliseconds timeout,

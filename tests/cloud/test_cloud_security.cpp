@@ -220,7 +220,7 @@ TEST_F(CloudSecurity, NoPasswordOrTokenIsStoredOrLoggedInTheClear)
             EXPECT_FALSE(contains(f.path(), kAdmin)) << f.path();
         }
     }
-    for (const char* key : {"token-signing.key", "provider-signing.key"}) {
+    for (const char* key : {"id-token-signing.pem", "provider-signing.key"}) {
         auto perms = std::filesystem::status(data + "/" + key).permissions();
         EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
                   std::filesystem::perms::none) << key;

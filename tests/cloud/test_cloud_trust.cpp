@@ -6,6 +6,8 @@
 #include "cloud_fixture.h"
 
 #include "authorization_codes.h"
+#include "internal/sql.h"
+#include "tree_store.h"
 
 #include <gtest/gtest.h>
 
@@ -600,6 +602,73 @@ TEST_F(CloudTrust, OneReadLargerThanAnAddressMayHoldIsTooBig)
     const Reply whole = client->get("Tournaments/Weekly");
     EXPECT_EQ(whole.status, 400);
     EXPECT_EQ(whole.body["error"], "Data requested exceeds the maximum size that can be accessed with a single request.");
+}
+
+// The root and the top nodes are sized from kept totals rather than a scan: after writes of every kind
+// (players' own writes, the operator's at each depth, a value replaced by a node and back, patches,
+// removals) the totals are exactly what a scan counts, and a top node too big for an address is refused
+// while one that fits is read.
+TEST_F(CloudTrust, TopNodeSizesAreWhatTheStoreHolds)
+{
+    start({"--read-bytes-per-address", std::to_string(1 << 20)});
+    Session ann = client->signUp("ann-sizes@example.com");
+    const std::string own = "users/" + ann.uid;
+    const std::vector<std::tuple<std::string, std::string, Json>> writes = {
+        {"PUT", own + "/stat", {{"Level", 2}, {"LevelKP", 5}, {"TotalKP", 40}}},
+        {"PUT", own + "/info/Name", "Ann"},
+        {"PATCH", own + "/info", {{"Country", "Spain"}, {"Name", "Annie"}}},
+        {"PUT", "Tournaments", "a plain value first"},
+        {"PUT", "Tournaments/Daily/p1", std::string(1000, 'x')},
+        {"PUT", "Tournaments/Daily", {{"p2", "y"}, {"p3", {{"deep", 1}}}}},
+        {"PUT", "Tournaments/Daily/p3/deep/er", 2},
+        {"DELETE", "Tournaments/Daily/p2", nullptr},
+        {"PUT", "UpdateNotification", {{"Version", "1.2"}}},
+        {"PATCH", "", {{"UpdateNotification/Version", "1.3"}, {"Leaders/rock/" + ann.uid, nullptr}}},
+        {"PUT", "users/someone", {{"stat", {{"Level", 1}}}}},
+        {"DELETE", "users/someone", nullptr},
+    };
+    for (const auto& [method, path, value] : writes) {
+        const std::string token = path.rfind(own, 0) == 0 ? ann.idToken : kAdmin;
+        const Reply r = method == "PUT"     ? client->put(path, value, token)
+                        : method == "PATCH" ? client->patch(path, value, token)
+                                            : client->del(path, token);
+        ASSERT_EQ(r.status, 200) << method << " " << path << ": " << r.raw;
+    }
+    ASSERT_EQ(client->get("", kAdmin).status, 200);
+    // A top node bigger than an address may hold is refused at once; a small one is read.
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(client->put("Tournaments/Big/p" + std::to_string(i), std::string(100000, 'b'), kAdmin).status, 200);
+    EXPECT_EQ(client->get("Tournaments").status, 400);
+    EXPECT_EQ(client->get("").status, 400);
+    EXPECT_EQ(client->get("UpdateNotification").status, 200);
+    ASSERT_EQ(client->del("Tournaments/Big", kAdmin).status, 200);
+    EXPECT_EQ(client->get("Tournaments").status, 200);
+    ASSERT_EQ(client->put("Tournaments/Big", {{"p0", std::string(400000, 'b')}}, kAdmin).status, 200);
+
+    server->terminate();
+    {
+        cloud::TreeStore store(data + "/cloud.db");
+        store.read([](cloud::TreeView& v) {
+            std::map<std::string, std::pair<int64_t, int64_t>> kept, counted;
+            for (auto st = v.sql().prepare("SELECT node, leaves, bytes FROM top_size WHERE leaves <> 0"); st.step();)
+                kept[st.text(0)] = {st.integer(1), st.integer(2)};
+            for (auto st = v.sql().prepare(
+                     "SELECT substr(path, 1, instr(substr(path, 2) || char(31), char(31))) AS top, count(*),"
+                     " sum(length(CAST(path AS BLOB)) + length(CAST(value AS BLOB))) FROM node GROUP BY top");
+                 st.step();)
+                counted[st.text(0)] = {st.integer(1), st.integer(2)};
+            EXPECT_EQ(kept, counted);
+            EXPECT_TRUE(kept.count("\x1fTournaments"));
+            EXPECT_TRUE(kept.count("\x1fusers"));
+        });
+        // As a folder of an older build, without the totals: they are counted at the next start.
+        store.write([](cloud::TreeWriter& w) {
+            w.sql().exec("DELETE FROM top_size; DELETE FROM meta WHERE name = 'top_sizes'");
+        });
+    }
+    start({"--read-bytes-per-address", std::to_string(1 << 20)});
+    EXPECT_EQ(client->get("Tournaments").status, 400);
+    EXPECT_EQ(client->get("UpdateNotification").status, 200);
 }
 
 } // namespace

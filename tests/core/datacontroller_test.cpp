@@ -4,7 +4,7 @@
 #include <QImage>
 #include <functional>
 
-#include "accounts/accountrecords.h"
+#include "core/accountrecords.h"
 #include "core/datacontroller.h"
 #include "core/ticks.h"
 #include "coretest.h"

@@ -2,6 +2,8 @@
 # The shipped local cluster, for real: a scratch PostgreSQL server, two replicas and nginx.
 #  - error reports for one clip from three issued installations on three networks, each sent to a
 #    different replica, retire it once, and both replicas stop serving it and its stream at once;
+#  - one duel player's answers through one replica are seen live on a stream the other player holds
+#    on the other replica (the players' ID tokens come from the real orbitune-cloud);
 #  - killing one replica while clients keep asking loses no question request.
 # Usage: test_cluster.sh BUILD_DIR
 set -uo pipefail
@@ -16,14 +18,30 @@ ok() { echo "ok: $*"; passed=$((passed + 1)); }
 bad() { echo "FAILED: $*"; failed=$((failed + 1)); }
 
 cluster_pid=""
+cloud_pid=""
+stream_pid=""
 cleanup() {
+  [ -n "$stream_pid" ] && kill "$stream_pid" 2>/dev/null
   [ -n "$cluster_pid" ] && kill -TERM "$cluster_pid" 2>/dev/null && wait "$cluster_pid" 2>/dev/null
+  [ -n "$cloud_pid" ] && kill -TERM "$cloud_pid" 2>/dev/null && wait "$cloud_pid" 2>/dev/null
   rm -rf "$RUN"
 }
 trap cleanup EXIT
 
+# The auth stand-in first: the replicas check duel players' ID tokens against its published keys.
+"$BUILD/bin/orbitune-cloud" --listen 127.0.0.1:0 --data "$RUN/cloud" >"$RUN/cloud.out" 2>"$RUN/cloud.err" &
+cloud_pid=$!
+for _ in $(seq 1 300); do
+  grep -q '^listening on ' "$RUN/cloud.out" && break
+  sleep 0.1
+done
+CLOUD="$(sed -n 's/^listening on //p' "$RUN/cloud.out")"
+[ -n "$CLOUD" ] || { echo "orbitune-cloud did not start:"; cat "$RUN/cloud.err"; echo "0 passed, 1 failed"; exit 1; }
+
 "$ROOT/deploy/local-cluster" --replicas 2 --dir "$RUN/cluster" --web "$BUILD/bin/orbitune-web" \
-  --demo-source "$BUILD/democlips" >"$RUN/out" 2>"$RUN/err" &
+  --demo-source "$BUILD/democlips" \
+  --id-token-keys "$CLOUD/service_accounts/v1/jwk/securetoken@system.gserviceaccount.com" \
+  --id-token-project orbitune-local >"$RUN/out" 2>"$RUN/err" &
 cluster_pid=$!
 for _ in $(seq 1 1200); do
   grep -q '^credentials ' "$RUN/out" && break
@@ -88,6 +106,46 @@ else
     --store "postgresql:///postgres?$(cat "$RUN/cluster/postgres/address")" 2>&1)"
   [ "$(grep -c -- "$clip" <<<"$retired_list")" -eq 1 ] && ok "stats lists the clip once as retired" \
     || bad "stats does not list $clip once: $retired_list"
+fi
+
+# --- a duel: Ann answers through one replica, Bob watches on a stream held by the other ---
+# A string member of a JSON object on stdin (the first one of that name).
+member() { grep -o "\"$1\":\"[^\"]*\"" | head -n 1 | cut -d'"' -f4; }
+sign_up() {
+  curl -sf -H 'Content-Type: application/json' \
+    -d "{\"email\":\"$1\",\"password\":\"correct horse 1\",\"returnSecureToken\":true}" \
+    "$CLOUD/v1/accounts:signUp?key=test-key"
+}
+ann="$(sign_up ann@example.org)"; bob="$(sign_up bob@example.org)"
+ANN_TOKEN="$(member idToken <<<"$ann")"; ANN_UID="$(member localId <<<"$ann")"
+BOB_TOKEN="$(member idToken <<<"$bob")"
+duel="$(curl -sf -H "Authorization: Bearer $ANN_TOKEN" -H 'Content-Type: application/json' \
+  -d '{"genre":"rock","firstYear":1960,"lastYear":2025,"name":"Ann"}' "${REPLICAS[0]}/api/duels")"
+DUEL="$(member id <<<"$duel")"; CODE="$(member code <<<"$duel")"
+joined="$(curl -s -o /dev/null -w '%{http_code}' -H "Authorization: Bearer $BOB_TOKEN" -H 'Content-Type: application/json' \
+  -d "{\"code\":\"$CODE\",\"name\":\"Bob\"}" "${REPLICAS[1]}/api/duels/join")"
+if [ -z "$DUEL" ] || [ "$joined" != 200 ]; then
+  bad "no duel to play (created: ${duel:-nothing}; join: $joined)"
+else
+  curl -sN -H "Authorization: Bearer $BOB_TOKEN" "${REPLICAS[1]}/api/duels/$DUEL/stream" >"$RUN/stream" &
+  stream_pid=$!
+  for _ in $(seq 1 100); do grep -q '^event: duel' "$RUN/stream" && break; sleep 0.05; done
+  # Progress lines of Ann's on the stream.
+  progress() { grep -A1 '^event: progress' "$RUN/stream" | grep -c "\"answered\":$1,\"of\":10,\"uid\":\"$ANN_UID\"" || true; }
+  live=0
+  for n in $(seq 1 10); do
+    curl -sf -o /dev/null -X POST -H "Authorization: Bearer $ANN_TOKEN" "${REPLICAS[0]}/api/duels/$DUEL/questions/$n"
+    curl -sf -o /dev/null -H "Authorization: Bearer $ANN_TOKEN" -H 'Content-Type: application/json' \
+      -d '{"answer":1}' "${REPLICAS[0]}/api/duels/$DUEL/answers/$n"
+    # Seen before the next answer is sent: live, not at the end.
+    for _ in $(seq 1 100); do [ "$(progress "$n")" -ge 1 ] && break; sleep 0.05; done
+    [ "$(progress "$n")" -eq 1 ] && live=$((live + 1))
+  done
+  [ "$live" -eq 10 ] && ok "Bob's stream on the other replica showed each of Ann's 10 answers live" \
+    || bad "Bob's stream showed $live of Ann's 10 answers in time: $(tr '\n' ' ' <"$RUN/stream" | head -c 2000)"
+  state="$(curl -sf -H "Authorization: Bearer $BOB_TOKEN" "$FRONT/api/duels/$DUEL" | member state)"
+  [ "$state" = open ] && ok "the duel is open for Bob once Ann has played" || bad "duel state after Ann played: $state"
+  kill "$stream_pid" 2>/dev/null; stream_pid=""
 fi
 
 # --- a replica killed while four clients keep asking ---

@@ -18,7 +18,7 @@
 #include "../video/webservice.h"
 #include "app/appmodel.h"
 #include "engine/scene/scene.h"
-#include "gameplay/gamemodel.h"
+#include "core/gamemodel.h"
 #include "engine/time/gameloop.h"
 #include "engine/device/images.h"
 #include "engine/base/settings.h"

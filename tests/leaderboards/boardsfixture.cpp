@@ -54,7 +54,7 @@ void Boards::SetUp()
     SceneNode* boards = scene->addNode(QStringLiteral("LeaderBoardPanel"));
     screen = boards->add<LeaderBoardScreen>();
     profile = boards->add<UIUserProfile>();
-    screen->uiController = ui;
+    QObject::connect(screen, &LeaderBoardScreen::dialogToShow, ui, &UIController::InstantiateDialogPopUp);
     xp = boards->add<LeaderBoardXPManager>();
     genres = boards->add<LeaderBoardManager>();
     tournaments = boards->add<DailyTournamentManager>();
@@ -65,7 +65,8 @@ void Boards::SetUp()
         s.IsFirstTab = board == xp;
         board->configure(s);
         board->screen = screen;
-        board->uiController = ui;
+        board->screenVisit = [this]() -> Scope& { return ui->screenVisit(); };
+        QObject::connect(board, &LeaderBoard::profileCardFilled, ui, &UIController::OnClick_UserProfilePopup);
         board->userProfile = profile;
     }
     scene->startAll();

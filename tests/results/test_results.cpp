@@ -6,7 +6,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
-#include "accounts/uiloginmanager.h"
+#include "accountscreens/uiloginmanager.h"
 #include "../accounts/cloudserver.h"
 #include "../common/holdproxy.h"
 #include "../gameplay/gameflow.h"
@@ -340,7 +340,7 @@ TEST_P(GuestPrompt, FollowsTheBoardAndTheDraw)
     ASSERT_NE(login, nullptr);
     EXPECT_EQ(login->PanelGloalScoreNotify, c.globalNotice);
     EXPECT_EQ(login->PanelLoginBenefitsNotify, c.invited && !c.globalNotice);
-    EXPECT_EQ(login->IsNewGlobalHighScoreWithoutLogin, c.globalNotice);
+    EXPECT_EQ(AuthModel::Instance()->IsNewGlobalHighScoreWithoutLogin, c.globalNotice);
     EXPECT_EQ(results->TextNewLeaderBoardRoundScore, c.globalNotice);
 }
 

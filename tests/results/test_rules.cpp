@@ -11,7 +11,7 @@
 #include "engine/scene/scene.h"
 #include "engine/time/gameloop.h"
 #include "engine/time/tween.h"
-#include "progression/experience.h"
+#include "core/experience.h"
 #include "progression/highscoremanager.h"
 #include "progression/uiusertopinfo.h"
 #include "results/uireportcontroller.h"
@@ -34,7 +34,7 @@ protected:
         s.Screens = {"MainMenuPanel"};
         ui->configure(s);
         top = scene.addNode("TopInfo")->add<UIUserTopInfoAndProgBars>();
-        top->UIController_ = ui;
+        QObject::connect(top, &UIUserTopInfoAndProgBars::dialogToShow, ui, &UIController::InstantiateDialogPopUp);
         scores = scene.addNode("HighScoreManager")->add<HighScoreManager>();
         scene.startAll();
     }

@@ -119,14 +119,16 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s: %s\n", qPrintable(script), qPrintable(header.error));
         return 2;
     }
-    if (!WebService::instance().ok()) {
-        std::fprintf(stderr, "the web service did not start\n");
-        return 1;
-    }
-    // The stand-in draws the artist pictures with the demo catalogue's names.
+    // The stand-in first: the web service checks duel players' ID tokens against its keys. It draws the
+    // artist pictures with the demo catalogue's names.
     accountstest::CloudServer cloud({QStringLiteral("--artists"), QStringLiteral(ORBITUNE_DEMOCLIPS_DIR "/demo-bank.json")});
     if (!cloud.ok()) {
         std::fprintf(stderr, "the hosted-backend stand-in did not start: %s\n", qPrintable(cloud.failure()));
+        return 1;
+    }
+    WebService::checkTokensWith(cloud.url());
+    if (!WebService::instance().ok()) {
+        std::fprintf(stderr, "the web service did not start\n");
         return 1;
     }
     if (header.seeds.contains(QStringLiteral("leaderboards")) && !tourtest::seedLeaderBoards(cloud)) {

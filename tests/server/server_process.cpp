@@ -251,10 +251,7 @@ Reply ServerProcess::get(const std::string &path, bool withCredentials, const ht
     return r;
 }
 
-Reply ServerProcess::post(const std::string &path, const std::string &body, bool withCredentials,
-                          const std::string &from, const httplib::Headers &headers) const {
-    httplib::Client cli("127.0.0.1", port_);
-    cli.set_read_timeout(10, 0);
+void bindClientTo(httplib::Client &cli, const std::string &from) {
     // Any loopback address is this machine: binding to one makes the server see that client.
     cli.set_socket_options([from](int sock) {
         sockaddr_in local{};
@@ -262,6 +259,13 @@ Reply ServerProcess::post(const std::string &path, const std::string &body, bool
         inet_pton(AF_INET, from.c_str(), &local.sin_addr);
         ::bind(sock, reinterpret_cast<sockaddr *>(&local), sizeof local);
     });
+}
+
+Reply ServerProcess::post(const std::string &path, const std::string &body, bool withCredentials,
+                          const std::string &from, const httplib::Headers &headers) const {
+    httplib::Client cli("127.0.0.1", port_);
+    cli.set_read_timeout(10, 0);
+    bindClientTo(cli, from);
     httplib::Headers h = headers;
     if (withCredentials) h.emplace("AUTHORIZATION", basicHeader(kCredentials));
     Reply r;

@@ -38,6 +38,9 @@ struct RunResult {
     std::string out, err;
 };
 
+// A client whose connections leave from the loopback address `from`, so the server sees that client.
+void bindClientTo(httplib::Client &cli, const std::string &from);
+
 // Runs orbitune-web with arguments to completion (sub-commands, refused starts).
 RunResult runWeb(const std::vector<std::string> &args, const std::map<std::string, std::string> &env = {});
 

@@ -1,7 +1,9 @@
 #include "test_bank.h"
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 namespace orbitune::web::testing {
 
@@ -48,6 +50,39 @@ std::filesystem::path writeTestBank(const std::filesystem::path &dir) {
           {"artist", {{{"name", "Artists weekly"}}}}}}};
     const auto file = dir / "test-bank.json";
     std::ofstream(file) << bank.dump(1);
+    return file;
+}
+
+std::string duelClip(const std::string &genre, int i) {
+    std::string id = "duel" + genre + std::to_string(i);
+    id.erase(std::remove(id.begin(), id.end(), '-'), id.end());
+    return id;
+}
+
+int duelRightAnswer(const std::string &youtubeId) {
+    const size_t digits = youtubeId.find_last_not_of("0123456789") + 1;
+    if (!youtubeId.starts_with("duel") || digits == youtubeId.size())
+        throw std::runtime_error("not a clip of a duel bank: " + youtubeId);
+    return std::stoi(youtubeId.substr(digits)) % 4 + 1;
+}
+
+std::filesystem::path writeDuelBank(const std::filesystem::path &dir, const std::string &genre) {
+    json clips = json::array();
+    auto add = [&](const std::string &id, const std::string &clipGenre, int year, int difficulty) {
+        clips.push_back({{"youtube_id", id},
+                         {"title", "Clip " + id},
+                         {"genre", clipGenre},
+                         {"year", year},
+                         {"questions",
+                          {{{"title", "Which tune is " + id + "?"},
+                            {"answers", {id + " one", id + " two", id + " three", id + " four"}},
+                            {"correct_answer", duelRightAnswer(id)},
+                            {"difficulty", difficulty}}}}});
+    };
+    for (int i = 1; i <= 12; ++i) add(duelClip(genre, i), genre, 1960 + 5 * i, i % 3 + 1);
+    for (int i = 1; i <= 3; ++i) add(duelClip("pop", i), "pop", 2000, 1);
+    const auto file = dir / ("duel-bank-" + genre + ".json");
+    std::ofstream(file) << json{{"clips", clips}}.dump();
     return file;
 }
 

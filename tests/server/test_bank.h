@@ -16,4 +16,11 @@ inline const std::string kArtistOne = "11111111-1111-1111-1111-111111111111";
 inline const std::string kArtistRank5 = "55555555-5555-5555-5555-555555555555";
 inline const std::string kCredentials = "tester:s3cret-pass";
 
+// A bank for duels: twelve clips of `genre` (enough for a duel, one question each, years 1965..2020)
+// and three pop ones (too few). The clips' ids and right answers: duelClip(genre, i), duelRightAnswer.
+std::filesystem::path writeDuelBank(const std::filesystem::path &dir, const std::string &genre = "rock");
+std::string duelClip(const std::string &genre, int i);
+// The right answer (1-based) of a clip of a duel bank.
+int duelRightAnswer(const std::string &youtubeId);
+
 }  // namespace orbitune::web::testing

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "bank_import.h"
+#include "jwt_maker.h"
 #include "server_process.h"
 #include "test_bank.h"
 #include "web_service.h"
@@ -35,11 +36,25 @@ const std::vector<std::string> kWords{
     "stream",  "watch",    "vi",      "geo",    "json",    "email",     "error",      "getyoutubeurl",  "rock",
     "hip-hop", "latin",    "normal",  "master", "oneartist_level3",     "rockA",      "popB",           "10",
     "0",       "-1",       "100",     "101",    "1960",    "2025",      "mqdefault.jpg", "..",          "%00",
-    "%2F",     "%ff",      "GetTopArtistsByTagsByRank", "GetRandomArtistsByRank", "GetTopArtistsByTags", kArtistOne};
+    "%2F",     "%ff",      "GetTopArtistsByTagsByRank", "GetRandomArtistsByRank", "GetTopArtistsByTags", kArtistOne,
+    "duels",   "join",     "record",  "answers", "questions", "rematch", "ABCDEF", "AAAAAAAAAAAAAAAAAAAAAA"};
+
+// Players of the duels the fuzzer starts: tokens the service accepts, signed by the key it fetched.
+constexpr int kPlayers = 3;
+struct Tokens {
+    std::vector<std::string> players;  // "Bearer …"
+};
 
 class Fuzzer {
 public:
-    explicit Fuzzer(std::uint64_t seed) : rng_(seed) {}
+    Fuzzer(std::uint64_t seed, const Tokens &tokens) : rng_(seed), tokens_(tokens) {}
+
+    // A duel id one of the players was given, now and then, so that play goes deeper than refusals.
+    void remember(const std::string &reply) {
+        const json j = json::parse(reply, nullptr, false);
+        if (j.is_object() && j.contains("id") && j["id"].is_string()) duels_.push_back(j["id"].get<std::string>());
+        if (j.is_object() && j.contains("code") && j["code"].is_string()) codes_.push_back(j["code"].get<std::string>());
+    }
 
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
     bool chance(int percent) { return pick(100) < percent; }
@@ -67,7 +82,22 @@ public:
         return out;
     }
 
+    std::string duelPath() {
+        const std::string id = !duels_.empty() && chance(80) ? duels_[static_cast<size_t>(pick(static_cast<int>(duels_.size())))] : word();
+        switch (pick(8)) {
+        case 0: return "/api/duels";
+        case 1: return "/api/duels/join";
+        case 2: return "/api/duels/record" + (chance(50) ? "/" + word() : std::string());
+        case 3: return "/api/duels/" + id;
+        case 4: return "/api/duels/" + id + "/questions/" + std::to_string(pick(13) - 1);
+        case 5: return "/api/duels/" + id + "/answers/" + std::to_string(pick(13) - 1);
+        case 6: return "/api/duels/" + id + "/rematch";
+        default: return "/api/duels/" + id + "/" + word();
+        }
+    }
+
     std::string validPath() {
+        if (chance(30)) return duelPath();
         switch (pick(7)) {
         case 0: return "/api/question/genre/" + std::to_string(pick(120)) + "/" + word() + "/" + word() + "/2025/" + word();
         case 1: return "/api/question/youtube/5/rockA,popB,rockC/1960/2025/hard";
@@ -107,6 +137,20 @@ public:
     }
 
     std::string body() {
+        if (chance(30)) {
+            switch (pick(4)) {
+            case 0: return json{{"genre", chance(70) ? "latin" : word()}, {"firstYear", 1960 + pick(3) - 1},
+                                {"lastYear", 2025}, {"name", chance(80) ? "Fuzz" : randomBytes(50)}}
+                .dump(-1, ' ', false, json::error_handler_t::replace);
+            case 1: return json{{"code", !codes_.empty() && chance(50) ? codes_.back() : word()}, {"name", "Fuzz"}}.dump();
+            case 2: return json{{"answer", pick(7) - 1}}.dump();
+            default: {
+                std::string b = R"({"genre":"latin","firstYear":1960,"lastYear":2025,"name":"Fuzz"})";
+                mutate(b);
+                return b;
+            }
+            }
+        }
         switch (pick(5)) {
         case 0: return json{{"email", word()}, {"subject", word()}, {"message", randomBytes(40)}}.dump(-1, ' ', false, json::error_handler_t::replace);
         case 1: return json{{"youtube_id", word()}, {"error", word()}, {"question", word()}}.dump();
@@ -122,10 +166,17 @@ public:
 
     httplib::Headers headers() {
         httplib::Headers h;
-        switch (pick(4)) {
+        switch (pick(6)) {
         case 0: h.emplace("AUTHORIZATION", basicHeader(kCredentials)); break;
         case 1: h.emplace("AUTHORIZATION", basicHeader(randomBytes(20))); break;
         case 2: h.emplace("AUTHORIZATION", encode(randomBytes(30))); break;
+        case 3: h.emplace("Authorization", tokens_.players[static_cast<size_t>(pick(kPlayers))]); break;
+        case 4: {
+            std::string forged = tokens_.players[static_cast<size_t>(pick(kPlayers))];
+            mutate(forged);
+            h.emplace("Authorization", encode(forged));
+            break;
+        }
         default: break;
         }
         if (chance(20)) h.emplace("Range", "bytes=" + std::to_string(pick(2000) - 1000) + "-" + std::to_string(pick(3000)));
@@ -146,6 +197,8 @@ public:
 
 private:
     std::mt19937_64 rng_;
+    const Tokens &tokens_;
+    std::vector<std::string> duels_, codes_;
 };
 
 // Sends bytes, closes the sending side so the service sees the end, reads whatever comes back.
@@ -169,7 +222,7 @@ void sendRaw(int port, const std::string &bytes) {
 
 bool isSoundAnswer(const httplib::Result &res, const std::string &method) {
     if (!res) return false;
-    static const std::set<int> kStatuses{200, 206, 400, 401, 404, 405, 413, 414, 416};
+    static const std::set<int> kStatuses{200, 201, 206, 400, 401, 404, 405, 409, 410, 413, 414, 416, 422, 429};
     if (!kStatuses.count(res->status)) return false;
     if (res->status >= 400 && method != "HEAD") {
         const json body = json::parse(res->body, nullptr, false);
@@ -182,7 +235,18 @@ TEST(ServerFuzz, RandomAndMutatedRequestsGetSoundAnswers) {
     TempDir dir;
     auto store = openSqliteStore(dir.path() / "orbitune-web.sqlite");
     importBankFile(writeTestBank(dir.path()), dir.path(), *store);
+    // Duels on latin clips, which the checks afterwards do not ask for.
+    importBankFile(writeDuelBank(dir.path(), "latin"), dir.path(), *store);
+    const TestKey key("fuzz");
+    KeyServer keys;
+    keys.serve({&key});
+    Tokens tokens;
+    const std::int64_t now = std::time(nullptr);
+    for (int p = 0; p < kPlayers; ++p)
+        tokens.players.push_back("Bearer " + key.sign(goodClaims("fuzz-project", "player" + std::to_string(p), now)));
     ServiceConfig config;
+    config.idTokenKeys = keys.url();
+    config.idTokenProject = "fuzz-project";
     config.dataDir = dir.path();
     config.credentials = {"tester", "s3cret-pass"};
     config.retireAfter = 1000000;  // keep every clip in play for the checks afterwards
@@ -197,7 +261,7 @@ TEST(ServerFuzz, RandomAndMutatedRequestsGetSoundAnswers) {
     std::vector<std::thread> clients;
     for (int c = 0; c < kClients; ++c)
         clients.emplace_back([&, c] {
-            Fuzzer f(0x5eed0000ULL + static_cast<std::uint64_t>(c));
+            Fuzzer f(0x5eed0000ULL + static_cast<std::uint64_t>(c), tokens);
             httplib::Client cli("127.0.0.1", port);
             cli.set_keep_alive(true);
             cli.set_tcp_nodelay(true);
@@ -223,6 +287,7 @@ TEST(ServerFuzz, RandomAndMutatedRequestsGetSoundAnswers) {
                                (res ? std::to_string(res->status) + " " + res->body.substr(0, 200)
                                     : "no answer (" + httplib::to_string(res.error()) + ")") + " after " + previous;
                 }
+                if (res && res->status == 201) f.remember(res->body);
                 previous = method + " " + path + " -> " + (res ? std::to_string(res->status) : std::string("none"));
             }
         });

@@ -521,7 +521,7 @@ TEST_F(ApiEmail, FeedbackIsStoredAndReportedBackEitherWay)
 {
     auto* ui = scene.addNode(QStringLiteral("Canvas"))->add<UIController>();
     auto* api = create<APIEmailController>();
-    api->uiController = ui;
+    QObject::connect(api, &APIEmailController::outcomeToShow, ui, &UIController::InstantiateDialogPopUp);
     scene.startAll();
     EmailDetails mail;
     mail.email = QStringLiteral("player@example.org");

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/scene.h"
-#include "gameplay/gamemodel.h"
+#include "core/gamemodel.h"
 #include "engine/base/json.h"
 #include "engine/base/settings.h"
 

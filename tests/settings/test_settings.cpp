@@ -27,7 +27,7 @@ protected:
         settings = scene.addNode(QStringLiteral("Settings"))->add<SettingsManager>();
         settings->uiController = ui;
         settings->emailController = email;
-        email->uiController = ui;
+        QObject::connect(email, &APIEmailController::outcomeToShow, ui, &UIController::InstantiateDialogPopUp);
         settings->app = {QStringLiteral("Orbitune"), QStringLiteral("1.4"), QStringLiteral("help+me@orbitune.example")};
     }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/scene.h"
-#include "gameplay/gamemodel.h"
+#include "core/gamemodel.h"
 #include "engine/time/gameloop.h"
 #include "engine/base/log.h"
 #include "engine/time/tween.h"

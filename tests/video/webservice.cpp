@@ -8,10 +8,23 @@
 
 namespace orb::testing {
 
+namespace {
+QString& cloudForTokens()
+{
+    static QString url;
+    return url;
+}
+} // namespace
+
 WebService& WebService::instance()
 {
     static WebService s;
     return s;
+}
+
+void WebService::checkTokensWith(const QString& cloudUrl)
+{
+    cloudForTokens() = cloudUrl;
 }
 
 WebService::WebService()
@@ -30,10 +43,14 @@ WebService::WebService()
     cred.write(credentials.toUtf8() + '\n');
     cred.close();
     m_process.setProgram(QStringLiteral(ORBITUNE_WEB_BIN));
-    m_process.setArguments({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--data"),
-                            m_dir.filePath(QStringLiteral("data")), QStringLiteral("--demo-source"),
-                            QStringLiteral(ORBITUNE_DEMOCLIPS_DIR), QStringLiteral("--credentials-file"),
-                            cred.fileName()});
+    QStringList args{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--data"),
+                     m_dir.filePath(QStringLiteral("data")), QStringLiteral("--demo-source"),
+                     QStringLiteral(ORBITUNE_DEMOCLIPS_DIR), QStringLiteral("--credentials-file"), cred.fileName()};
+    if (!cloudForTokens().isEmpty())
+        args << QStringLiteral("--id-token-keys")
+             << cloudForTokens() + QStringLiteral("/service_accounts/v1/jwk/securetoken@system.gserviceaccount.com")
+             << QStringLiteral("--id-token-project") << QStringLiteral("orbitune-local");
+    m_process.setArguments(args);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
     if (!m_process.waitForStarted(10000))

@@ -10,6 +10,9 @@ namespace orb::testing {
 class WebService {
 public:
     static WebService& instance();
+    // Duels check the players' ID tokens against the stand-in at `cloudUrl`: call before the first
+    // instance() (the stand-in must be running by then).
+    static void checkTokensWith(const QString& cloudUrl);
     bool ok() const { return !url.isEmpty(); }
 
     QString url;        // http://127.0.0.1:PORT

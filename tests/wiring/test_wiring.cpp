@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "accounts/authmodel.h"
-#include "accounts/uiprofilepanelcontroller.h"
+#include "accountscreens/uiprofilepanelcontroller.h"
 #include "challenges/challengesmanager.h"
 #include "leaderboards/leaderboardmanager.h"
 #include "leaderboards/leaderboardxpmanager.h"

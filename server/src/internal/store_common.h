@@ -4,7 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "store.h"
+
 namespace orbitune::web::storage {
+
+// A duel's players, questions and turns travel in one JSON column; the columns beside it are
+// what the queries select on.
+std::string duelBody(const DuelRecord &duel);
+// Fills the fields kept in the body; throws std::runtime_error on a malformed one.
+void readDuelBody(const std::string &body, DuelRecord &duel);
 
 std::string joinAnswers(const std::vector<std::string> &answers);
 std::vector<std::string> splitAnswers(const std::string &joined);

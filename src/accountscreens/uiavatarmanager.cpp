@@ -1,12 +1,12 @@
-#include "accounts/uiavatarmanager.h"
+#include "accountscreens/uiavatarmanager.h"
 
 #include <QUrl>
 #include <utility>
 
 #include "accounts/authmodel.h"
 #include "accounts/pictureaddress.h"
-#include "accounts/uiloginmanager.h"
-#include "accounts/uiprofilepanelcontroller.h"
+#include "accountscreens/uiloginmanager.h"
+#include "accountscreens/uiprofilepanelcontroller.h"
 #include "core/datacontroller.h"
 #include "engine/scene/scene.h"
 #include "core/soundcontroller.h"

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "accounts/accountrecords.h"
+#include "core/accountrecords.h"
 #include "engine/scene/component.h"
 
 namespace orb {
@@ -53,7 +53,6 @@ public:
     QString InputFieldSignUpDisplayName, InputFieldSigUpEmail, InputFieldSignUpPass;
     QString InputFieldRecoveryEmail;
     // Set by a guest's survival result that would enter a board; reset by the next survival result.
-    bool IsNewGlobalHighScoreWithoutLogin = false;
     UserLoginDetails userLoginInputDetails;
 
     QPointer<AuthModel> authModel;

@@ -1,4 +1,4 @@
-#include "gameplay/chaos.h"
+#include "app/chaos.h"
 
 #include "engine/device/device.h"
 #include "engine/time/gameloop.h"

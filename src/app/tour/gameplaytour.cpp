@@ -3,7 +3,7 @@
 #include "engine/scene/scene.h"
 #include "core/tour.h"
 #include "gameplay/gamecontroller.h"
-#include "gameplay/gamemodel.h"
+#include "core/gamemodel.h"
 #include "ui/uicontroller.h"
 
 namespace orb {

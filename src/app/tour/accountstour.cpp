@@ -1,9 +1,9 @@
 // The account screens' stops of the screen tour: the e-mail sign-in, sign-up and password recovery forms, the
 // profile screen and the avatar picker, filled with a sample player (the login panel itself is the results'
 // invitation to sign in).
-#include "accounts/uiavatarmanager.h"
-#include "accounts/uiloginmanager.h"
-#include "accounts/uiprofilepanelcontroller.h"
+#include "accountscreens/uiavatarmanager.h"
+#include "accountscreens/uiloginmanager.h"
+#include "accountscreens/uiprofilepanelcontroller.h"
 #include "core/tour.h"
 #include "engine/scene/scene.h"
 #include "ui/uicontroller.h"

@@ -1,10 +1,10 @@
-#include "accounts/uiloginmanager.h"
+#include "accountscreens/uiloginmanager.h"
 
 #include "accounts/authmodel.h"
 #include "accounts/facebookmanager.h"
 #include "accounts/signinwithapple.h"
-#include "accounts/uiavatarmanager.h"
-#include "accounts/uiprofilepanelcontroller.h"
+#include "accountscreens/uiavatarmanager.h"
+#include "accountscreens/uiprofilepanelcontroller.h"
 #include "engine/scene/scene.h"
 #include "core/utilitiescontroller.h"
 #include "engine/base/log.h"
@@ -47,8 +47,17 @@ void UILoginManager::start()
         facebookManager = FacebookManager::Instance();
     if (!signInWithApple)
         signInWithApple = scenes.findObjectOfType<SignInWithApple>();
-    if (authModel)
+    if (authModel) {
         connect(authModel, &AuthModel::sessionChanged, this, &UILoginManager::changed);
+        connect(authModel, &AuthModel::sessionBegan, this, [this] { setPanelLoginBenefitsNotify(false); });
+        connect(authModel, &AuthModel::signUpFailed, this, &UILoginManager::InitEmailSignUpPanel);
+        connect(authModel, &AuthModel::emailLoginNeeded, this, [this](const QString& email) {
+            PrefillEmailForEmailLogin(email);
+            ShowEmailLoginPanel();
+        });
+        connect(authModel, &AuthModel::playerPopulated, this, [this] { EnableDisableMainMenuLoginButtons(false); });
+        connect(authModel, &AuthModel::signedOutToGuest, this, &UILoginManager::ResetOnLogOut);
+    }
 }
 
 bool UILoginManager::loggedIn() const

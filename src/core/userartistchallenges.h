@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-#include "gameplay/gamemodel.h"
+#include "core/gamemodel.h"
 #include "engine/device/images.h"
 #include "engine/base/json.h"
 

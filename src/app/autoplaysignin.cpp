@@ -1,4 +1,4 @@
-#include "accounts/autoplaysignin.h"
+#include "app/autoplaysignin.h"
 
 #include "accounts/authmodel.h"
 #include "accounts/facebookmanager.h"

@@ -1,11 +1,11 @@
-#include "accounts/uiprofilepanelcontroller.h"
+#include "accountscreens/uiprofilepanelcontroller.h"
 
 #include "accounts/authmodel.h"
 #include "accounts/databasemodel.h"
 #include "accounts/facebookmanager.h"
 #include "accounts/pictureaddress.h"
-#include "accounts/uiavatarmanager.h"
-#include "accounts/uiloginmanager.h"
+#include "accountscreens/uiavatarmanager.h"
+#include "accountscreens/uiloginmanager.h"
 #include "core/datacontroller.h"
 #include "engine/scene/scene.h"
 #include "core/soundcontroller.h"
@@ -39,6 +39,16 @@ void UIProfilePanelController::start()
     if (!topBar)
         topBar = SceneManager::instance().findObjectOfType<UIUserTopInfoAndProgBars>();
     userImage = emptyProfileImageSource();
+    // A picture that arrives after a sign-in shows in the profile form at once when the form is open.
+    if (AuthModel* auth = AuthModel::Instance()) {
+        connect(auth, &AuthModel::pictureSet, this, [this] {
+            if (uiController && uiController->currentActiveUI() &&
+                uiController->currentActiveUI()->name() == QLatin1String("ProfileUpdateDataPanel"))
+                FillProfileUpdateFields();
+        });
+        // The new player picks an avatar, gender and country there.
+        connect(auth, &AuthModel::signedUp, this, &UIProfilePanelController::OnClick_OpenProfile);
+    }
 }
 
 void UIProfilePanelController::setName(const QString& name)

@@ -1,9 +1,9 @@
-#include "gameplay/autoplay.h"
+#include "app/autoplay.h"
 
 #include <QPointer>
 
 #include "accounts/authmodel.h"
-#include "accounts/autoplaysignin.h"
+#include "app/autoplaysignin.h"
 
 #include <QDir>
 
@@ -13,15 +13,15 @@
 #include "core/datacontroller.h"
 #include "engine/base/ids.h"
 #include "engine/scene/scene.h"
-#include "gameplay/chaos.h"
+#include "app/chaos.h"
 #include "gameplay/gamecontroller.h"
-#include "gameplay/gamemodel.h"
+#include "core/gamemodel.h"
 #include "engine/base/files.h"
 #include "engine/time/gameloop.h"
 #include "engine/device/images.h"
 #include "engine/base/json.h"
 #include "gameplay/gameplayscreen.h"
-#include "progression/experience.h"
+#include "core/experience.h"
 #include "results/uiresultsflow.h"
 #include "ui/uicontroller.h"
 #include "video/videopollingcontroller.h"

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "accounts/accountrecords.h"
+#include "core/accountrecords.h"
 #include "engine/scene/component.h"
 #include "engine/time/task.h"
 

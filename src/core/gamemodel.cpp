@@ -1,4 +1,4 @@
-#include "gameplay/gamemodel.h"
+#include "core/gamemodel.h"
 
 #include <QDate>
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "accounts/accountrecords.h"
+#include "core/accountrecords.h"
 #include "engine/scene/component.h"
 
 namespace orb {
