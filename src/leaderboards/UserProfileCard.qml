@@ -70,7 +70,7 @@ Item {
             }
         }
         Text {
-            x: 50; y: 640
+            anchors.left: parent.left; anchors.leftMargin: 50; y: 640
             text: qsTr("ARTIST CHALLENGES")
             color: "#ffd23f"; font.pixelSize: 40; font.bold: true
         }

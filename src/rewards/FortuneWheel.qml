@@ -111,7 +111,7 @@ Item {
     // The spins left.
     Rectangle {
         visible: root.wheel.spinCounter.visible
-        x: 780; y: 1380
+        anchors.left: parent.left; anchors.leftMargin: 780; y: 1380
         width: 200; height: 120; radius: 60
         color: "#ffd23f"
         scale: root.wheel.spinCounter.scale
