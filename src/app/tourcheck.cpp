@@ -1,5 +1,6 @@
 #include "app/tourcheck.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -41,6 +42,28 @@ bool shown(const QQuickItem* item, const QRectF& window)
         if (up->clip() && !up->mapRectToScene(QRectF(0, 0, up->width(), up->height())).contains(rect.center()))
             return false;
     return true;
+}
+
+// What a text is drawn in: the nearest box a player sees around it (a filled or framed rectangle, a picture,
+// a clipping area); rows, columns and plain items only place it. A text in none is held by its parent.
+const QQuickItem* holderOf(const QQuickItem* text)
+{
+    for (const QQuickItem* up = text->parentItem(); up; up = up->parentItem()) {
+        if (up->width() <= 0)
+            continue;
+        if (up->clip() || up->inherits("QQuickImage"))
+            return up;
+        if (up->inherits("QQuickRectangle")) {
+            const QColor fill = up->property("color").value<QColor>();
+            const QObject* border = up->property("border").value<QObject*>();
+            if (fill.alpha() > 0 || (border && border->property("width").toDouble() > 0))
+                return up;
+        }
+    }
+    QQuickItem* parent = text->parentItem();
+    while (parent && parent->width() <= 0)
+        parent = parent->parentItem();
+    return parent;
 }
 
 // How a fault names an item: its own name, else its nearest named holder's.
@@ -182,9 +205,7 @@ QStringList TourCheck::faults(QQuickWindow* window) const
             const double width = text->width();
             if (drawn > width + kSlack)
                 found << QStringLiteral("%1: \"%2\" is %3 wide in a box of %4").arg(name, shownText).arg(qRound(drawn)).arg(qRound(width));
-            const QQuickItem* holder = text->parentItem();
-            while (holder && holder->width() <= 0)
-                holder = holder->parentItem();
+            const QQuickItem* holder = holderOf(text);
             if (holder) {
                 // Where the drawn line lies inside the text's box follows its (mirrored) alignment.
                 const int align = text->property("effectiveHorizontalAlignment").toInt();
