@@ -182,6 +182,13 @@ QStringList TourCheck::faults(QQuickWindow* window) const
 
     QList<QQuickItem*> texts, starts;
     collectTexts(window->contentItem(), texts, starts);
+    // What the screen shows as names is data wherever else it appears too ("Welcome, NAME!").
+    QStringList names;
+    for (QQuickItem* text : std::as_const(texts)) {
+        const QString name = plain(text->property("text").toString());
+        if (name.size() > 1 && marked(text, "isName") && shown(text, area))
+            names << name;
+    }
 
     for (QQuickItem* start : starts) {
         if (!shown(start, area))
@@ -230,7 +237,10 @@ QStringList TourCheck::faults(QQuickWindow* window) const
                 english = true;
                 break;
             }
-        if (english || (rightToLeft && hasLatinWord(shownText)))
+        QString withoutNames = shownText;
+        for (const QString& name : std::as_const(names))
+            withoutNames.replace(name, QStringLiteral(" "));
+        if (english || (rightToLeft && hasLatinWord(withoutNames)))
             found << QStringLiteral("%1: \"%2\" is left in English").arg(name, shownText);
     }
     return found;

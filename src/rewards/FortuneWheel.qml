@@ -78,6 +78,10 @@ Item {
                     objectName: "wheelSector" + index
                     anchors.horizontalCenter: parent.horizontalCenter
                     y: root.sectors[index].icon === "" ? 100 : 200
+                    // No wider than the sector is across at that height (it narrows to the centre): shrink to fit.
+                    width: root.sectors[index].icon === "" ? 240 : 170
+                    horizontalAlignment: Text.AlignHCenter
+                    fontSizeMode: Text.HorizontalFit; minimumPixelSize: 20
                     text: root.sectors[index].label
                     color: "#ffffff"
                     font.pixelSize: root.sectors[index].icon === "" ? 64 : 40

@@ -78,7 +78,7 @@ Item {
         readonly property real fromStart: mirrored ? bar.width - x - width : x
         transformOrigin: mirrored ? Item.Right : Item.Left
         scale: Math.min(1, (bar.width - 430 - fromStart) / Math.max(1, implicitWidth))
-        Text { visible: bar.vm.nameVisible; text: bar.vm.userName; textFormat: Text.PlainText; color: "white"; font.pixelSize: 44; font.bold: true }
+        Text { readonly property bool isName: true; visible: bar.vm.nameVisible; text: bar.vm.userName; textFormat: Text.PlainText; color: "white"; font.pixelSize: 44; font.bold: true }
         Row {
             visible: bar.vm.totalVisible
             spacing: 14

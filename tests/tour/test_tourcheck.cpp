@@ -11,7 +11,8 @@
 namespace {
 
 // A 400 px wide window: a back button on the left, a row start on the right, a text too wide for its pill,
-// an elided one, an untranslated interface text, a player's name and a brand.
+// an elided one, an untranslated interface text, a player's name, a greeting with that name and one with a
+// name the screen does not show as a name, and a brand.
 const char* kScreen = R"(
 import QtQuick
 Window {
@@ -28,6 +29,8 @@ Window {
     }
     Text { objectName: "untranslated"; x: 10; y: 160; text: qsTr("Nobody translated this") }
     Text { objectName: "player"; x: 10; y: 190; readonly property bool isName: true; text: "Ana Vidal" }
+    Text { objectName: "welcome"; x: 200; y: 190; text: "\u0645\u0631\u062d\u0628\u064b\u0627 Ana Vidal!" }
+    Text { objectName: "stranger"; x: 200; y: 160; text: "\u0645\u0631\u062d\u0628\u064b\u0627 Omar Haddad!" }
     Text { objectName: "brand"; x: 10; y: 220; text: "\u0641\u064a\u0633\u0628\u0648\u0643 Facebook" }
     Text { objectName: "hidden"; x: 10; y: 250; visible: false; text: "Never shown" }
 }
@@ -66,6 +69,8 @@ TEST(TourCheck, RightToLeftFindsTheUnmirroredTheOverflowingAndTheEnglish)
     EXPECT_TRUE(saysOf(faults, "pill", "left in English")) << all; // Latin letters right to left
     EXPECT_TRUE(saysOf(faults, "untranslated", "left in English")) << all;
     EXPECT_FALSE(saysOf(faults, "player", "")) << all;
+    EXPECT_FALSE(saysOf(faults, "welcome", "")) << all;  // the name it holds is shown as a name
+    EXPECT_TRUE(saysOf(faults, "stranger", "left in English")) << all;
     EXPECT_FALSE(saysOf(faults, "brand", "")) << all;
     EXPECT_FALSE(saysOf(faults, "hidden", "")) << all;
 }
