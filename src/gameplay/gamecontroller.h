@@ -14,6 +14,7 @@
 namespace orb {
 
 class APIQuestionController;
+class RoundSource;
 class FortuneWheelManager;
 class GamePlayScreen;
 class UIController;
@@ -69,6 +70,10 @@ public:
 
     // Event handlers.
     void StartGameEvent(const QVariant& arg);
+    // A round whose questions and judgements come from `source` (which outlives it): survival's clock, sounds
+    // and feedback, no lives and no power-ups; the screen must be showing or sliding in.
+    void PlayRemoteRound(RoundSource* source);
+    bool isRemoteRound() const { return source_ != nullptr; }
     void ShowQuestionAndAnswersTextEvent(const QVariant& arg);
 
     // Buttons.
@@ -124,6 +129,10 @@ private:
     void InitFirstTimeGameType();
     Routine StartGame(GameTypeListClass entry);
     Routine PlaySingleQuestion();
+    Routine PlayRemoteQuestion();
+    Routine JudgeRemote(int answer);
+    void endRemoteRound();
+    void abortRemoteRound();
     void onPreparedVideo(int slot);
     void openQuestion(int slot);
     Routine WatchReveal(int slot);
@@ -154,6 +163,7 @@ private:
     APIQuestionController* api_ = nullptr;
     VideoPollingController* pool_ = nullptr;
     FortuneWheelManager* wheel_ = nullptr;
+    RoundSource* source_ = nullptr; // the round's questions and judgements come from it; null for the game's own
 
     float timer_ = 0;
     float timerNewLimit_ = 0;
