@@ -17,7 +17,7 @@ void LevelDisplay::UpdateLevel(int newLevel, const QString& diff, bool highlight
     level = std::clamp(newLevel, 0, 5);
     blinkingMark = highlightLastLevel ? level : 0;
     difficulty = diff.isEmpty() ? QString() : diff.left(1).toUpper() + diff.mid(1).toLower();
-    levelBonus = QString::number(ChallengesManager::GetScoreForLevel(newLevel));
+    levelBonus = QString::number(UserArtistChallengesClass::GetScoreForLevel(newLevel));
     lastLevel = newLevel;
     emit changed();
 }
@@ -53,7 +53,7 @@ ChallengesManager* UIArtistChallengeManager::catalogue() const
 
 QString UIArtistChallengeManager::FillTextPercentageForRankUpStrip(int level)
 {
-    return tr("+%1% RANK").arg(ChallengesManager::GerRankPercentageForLevel(level));
+    return tr("+%1% RANK").arg(UserArtistChallengesClass::GerRankPercentageForLevel(level));
 }
 
 QString UIArtistChallengeManager::DifficultyName(int level)
