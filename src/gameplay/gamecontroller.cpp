@@ -139,10 +139,9 @@ void GameController::InitFirstTimeGameType()
         g.Round = 1;
         break;
     case GameTypeEnum::Artist: {
-        ChosenChallenge* challenges = challenges_;
-        const UserArtistChallengesClass c = challenges ? challenges->ArtistSelectedChallenge() : UserArtistChallengesClass();
-        if (challenges)
-            challenges->SetIsRefreshChallengesRow(false);
+        const UserArtistChallengesClass c = challenges_ ? challenges_->ArtistSelectedChallenge() : UserArtistChallengesClass();
+        if (challenges_)
+            challenges_->SetIsRefreshChallengesRow(false);
         g.ArtistMbid = c.mbid;
         if (topBar_)
             topBar_->ShowName(true);
