@@ -78,6 +78,10 @@
         <source>Sign in to keep your challenge progress.</source>
         <translation>سجّل الدخول لحفظ تقدمك في التحديات.</translation>
     </message>
+    <message>
+        <source>Sign in to duel other players.</source>
+        <translation>سجّل الدخول لمبارزة لاعبين آخرين.</translation>
+    </message>
 </context>
 <context>
     <name>ContactPanel</name>
@@ -123,6 +127,125 @@
     <message>
         <source>CHALLENGE</source>
         <translation>تحدٍّ</translation>
+    </message>
+</context>
+<context>
+    <name>DuelClient</name>
+    <message>
+        <source>No connection to the game&apos;s service.</source>
+        <translation>لا يوجد اتصال بخدمة اللعبة.</translation>
+    </message>
+    <message>
+        <source>Please sign in again.</source>
+        <translation>يرجى تسجيل الدخول مرة أخرى.</translation>
+    </message>
+    <message>
+        <source>No duel has this code.</source>
+        <translation>لا توجد مبارزة بهذا الرمز.</translation>
+    </message>
+    <message>
+        <source>This duel cannot be played now.</source>
+        <translation>لا يمكن لعب هذه المبارزة الآن.</translation>
+    </message>
+    <message>
+        <source>The time for this question is up.</source>
+        <translation>انتهى وقت هذا السؤال.</translation>
+    </message>
+    <message>
+        <source>Not enough songs for this choice. Try other years.</source>
+        <translation>لا توجد أغانٍ كافية لهذا الاختيار. جرّب سنوات أخرى.</translation>
+    </message>
+    <message>
+        <source>Too many tries. Please wait a while.</source>
+        <translation>محاولات كثيرة جدًا. يرجى الانتظار قليلًا.</translation>
+    </message>
+    <message>
+        <source>Duels are not available right now.</source>
+        <translation>المبارزات غير متاحة الآن.</translation>
+    </message>
+    <message>
+        <source>The game&apos;s service did not answer as it should.</source>
+        <translation>لم تستجب خدمة اللعبة كما ينبغي.</translation>
+    </message>
+</context>
+<context>
+    <name>DuelCodePanel</name>
+    <message>
+        <source>DUEL CODE</source>
+        <translation>رمز المبارزة</translation>
+    </message>
+    <message>
+        <source>Type the six letters your friend shared with you.</source>
+        <translation>اكتب الأحرف الستة التي أرسلها لك صديقك.</translation>
+    </message>
+    <message>
+        <source>Code</source>
+        <translation>الرمز</translation>
+    </message>
+    <message>
+        <source>PLAY</source>
+        <translation>العب</translation>
+    </message>
+</context>
+<context>
+    <name>DuelResult</name>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 ث</translation>
+    </message>
+    <message>
+        <source>your opponent</source>
+        <translation>خصمك</translation>
+    </message>
+    <message>
+        <source>EXPIRED</source>
+        <translation>انتهت صلاحيتها</translation>
+    </message>
+    <message>
+        <source>Waiting for %1</source>
+        <translation>في انتظار %1</translation>
+    </message>
+    <message>
+        <source>DRAW</source>
+        <translation>تعادل</translation>
+    </message>
+    <message>
+        <source>YOU WON</source>
+        <translation>فزت</translation>
+    </message>
+    <message>
+        <source>YOU LOST</source>
+        <translation>خسرت</translation>
+    </message>
+</context>
+<context>
+    <name>DuelResultPanel</name>
+    <message>
+        <source>REMATCH</source>
+        <translation>مباراة ثأرية</translation>
+    </message>
+    <message>
+        <source>DUELS</source>
+        <translation>المبارزات</translation>
+    </message>
+</context>
+<context>
+    <name>DuelsPanel</name>
+    <message>
+        <source>DUELS</source>
+        <translation>المبارزات</translation>
+    </message>
+    <message>
+        <source>NEW DUEL</source>
+        <translation>مبارزة جديدة</translation>
+    </message>
+    <message>
+        <source>ENTER CODE</source>
+        <translation>أدخل الرمز</translation>
+    </message>
+    <message>
+        <source>Loading…</source>
+        <translation>جارٍ التحميل…</translation>
     </message>
 </context>
 <context>
@@ -254,6 +377,10 @@
     <message>
         <source>PLAY</source>
         <translation>العب</translation>
+    </message>
+    <message>
+        <source>DUEL</source>
+        <translation>مبارزة</translation>
     </message>
 </context>
 <context>
@@ -408,6 +535,10 @@
     <message>
         <source>SHARE</source>
         <translation>مشاركة</translation>
+    </message>
+    <message>
+        <source>DUEL</source>
+        <translation>مبارزة</translation>
     </message>
 </context>
 <context>
@@ -843,6 +974,10 @@
         <source>ARTIST CHALLENGES</source>
         <translation>تحديات الفنانين</translation>
     </message>
+    <message>
+        <source>CHALLENGE</source>
+        <translation>تحدَّ</translation>
+    </message>
 </context>
 <context>
     <name>WheelButton</name>
@@ -913,6 +1048,76 @@
     <message>
         <source>Your progress could not be saved. Please check your internet connection.</source>
         <translation>تعذّر حفظ تقدّمك. يُرجى التحقق من اتصالك بالإنترنت.</translation>
+    </message>
+</context>
+<context>
+    <name>orb::DuelRound</name>
+    <message>
+        <source>Which tune is this?</source>
+        <translation>ما هذا اللحن؟</translation>
+    </message>
+</context>
+<context>
+    <name>orb::DuelsScreen</name>
+    <message>
+        <source>%1 · %2 %3–%4</source>
+        <translation>%1 · %2 %3–%4</translation>
+    </message>
+    <message>
+        <source>EXPIRED</source>
+        <translation>انتهت صلاحيتها</translation>
+    </message>
+    <message>
+        <source>DRAW %1</source>
+        <translation>تعادل %1</translation>
+    </message>
+    <message>
+        <source>YOU WON %1</source>
+        <translation>فزت %1</translation>
+    </message>
+    <message>
+        <source>YOU LOST %1</source>
+        <translation>خسرت %1</translation>
+    </message>
+    <message>
+        <source>YOUR TURN %1/10</source>
+        <translation>دورك %1/10</translation>
+    </message>
+    <message>
+        <source>YOUR TURN</source>
+        <translation>دورك</translation>
+    </message>
+    <message>
+        <source>Waiting for %1 %2/%3</source>
+        <translation>في انتظار %1 %2/%3</translation>
+    </message>
+    <message>
+        <source>Sign in to duel other players.</source>
+        <translation>سجّل الدخول لمبارزة لاعبين آخرين.</translation>
+    </message>
+    <message>
+        <source>No duels yet. Start one!</source>
+        <translation>لا توجد مبارزات بعد. ابدأ واحدة!</translation>
+    </message>
+    <message>
+        <source>A duel code is six letters.</source>
+        <translation>رمز المبارزة ستة أحرف.</translation>
+    </message>
+    <message>
+        <source>Duels: %1 won · %2 lost · %3 drawn</source>
+        <translation>المبارزات: %1 فوز · %2 خسارة · %3 تعادل</translation>
+    </message>
+    <message>
+        <source>anyone with the code %1</source>
+        <translation>أي شخص لديه الرمز %1</translation>
+    </message>
+    <message>
+        <source>CODE %1</source>
+        <translation>الرمز %1</translation>
+    </message>
+    <message>
+        <source>Player</source>
+        <translation>لاعب</translation>
     </message>
 </context>
 <context>
@@ -1017,6 +1222,14 @@
     <message>
         <source>Done</source>
         <translation>تم</translation>
+    </message>
+    <message>
+        <source>Duel: no lives, no power-ups. Ten questions, judged by the server.</source>
+        <translation>مبارزة: بلا أرواح ولا معززات. عشرة أسئلة يحكم عليها الخادم.</translation>
+    </message>
+    <message>
+        <source>The duel could not go on.</source>
+        <translation>تعذّر استمرار المبارزة.</translation>
     </message>
 </context>
 <context>

@@ -78,6 +78,10 @@
         <source>Sign in to keep your challenge progress.</source>
         <translation>Inicia sesión para guardar tu progreso en los desafíos.</translation>
     </message>
+    <message>
+        <source>Sign in to duel other players.</source>
+        <translation>Inicia sesión para retar a otros jugadores.</translation>
+    </message>
 </context>
 <context>
     <name>ContactPanel</name>
@@ -123,6 +127,125 @@
     <message>
         <source>CHALLENGE</source>
         <translation>DESAFÍO</translation>
+    </message>
+</context>
+<context>
+    <name>DuelClient</name>
+    <message>
+        <source>No connection to the game&apos;s service.</source>
+        <translation>No hay conexión con el servicio del juego.</translation>
+    </message>
+    <message>
+        <source>Please sign in again.</source>
+        <translation>Vuelve a iniciar sesión.</translation>
+    </message>
+    <message>
+        <source>No duel has this code.</source>
+        <translation>Ningún duelo tiene este código.</translation>
+    </message>
+    <message>
+        <source>This duel cannot be played now.</source>
+        <translation>Este duelo no se puede jugar ahora.</translation>
+    </message>
+    <message>
+        <source>The time for this question is up.</source>
+        <translation>Se acabó el tiempo de esta pregunta.</translation>
+    </message>
+    <message>
+        <source>Not enough songs for this choice. Try other years.</source>
+        <translation>No hay suficientes canciones para esta elección. Prueba otros años.</translation>
+    </message>
+    <message>
+        <source>Too many tries. Please wait a while.</source>
+        <translation>Demasiados intentos. Espera un rato.</translation>
+    </message>
+    <message>
+        <source>Duels are not available right now.</source>
+        <translation>Los duelos no están disponibles ahora.</translation>
+    </message>
+    <message>
+        <source>The game&apos;s service did not answer as it should.</source>
+        <translation>El servicio del juego no respondió como debía.</translation>
+    </message>
+</context>
+<context>
+    <name>DuelCodePanel</name>
+    <message>
+        <source>DUEL CODE</source>
+        <translation>CÓDIGO DE DUELO</translation>
+    </message>
+    <message>
+        <source>Type the six letters your friend shared with you.</source>
+        <translation>Escribe las seis letras que te pasó tu amigo.</translation>
+    </message>
+    <message>
+        <source>Code</source>
+        <translation>Código</translation>
+    </message>
+    <message>
+        <source>PLAY</source>
+        <translation>JUGAR</translation>
+    </message>
+</context>
+<context>
+    <name>DuelResult</name>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>your opponent</source>
+        <translation>tu rival</translation>
+    </message>
+    <message>
+        <source>EXPIRED</source>
+        <translation>CADUCADO</translation>
+    </message>
+    <message>
+        <source>Waiting for %1</source>
+        <translation>Esperando a %1</translation>
+    </message>
+    <message>
+        <source>DRAW</source>
+        <translation>EMPATE</translation>
+    </message>
+    <message>
+        <source>YOU WON</source>
+        <translation>GANASTE</translation>
+    </message>
+    <message>
+        <source>YOU LOST</source>
+        <translation>PERDISTE</translation>
+    </message>
+</context>
+<context>
+    <name>DuelResultPanel</name>
+    <message>
+        <source>REMATCH</source>
+        <translation>REVANCHA</translation>
+    </message>
+    <message>
+        <source>DUELS</source>
+        <translation>DUELOS</translation>
+    </message>
+</context>
+<context>
+    <name>DuelsPanel</name>
+    <message>
+        <source>DUELS</source>
+        <translation>DUELOS</translation>
+    </message>
+    <message>
+        <source>NEW DUEL</source>
+        <translation>NUEVO DUELO</translation>
+    </message>
+    <message>
+        <source>ENTER CODE</source>
+        <translation>CÓDIGO</translation>
+    </message>
+    <message>
+        <source>Loading…</source>
+        <translation>Cargando…</translation>
     </message>
 </context>
 <context>
@@ -254,6 +377,10 @@
     <message>
         <source>PLAY</source>
         <translation>JUGAR</translation>
+    </message>
+    <message>
+        <source>DUEL</source>
+        <translation>DUELO</translation>
     </message>
 </context>
 <context>
@@ -408,6 +535,10 @@
     <message>
         <source>SHARE</source>
         <translation>COMPARTIR</translation>
+    </message>
+    <message>
+        <source>DUEL</source>
+        <translation>DUELO</translation>
     </message>
 </context>
 <context>
@@ -839,6 +970,10 @@
         <source>ARTIST CHALLENGES</source>
         <translation>DESAFÍOS DE ARTISTAS</translation>
     </message>
+    <message>
+        <source>CHALLENGE</source>
+        <translation>RETAR</translation>
+    </message>
 </context>
 <context>
     <name>WheelButton</name>
@@ -909,6 +1044,76 @@
     <message>
         <source>Your progress could not be saved. Please check your internet connection.</source>
         <translation>No se pudo guardar tu progreso. Comprueba tu conexión a internet.</translation>
+    </message>
+</context>
+<context>
+    <name>orb::DuelRound</name>
+    <message>
+        <source>Which tune is this?</source>
+        <translation>¿Qué melodía es esta?</translation>
+    </message>
+</context>
+<context>
+    <name>orb::DuelsScreen</name>
+    <message>
+        <source>%1 · %2 %3–%4</source>
+        <translation>%1 · %2 %3–%4</translation>
+    </message>
+    <message>
+        <source>EXPIRED</source>
+        <translation>CADUCADO</translation>
+    </message>
+    <message>
+        <source>DRAW %1</source>
+        <translation>EMPATE %1</translation>
+    </message>
+    <message>
+        <source>YOU WON %1</source>
+        <translation>GANASTE %1</translation>
+    </message>
+    <message>
+        <source>YOU LOST %1</source>
+        <translation>PERDISTE %1</translation>
+    </message>
+    <message>
+        <source>YOUR TURN %1/10</source>
+        <translation>TU TURNO %1/10</translation>
+    </message>
+    <message>
+        <source>YOUR TURN</source>
+        <translation>TU TURNO</translation>
+    </message>
+    <message>
+        <source>Waiting for %1 %2/%3</source>
+        <translation>Esperando a %1 %2/%3</translation>
+    </message>
+    <message>
+        <source>Sign in to duel other players.</source>
+        <translation>Inicia sesión para retar a otros jugadores.</translation>
+    </message>
+    <message>
+        <source>No duels yet. Start one!</source>
+        <translation>Aún no hay duelos. ¡Empieza uno!</translation>
+    </message>
+    <message>
+        <source>A duel code is six letters.</source>
+        <translation>Un código de duelo tiene seis letras.</translation>
+    </message>
+    <message>
+        <source>Duels: %1 won · %2 lost · %3 drawn</source>
+        <translation>Duelos: %1 ganados · %2 perdidos · %3 empatados</translation>
+    </message>
+    <message>
+        <source>anyone with the code %1</source>
+        <translation>cualquiera con el código %1</translation>
+    </message>
+    <message>
+        <source>CODE %1</source>
+        <translation>CÓDIGO %1</translation>
+    </message>
+    <message>
+        <source>Player</source>
+        <translation>Jugador</translation>
     </message>
 </context>
 <context>
@@ -1013,6 +1218,14 @@
     <message>
         <source>Done</source>
         <translation>Listo</translation>
+    </message>
+    <message>
+        <source>Duel: no lives, no power-ups. Ten questions, judged by the server.</source>
+        <translation>Duelo: sin vidas ni comodines. Diez preguntas, juzgadas por el servidor.</translation>
+    </message>
+    <message>
+        <source>The duel could not go on.</source>
+        <translation>El duelo no pudo continuar.</translation>
     </message>
 </context>
 <context>

@@ -72,6 +72,7 @@ void PushMessagesModel::OnMessageReceived(const CloudMessage& message)
         for (const auto& [key, value] : message.data)
             log::info(QStringLiteral("  %1: %2").arg(key, value));
     }
+    emit messageArrived(message);
 }
 
 void PushMessagesModel::OnTokenReceived(const QString& token)

@@ -1,7 +1,7 @@
 #pragma once
 // PushMessagesModel: registers the device for cloud messaging, asks for the permission to show
-// notifications and logs what arrives. The game takes no other action on a message; the device's
-// registration token is never written to the log.
+// notifications, logs what arrives and announces it to the features a message concerns (a duel's challenge);
+// the device's registration token is never written to the log.
 #include <QString>
 
 #include "engine/scene/component.h"
@@ -24,6 +24,9 @@ public:
 
     // True on success (the opposite sense of the sign-in's check).
     static bool LogTaskCompletion(bool canceled, const QString& failure, const QString& operation);
+
+signals:
+    void messageArrived(const orb::CloudMessage& message);
 };
 
 } // namespace orb

@@ -82,6 +82,15 @@ Item {
         vm: root.ui.panel("UserProfilePopup")
         UserProfileCard { anchors.fill: parent; ui: root.ui; profile: app.userProfile }
     }
+    PanelHost {
+        vm: root.ui.panel("DuelsPanel")
+        Loader { anchors.fill: parent; active: !!app.duels; sourceComponent: DuelsPanel { ui: root.ui; duels: app.duels } }
+    }
+    PanelHost {
+        vm: root.ui.panel("DuelResultPanel")
+        Loader { anchors.fill: parent; active: !!app.duels; sourceComponent: DuelResultPanel { ui: root.ui; duels: app.duels } }
+    }
+    PanelHost { vm: root.ui.panel("DuelCodePanel"); DuelCodePanel { anchors.fill: parent; ui: root.ui; duels: app.duels } }
     PanelHost { vm: root.ui.panel("QuitGamePanel"); QuitPrompt { anchors.fill: parent; ui: root.ui } }
     PanelHost {
         vm: root.ui.panel("SettingsPanel")

@@ -8,6 +8,7 @@
 #include "app/keyboardnavigator.h"
 #include "challenges/challengesmanager.h"
 #include "challenges/uiartistchallengemanager.h"
+#include "duels/duelsscreen.h"
 #include "accounts/authmodel.h"
 #include "accountscreens/uiavatarmanager.h"
 #include "accountscreens/uiloginmanager.h"
@@ -61,6 +62,7 @@ class AppModel : public QObject {
     Q_PROPERTY(orb::UIUpdateNotification* updateNotice READ updateNotice NOTIFY changed)
     Q_PROPERTY(orb::NativeController* share READ share NOTIFY changed)
     Q_PROPERTY(orb::FingerHints* fingerHints READ fingerHints NOTIFY changed)
+    Q_PROPERTY(orb::DuelsScreen* duels READ duels NOTIFY changed)
 public:
     using QObject::QObject;
     bool startUpLoaded() const { return startUp_; }
@@ -102,6 +104,12 @@ public:
     UIUpdateNotification* updateNotice() const { return updateNotice_; }
     NativeController* share() const { return share_; }
     FingerHints* fingerHints() const { return fingerHints_; }
+    DuelsScreen* duels() const { return duels_; }
+    void setDuels(DuelsScreen* duels)
+    {
+        duels_ = duels;
+        emit changed();
+    }
 
     void setStartUpLoaded(bool v)
     {
@@ -178,6 +186,7 @@ private:
     QPointer<UIUpdateNotification> updateNotice_;
     QPointer<NativeController> share_;
     QPointer<FingerHints> fingerHints_;
+    QPointer<DuelsScreen> duels_;
 };
 
 } // namespace orb

@@ -1,4 +1,5 @@
 #include "app/composition.h"
+#include "duels/duelsscreen.h"
 
 #include <QCoreApplication>
 #include <QMetaEnum>
@@ -115,6 +116,53 @@ void wireGame(GameController* game, UIController* ui, UIUserTopInfoAndProgBars* 
     QObject::connect(game, &GameController::dialogToShow, ui, &UIController::InstantiateDialogPopUp);
     if (ads)
         QObject::connect(game, &GameController::interstitialRequested, ads, &AdMobController::ExecuteInterstitial);
+}
+
+// The duels' ways in and out run through the menus: the panel asks, the menus slide.
+void wireDuels(DuelsScreen* duels, UIController* ui, GameController* game, AppModel* model)
+{
+    if (!duels)
+        return;
+    model->setDuels(duels);
+    const auto slideTo = [ui](const QString& name) { return ui->SlideMenus(ui->panel(name)); };
+    if (Panel* panel = ui->panel(QStringLiteral("DuelsPanel")))
+        QObject::connect(panel, &Panel::activeChanged, duels, [duels, panel] { duels->setShown(panel->active()); });
+    QObject::connect(duels, &DuelsScreen::genreAsked, ui, &UIController::ShowGenreMenuForDuel);
+    QObject::connect(ui, &UIController::duelGenreChosen, duels, &DuelsScreen::createDuel);
+    QObject::connect(duels, &DuelsScreen::codeDialogAsked, ui,
+                     [ui] { ui->SubMenuSlide(ui->panel(QStringLiteral("DuelCodePanel"))); });
+    QObject::connect(duels, &DuelsScreen::codeDialogClosed, ui, [ui] {
+        if (ui->GetCurrentActiveSubName() == QLatin1String("DuelCodePanel"))
+            ui->OnClick_CloseCurrentActiveSub();
+    });
+    QObject::connect(duels, &DuelsScreen::signInAsked, ui, [ui] {
+        ui->InstantiateDialogPopUp(QCoreApplication::translate("Composition", "Sign in to duel other players."),
+                                   EnumDialogMessageType::Notification);
+        if (Panel* login = ui->panel(QStringLiteral("LoginPanel")))
+            ui->SubMenuSlide(login);
+    });
+    QObject::connect(duels, &DuelsScreen::failed, ui,
+                     [ui](const QString& text) { ui->InstantiateDialogPopUp(text, EnumDialogMessageType::Alert); });
+    // A slide that is still running refuses the next: the round or result waits for it.
+    const auto whenSlid = [duels, slideTo](const QString& name, std::function<void()> then) {
+        auto attempt = std::make_shared<std::function<void(int)>>();
+        *attempt = [duels, slideTo, name, then, attempt](int left) {
+            if (slideTo(name)) {
+                if (then)
+                    then();
+            } else if (left > 0) {
+                duels->calls().after(0.2, [attempt, left] { (*attempt)(left - 1); });
+            }
+        };
+        (*attempt)(15);
+    };
+    QObject::connect(duels, &DuelsScreen::roundAsked, game, [ui, game, whenSlid](RoundSource* source) {
+        ui->OnClick_CloseAllActiveSubMenus();
+        whenSlid(QStringLiteral("GamePlayPanel"), [game, source] { game->PlayRemoteRound(source); });
+    });
+    QObject::connect(duels, &DuelsScreen::resultAsked, ui, [whenSlid] { whenSlid(QStringLiteral("DuelResultPanel"), {}); });
+    QObject::connect(duels->result(), &DuelResult::closeAsked, ui, [slideTo] { slideTo(QStringLiteral("DuelsPanel")); });
+    QObject::connect(duels, &DuelsScreen::backAsked, ui, &UIController::ShowMainMenu);
 }
 
 void buildGame(Scene& scene, AppModel* model)
@@ -375,6 +423,26 @@ void buildGame(Scene& scene, AppModel* model)
         if (name == QLatin1String("Game"))
             ui->fortuneWheel()->CheckAndSetBonusTimer();
     });
+
+    auto* duels = scene.addNode(QStringLiteral("Duels"))->add<DuelsScreen>();
+    wireDuels(duels, ui, game, model);
+    if (duels && auth)
+        QObject::connect(auth, &AuthModel::sessionChanged, duels, &DuelsScreen::playerChanged);
+    if (duels && push) {
+        QObject::connect(push, &PushMessagesModel::messageArrived, duels,
+                         [duels](const CloudMessage& m) { duels->onMessage(m.title, m.data); });
+        QObject::connect(duels, &DuelsScreen::notice, ui,
+                         [ui](const QString& text) { ui->InstantiateDialogPopUp(text, EnumDialogMessageType::Notification); });
+    }
+    if (duels && profile) {
+        // The profile card shows the player's duel record and challenges him.
+        QObject::connect(profile, &UIUserProfile::filled, duels, &DuelsScreen::readRecord);
+        QObject::connect(duels, &DuelsScreen::recordRead, profile, &UIUserProfile::setDuelRecord);
+        QObject::connect(profile, &UIUserProfile::challengeAsked, duels, [ui, duels](const QString& uid) {
+            ui->OnClick_CloseAllActiveSubMenus();
+            duels->challenge(uid);
+        });
+    }
 
     model->setMainScene(ui, game, top, pool->displaySurface(), dial, results, highScores, wheel);
     model->setChallenges(challenges, challengeScreens);

@@ -17,6 +17,7 @@
 #include "settings/languagemanager.h"
 #include "engine/scene/scene.h"
 #include "app/autoplay.h"
+#include "app/duelautoplay.h"
 #include "video/checkvideo.h"
 #include "video/videopollingcontroller.h"
 #include "engine/media/pictures.h"
@@ -131,9 +132,16 @@ int main(int argc, char* argv[])
                                  QStringLiteral("Play the commands of FILE (- for standard input) as a player, one a line "
                                                 "(see docs/SCRIPTING.md); exit 4 on a failed expectation, 2 on a bad line."),
                                  QStringLiteral("FILE"));
+    QCommandLineOption duelOpt(QStringLiteral("duel"),
+                               QStringLiteral("With --autoplay: new (make a duel and play it) or join (play the duel whose id "
+                                              "or code follows)."),
+                               QStringLiteral("new|join"));
+    QCommandLineOption opponentOpt(QStringLiteral("opponent"), QStringLiteral("With --duel new: the player challenged."),
+                                   QStringLiteral("UID"));
+    QCommandLineOption codeOpt(QStringLiteral("code"), QStringLiteral("With --duel new: anyone with the code may take the seat."));
     QCommandLineOption minimizedOpt(QStringLiteral("minimized"), QStringLiteral("Start with the window minimised."));
     cli.addOptions({scriptOpt, settingsOpt, shotOpt, quitOpt, minimizedOpt, autoplayOpt, chaosOpt, modeOpt, artistOpt, signInOpt, roundsOpt, seedOpt, accuracyOpt, shotsOpt, checkOpt,
-                    backendOpt, resolverOpt, tourOpt, languageOpt, crashOpt});
+                    duelOpt, opponentOpt, codeOpt, backendOpt, resolverOpt, tourOpt, languageOpt, crashOpt});
     cli.process(app);
     const QString languageName = LanguageManager::nameOfCode(cli.value(languageOpt));
     if (cli.isSet(languageOpt) && languageName.isEmpty()) {
@@ -250,7 +258,28 @@ int main(int argc, char* argv[])
         });
     }
     std::unique_ptr<Autoplay> autoplay;
-    if (cli.isSet(autoplayOpt)) {
+    std::unique_ptr<DuelAutoplay> duelAutoplay;
+    if (cli.isSet(autoplayOpt) && cli.isSet(duelOpt)) {
+        DuelAutoplayOptions options;
+        options.signIn = cli.value(signInOpt);
+        options.seed = cli.value(seedOpt).toUInt();
+        const QString mode = cli.value(duelOpt);
+        options.join = mode == QLatin1String("join");
+        options.opponent = cli.isSet(codeOpt) ? QString() : cli.value(opponentOpt);
+        options.target = cli.positionalArguments().value(0);
+        if ((mode != QLatin1String("new") && !options.join) || (options.join && options.target.isEmpty())) {
+            log::error(QStringLiteral("--duel is new [--opponent UID | --code] or join ID|CODE"));
+            return 2;
+        }
+        random::seed(options.seed);
+        QObject::connect(&model, &AppModel::changed, &model, [&, options] {
+            if (!model.gameLoaded() || duelAutoplay || !model.duels())
+                return;
+            duelAutoplay = std::make_unique<DuelAutoplay>(options, model.ui(), model.game(), model.duels());
+            QObject::connect(duelAutoplay.get(), &DuelAutoplay::finished, &app, [](int code) { QCoreApplication::exit(code); });
+            appCalls.after(2.5, [&duelAutoplay] { duelAutoplay->begin(); }, Clock::Real);
+        });
+    } else if (cli.isSet(autoplayOpt)) {
         AutoplayOptions options;
         options.rounds = std::max(1, cli.value(roundsOpt).toInt());
         options.seed = cli.value(seedOpt).toUInt();

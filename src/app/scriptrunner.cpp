@@ -1,5 +1,7 @@
 #include "app/scriptrunner.h"
 
+#include "accounts/authmodel.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -145,13 +147,23 @@ void ScriptRunner::begin()
             return false;
         }
         UIController* ui = model_->ui();
-        if (!model_->gameLoaded() || !ui->currentActiveUI() || ui->currentActiveUI()->name() != QLatin1String("MainMenuPanel"))
+        if (!model_->gameLoaded() || !ui->currentActiveUI())
             return false;
+        if (ui->currentActiveUI()->name() != QLatin1String("MainMenuPanel")) {
+            // A new account's profile screen slides in after the sign-up: back to the main menu, as a player goes.
+            if (signedIn_ && !ui->isSlidingMenus()) {
+                ui->OnClick_CloseAllActiveSubMenus();
+                ui->ShowMainMenu();
+            }
+            return false;
+        }
         if (!seeded && model_->results()) {
             model_->results()->seedRandom(seed_);
             seeded = true;
         }
-        if (!signIn_.isEmpty() && !signingIn) {
+        // The sign-in waits for the hosted services' start-up, which switches the auth client on.
+        const AuthModel* auth = AuthModel::Instance();
+        if (!signIn_.isEmpty() && !signingIn && auth && auth->auth) {
             signingIn = true;
             signInForAutoplay(signIn_).then(this, [this, ui](int code) {
                 if (code != 0) {

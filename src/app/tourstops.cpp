@@ -11,6 +11,7 @@ void addDialogTourStops(Tour& tour);
 void addAccountsTourStops(Tour& tour);
 void addRewardsTourStops(Tour& tour);
 void addLeaderBoardTourStops(Tour& tour);
+void addDuelsTourStops(Tour& tour);
 void addChallengesTourStops(Tour& tour);
 void addSettingsTourStops(Tour& tour);
 void addUpdateNoticeTourStops(Tour& tour);
@@ -23,6 +24,7 @@ Tour buildTour()
     addResultsTourStops(tour);
     addAccountsTourStops(tour);
     addLeaderBoardTourStops(tour);
+    addDuelsTourStops(tour);
     addChallengesTourStops(tour);
     addSettingsTourStops(tour);
     addDialogTourStops(tour);

@@ -51,6 +51,7 @@ Item {
         Row {
             anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
             spacing: 14
+            visible: screen.vm.rulesNote === ""
             Text { text: "♥"; color: "#ff4d6d"; font.pixelSize: 64; scale: screen.vm.lifeHeart.scale }
             Text { objectName: "gameLives"; text: screen.vm.lifeText.text; color: "#ffffff"; font.pixelSize: 56; font.bold: true }
         }
@@ -131,8 +132,19 @@ Item {
         }
     }
 
+    // A duel's rules stand where the power-ups are: it has none.
+    Text {
+        objectName: "gameRules"
+        Accessible.role: Accessible.StaticText; Accessible.name: text
+        x: 60; y: 1780; width: 960; height: 110
+        visible: screen.vm.rulesNote !== ""
+        wrapMode: Text.WordWrap; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
+        text: screen.vm.rulesNote; color: "#ffd23f"; font.pixelSize: 38
+    }
+
     Row {
         x: (1080 - width) / 2; y: 1780; spacing: 40
+        visible: screen.vm.rulesNote === ""
         enabled: screen.vm.powerUpsClickable
         opacity: enabled ? 1.0 : 0.6
         Repeater {

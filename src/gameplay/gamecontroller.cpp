@@ -1,6 +1,7 @@
 #include "gameplay/gamecontroller.h"
 
 #include "gameplay/powerupscontroller.h"
+#include "gameplay/roundsource.h"
 
 #include <cmath>
 
@@ -78,6 +79,8 @@ void GameController::start()
 void GameController::StartGameEvent(const QVariant& arg)
 {
     CurrentGameType = arg.value<GameTypeListClass>();
+    source_ = nullptr;
+    screen_->SetRulesNote(QString());
     FirstTimeInitGameSettings();
     InitFirstTimeGameType();
     game_.start(StartGame(CurrentGameType));
@@ -96,8 +99,9 @@ void GameController::FirstTimeInitGameSettings()
     screen_->EnableDisabledPowerUpPanel(false);
     screen_->EnableDisableAnswerButtons(false);
 
-    g.PowerUpsAddon = PowerUpsAddon(1, wheel_ ? wheel_->GetPowerUpsToAdd() : PowerUpsAddon());
-    if (wheel_)
+    // A remote round has no power-ups, and leaves the wheel's rewards for the next game of the player's own.
+    g.PowerUpsAddon = source_ ? PowerUpsAddon() : PowerUpsAddon(1, wheel_ ? wheel_->GetPowerUpsToAdd() : PowerUpsAddon());
+    if (wheel_ && !source_)
         wheel_->ResetPowerUpsToAdd();
     // A new game: the wheel may be opened again, and the result buttons stop their invitation spin.
     emit gameBeginning();
@@ -266,6 +270,11 @@ void GameController::onPreparedVideo(int slot)
 {
     if (ui_->loadingVisible() && topBar_)
         topBar_->UpdateLoadingProccessBar(1.0f, tr("Done"));
+    if (slot == -1 && source_) {
+        question_ = QuestionState::Judged;
+        game_.start(JudgeRemote(0));
+        return;
+    }
     if (slot == -1) {
         ++videoRetryCounter_;
         if (videoRetryCounter_ < pool_->RetryTimesIfNoPrepearedVideo) {
@@ -312,6 +321,12 @@ void GameController::revealFailed(int slot)
                      .arg(settings_.RevealTimeLimit));
     pool_->FailVideo(slot, QStringLiteral("The clip did not start"));
     handedSlot_ = -1;
+    if (source_) {
+        // The question was handed out and its time runs: it is given up, and the round goes on.
+        question_ = QuestionState::Judged;
+        game_.start(JudgeRemote(0));
+        return;
+    }
     if (pool_->VideosLeftToHandOut() == 0) {
         abortGame(QStringLiteral("Temporary streaming issue, please try later."), int(EnumDialogMessageType::Alert));
         return;
@@ -365,7 +380,7 @@ void GameController::openQuestion(int slot)
     screen_->UpdateQuestionText(q.Title);
     screen_->UpdateAnswersText(q.Answers);
     screen_->EnableDisableAnswerButtons(true);
-    screen_->EnableDisabledPowerUpPanel(true);
+    screen_->EnableDisabledPowerUpPanel(!source_);
     const PowerUpsAddon& p = CurrentGameStat_.PowerUpsAddon;
     if (p.HalfAnswer > 0)
         screen_->DisableEnableSpecificPowerUp(1, true);
@@ -373,6 +388,96 @@ void GameController::openQuestion(int slot)
         screen_->DisableEnableSpecificPowerUp(2, true);
     updateClock();
     emit questionShown(slot);
+}
+
+// ---- A remote round -----------------------------------------------------------------------------------
+
+void GameController::PlayRemoteRound(RoundSource* source)
+{
+    GameTypeManager* types = GameTypeManager::Instance();
+    CurrentGameType = types ? types->GameTypeList[int(GameTypeEnum::Survival)] : GameTypeListClass();
+    CurrentGameType.Lifes = 0;
+    source_ = source;
+    screen_->SetRulesNote(tr("Duel: no lives, no power-ups. Ten questions, judged by the server."));
+    FirstTimeInitGameSettings();
+    CurrentGameStat& g = CurrentGameStat_;
+    g.Round = 1;
+    g.TotalQuestions = 0; // known with the first question
+    screen_->UpdateRoundText(1, tr("Round"));
+    game_.start(PlayRemoteQuestion());
+}
+
+// One question at a time: the source hands it out only now, so its clip is prepared only now.
+Routine GameController::PlayRemoteQuestion()
+{
+    question_ = QuestionState::Waiting;
+    updateClock();
+    if (ui_->loadingVisible() && topBar_)
+        topBar_->UpdateLoadingProccessBar(0.5f, tr("Loading questions"));
+    const std::optional<RoundQuestion> next = co_await game_.watch(source_->nextQuestion());
+    if (!next) {
+        abortRemoteRound();
+        co_return;
+    }
+    CurrentGameStat& g = CurrentGameStat_;
+    g.TotalQuestions = next->of;
+    g.QuestionAnsweredInLevel = next->n - 1;
+    if (next->seconds > 0)
+        CurrentGameType.TimeLimit = next->seconds;
+    if (!pool_->VideoPoolingSlots.isEmpty())
+        pool_->ResetVideoPooling();
+    pool_->PopulateVideoSlots({next->question}, 1);
+    videoRetryCounter_ = 0;
+    game_.start(PlaySingleQuestion());
+}
+
+Routine GameController::JudgeRemote(int answer)
+{
+    const std::optional<RoundJudgement> verdict = co_await game_.watch(source_->judge(answer));
+    if (!verdict) {
+        abortRemoteRound();
+        co_return;
+    }
+    CurrentGameStat& g = CurrentGameStat_;
+    UpdateStatCorrectWrongAnswer(verdict->correct);
+    if (answer <= 0 || verdict->right <= 0) {
+        screen_->TimeOutNotification();
+    } else {
+        screen_->ShowYouTubeImage(true);
+        screen_->UpdateAnswerButtonColorAndSubmitNotification(verdict->right, answer, verdict->points);
+    }
+    if (verdict->points > 0)
+        screen_->AddScore(verdict->points, g.Score);
+    g.Score = verdict->score;
+    g.QuestionTotalAnswered += 1;
+    g.QuestionAnsweredInLevel += 1;
+    screen_->UpdateProgressBar(g.QuestionAnsweredInLevel - 1, g.TotalQuestions, verdict->correct);
+    emit questionAnswered(answer, verdict->correct, verdict->points);
+    if (verdict->finished || g.QuestionAnsweredInLevel >= g.TotalQuestions)
+        game_.after(1.0, [this] { endRemoteRound(); }, Clock::Real);
+    else
+        game_.start(PlayRemoteQuestion());
+}
+
+void GameController::endRemoteRound()
+{
+    pool_->StopAndCleanActivePlayingVideo();
+    pool_->CleanPrepeardVideosOnEndGamePlay();
+    game_.after(1.5, [this] {
+        screen_->SetTimerVisible(false);
+        CurrentGameStat_.GameStatus = GameStatusEnum::Finished;
+        emit roundEnded();
+        if (source_)
+            source_->roundOver(true);
+    }, Clock::Real);
+}
+
+void GameController::abortRemoteRound()
+{
+    RoundSource* source = source_;
+    log::warning(QStringLiteral("The remote round stopped: ") + source->failure());
+    abortGame(tr("The duel could not go on.") + QStringLiteral("\r\n") + source->failure(), int(EnumDialogMessageType::Alert));
+    source->roundOver(false);
 }
 
 // ---- Answers -------------------------------------------------------------------------------------------
@@ -396,6 +501,11 @@ void GameController::OnClick_PlayerClickedAnswer(int answer)
     updateClock();
     screen_->EnableDisableAnswerButtons(false);
     screen_->EnableDisabledPowerUpPanel(false);
+    if (source_) {
+        pool_->UpdateSelectedAnswer(answer);
+        game_.start(JudgeRemote(answer)); // the feedback shows once the judgement is back
+        return;
+    }
 
     int questionScore = 0;
     bool isCorrect = false;

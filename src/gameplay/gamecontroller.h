@@ -17,6 +17,7 @@ namespace orb {
 class APIQuestionController;
 class ChosenChallenge;
 class GameMenus;
+class RoundSource;
 class GamePlayScreen;
 class GameTopBar;
 class PowerUpBank;
@@ -79,6 +80,10 @@ public:
 
     // Event handlers.
     void StartGameEvent(const QVariant& arg);
+    // A round whose questions and judgements come from `source` (which outlives it): survival's clock, sounds
+    // and feedback, no lives and no power-ups; the screen must be showing or sliding in.
+    void PlayRemoteRound(RoundSource* source);
+    bool isRemoteRound() const { return source_ != nullptr; }
     void ShowQuestionAndAnswersTextEvent(const QVariant& arg);
 
     // Buttons.
@@ -139,6 +144,10 @@ private:
     void InitFirstTimeGameType();
     Routine StartGame(GameTypeListClass entry);
     Routine PlaySingleQuestion();
+    Routine PlayRemoteQuestion();
+    Routine JudgeRemote(int answer);
+    void endRemoteRound();
+    void abortRemoteRound();
     void onPreparedVideo(int slot);
     void openQuestion(int slot);
     Routine WatchReveal(int slot);
@@ -171,6 +180,7 @@ private:
     PowerUpBank* wheel_ = nullptr;
     RoundResults* results_ = nullptr;
     ChosenChallenge* challenges_ = nullptr;
+    RoundSource* source_ = nullptr; // the round's questions and judgements come from it; null for the game's own
 
     float timer_ = 0;
     float timerNewLimit_ = 0;

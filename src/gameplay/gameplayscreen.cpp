@@ -239,6 +239,14 @@ void GamePlayScreen::UpdateProgressBar(int cell, int total, bool right)
     tweens::scale(c, 1.0, 0.5).ease(Ease::InOutBack);
 }
 
+void GamePlayScreen::SetRulesNote(const QString& text)
+{
+    if (rulesNote_ == text)
+        return;
+    rulesNote_ = text;
+    emit rulesChanged();
+}
+
 void GamePlayScreen::ClearProgressBar()
 {
     for (ScreenItem* c : cells_) {

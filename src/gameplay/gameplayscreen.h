@@ -116,6 +116,8 @@ class GamePlayScreen : public QObject {
     Q_PROPERTY(orb::ScreenItem* lifeHeart READ lifeHeart CONSTANT)
     Q_PROPERTY(orb::ScreenItem* youTubeImage READ youTubeImage CONSTANT)
     Q_PROPERTY(orb::ScreenItem* flyingHeart READ flyingHeart CONSTANT)
+    // The rules of a round that is not the game's own (a duel: no lives, no power-ups); empty for the game's own.
+    Q_PROPERTY(QString rulesNote READ rulesNote NOTIFY rulesChanged)
 public:
     static const QColor kGreen, kRed, kYellow, kGrey, kPureGreen, kPureRed;
 
@@ -166,6 +168,8 @@ public:
     void EnableDisabledPowerUpPanel(bool value);
     void EnableAllPowerUps();
     static int powerUpCount(const PowerUpsAddon& counts, int n);
+    void SetRulesNote(const QString& text);
+    QString rulesNote() const { return rulesNote_; }
 
     QString questionText() const { return questionText_; }
     QList<ScreenItem*> answers() const { return answers_; }
@@ -188,6 +192,7 @@ signals:
     void questionChanged();
     void groupsChanged();
     void popupsChanged();
+    void rulesChanged();
 
 private:
     static QList<QObject*> objects(const QList<ScreenItem*>& items);
@@ -201,6 +206,7 @@ private:
 
     GamePlayScreenSettings settings_;
     QString questionText_;
+    QString rulesNote_;
     QList<ScreenItem*> answers_, powerUps_, cells_, licences_, popups_;
     bool answersClickable_ = false, powerUpsClickable_ = false;
     ScreenItem *timerText_, *timerLine_, *roundText_, *scoreText_, *lifeText_, *lifeHeart_, *youTubeImage_,

@@ -69,7 +69,24 @@ Item {
             }
         }
         Text {
-            x: 50; y: 640
+            objectName: "userProfileDuels"
+            x: 50; y: 612; width: parent.width - 420
+            textFormat: Text.PlainText; elide: Text.ElideRight
+            horizontalAlignment: Text.AlignLeft
+            text: card.profile.TextDuelRecord
+            color: "#c9b8ff"; font.pixelSize: 32
+        }
+        GameButton {
+            anchors.right: parent.right; anchors.rightMargin: 40
+            y: 600; width: 320; height: 90
+            label: qsTr("CHALLENGE")
+            objectName: "userProfileChallengeDuel"
+            accent: "#ff9f1c"
+            visible: card.profile.canChallenge
+            onClicked: card.profile.OnClick_Challenge()
+        }
+        Text {
+            x: 50; y: 655
             text: qsTr("ARTIST CHALLENGES")
             color: "#ffd23f"; font.pixelSize: 40; font.bold: true
         }

@@ -1,5 +1,7 @@
 #include "leaderboards/uiuserprofile.h"
 
+#include "accounts/authmodel.h"
+
 #include <algorithm>
 
 #include "accounts/databasemodel.h"
@@ -30,8 +32,11 @@ Task<void> UIUserProfile::PopulateFieldsAsync(QPointer<LeaderBoardRowPrefab> row
     photo_ = row->Photo;
     photoSource_ = row->PhotoSource;
     flag_ = row->CountryImage;
+    uid_ = row->UserId;
+    duelRecord_.clear();
     noChallenges_ = false;
     emit changed();
+    emit filled(uid_);
 
     DataBaseModel* db = DataBaseModel::Instance();
     if (!db)
@@ -57,6 +62,20 @@ Task<void> UIUserProfile::PopulateFieldsAsync(QPointer<LeaderBoardRowPrefab> row
             }));
     }
     emit rowsChanged();
+}
+
+bool UIUserProfile::canChallenge() const
+{
+    const AuthModel* auth = AuthModel::Instance();
+    return !uid_.isEmpty() && !(auth && auth->IsLoggedIn() && auth->UserLoginDetails.userId == uid_);
+}
+
+void UIUserProfile::setDuelRecord(const QString& uid, const QString& text)
+{
+    if (uid != uid_)
+        return;
+    duelRecord_ = text;
+    emit changed();
 }
 
 } // namespace orb

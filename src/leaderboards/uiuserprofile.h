@@ -66,6 +66,9 @@ class UIUserProfile : public Component {
     Q_PROPERTY(QString ImageUserProfileSource READ imageUserProfileSource NOTIFY changed)
     Q_PROPERTY(QString ImageCountry READ imageCountry NOTIFY changed)
     Q_PROPERTY(QList<QObject*> rows READ rowObjects NOTIFY rowsChanged)
+    // The player's duels (won, lost, drawn), once read; and whether the card's player may be challenged.
+    Q_PROPERTY(QString TextDuelRecord READ textDuelRecord NOTIFY changed)
+    Q_PROPERTY(bool canChallenge READ canChallenge NOTIFY changed)
 public:
     void configure(const UIUserProfileSettings& settings) { settings_ = settings; }
 
@@ -85,16 +88,26 @@ public:
     QString imageUserProfileSource() const { return photoSource_; }
     QString imageCountry() const { return flag_; }
     QList<QObject*> rowObjects() const { return QList<QObject*>(rows_.cbegin(), rows_.cend()); }
+    QString textDuelRecord() const { return duelRecord_; }
+    bool canChallenge() const;
+    QString userId() const { return uid_; }
+    // The duel record read for `uid`; dropped when the card shows another player by then.
+    void setDuelRecord(const QString& uid, const QString& text);
+
+    Q_INVOKABLE void OnClick_Challenge() { emit challengeAsked(uid_); }
 
 signals:
     void changed();
+    // The card shows the player `uid` (his duel record may be read now).
+    void filled(const QString& uid);
+    void challengeAsked(const QString& uid);
     void rowsChanged();
     // The challenge list goes back to its start.
     void scrolledToStart();
 
 private:
     UIUserProfileSettings settings_;
-    QString name_, level_, points_, rank_, photoSource_, flag_;
+    QString name_, level_, points_, rank_, photoSource_, flag_, uid_, duelRecord_;
     QImage photo_;
     bool noChallenges_ = false;
     QList<ChallengeRowItem*> rows_;

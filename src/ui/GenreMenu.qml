@@ -63,20 +63,22 @@ Item {
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 1500
+        // A duel scores as the service does, whatever the span of years.
+        visible: !menu.ui.genreForDuel
         text: qsTr("SCORE BONUS %1").arg(menu.ui.textScoreBonusPercentage)
         color: "#ffd23f"; font.pixelSize: Math.max(40, menu.ui.scoreBonusFontSize); font.bold: true
     }
     GameButton {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 1640
-        label: qsTr("PLAY")
+        label: menu.ui.genreForDuel ? qsTr("DUEL") : qsTr("PLAY")
         objectName: "genrePlay"
         accent: "#ff5fd2"
         opacity: menu.ui.playButton.opacity
         scale: menu.ui.playButton.scale
         enabled: menu.ui.playButton.clickable
-        onClicked: menu.ui.OnClick_ShowGamePlayPanel(0)
+        onClicked: menu.ui.OnClick_GenrePlay()
     }
     // Below the top bar, whose level ring holds the same corner.
-    BackButton { objectName: "genreBack"; onClicked: menu.ui.ShowMainMenu() }
+    BackButton { objectName: "genreBack"; onClicked: menu.ui.OnClick_GenreBack() }
 }

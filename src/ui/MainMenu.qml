@@ -93,7 +93,7 @@ Item {
             onClicked: app.settings.OnClick_OpenSettings()
         }
         GameButton {
-            width: 380
+            width: 280
             height: 120
             label: qsTr("LEADERS")
             objectName: "mainLeaders"
@@ -101,7 +101,15 @@ Item {
             onClicked: ui.OnClick_HighScoreBoardsPanel()
         }
         GameButton {
-            width: 260
+            width: 200
+            height: 120
+            label: qsTr("DUEL")
+            objectName: "mainDuel"
+            accent: "#ff9f1c"
+            onClicked: ui.OnClick_DuelsPanel()
+        }
+        GameButton {
+            width: 200
             height: 120
             label: qsTr("QUIT")
             objectName: "mainQuit"

@@ -84,6 +84,7 @@ class UIUserTopInfoAndProgBars;
 // It is the menus of the game controller (GameMenus) and of the fortune wheel (WheelMenus).
 class UIController : public Component, public GameMenus, public WheelMenus {
     Q_OBJECT
+    Q_PROPERTY(bool genreForDuel READ genreForDuel NOTIFY genreForDuelChanged)
     Q_PROPERTY(orb::Panel* currentActiveUI READ currentActiveUI NOTIFY screenChanged)
     Q_PROPERTY(orb::Panel* previousActiveUI READ previousActiveUI NOTIFY screenChanged)
     Q_PROPERTY(QString currentSubMenuName READ GetCurrentActiveSubName NOTIFY subMenusChanged)
@@ -181,6 +182,13 @@ public:
     static EnumGameMusicYears numberToYear(float number);
     void OnClick_MainMenuMainPlayButton(EnumMenuSelections selection);
     Q_INVOKABLE void OnClick_ShowGenreMenu() override;
+    // The genre menu's play and back buttons: a survival game, or (picked for a duel) the duel's genre and years.
+    Q_INVOKABLE void OnClick_GenrePlay();
+    Q_INVOKABLE void OnClick_GenreBack();
+    void ShowGenreMenuForDuel();
+    bool genreForDuel() const { return genreForDuel_; }
+    // The duels panel (the main menu's DUEL button).
+    Q_INVOKABLE void OnClick_DuelsPanel();
     // To the challenge screen: tag 0 keeps the genre tab chosen last, any other value is a genre to open
     // (a daily bonus row passes its artist's genre).
     Q_INVOKABLE void OnClick_ChallengesPanel(int tag);
@@ -247,6 +255,9 @@ signals:
     void closingResultPopup();
     // A game of this kind is about to start (reported to analytics by its owner).
     void gameStarting(int gameKind);
+    // The genre menu's choice for a duel: the genre's word as the question service names it, and the years.
+    void duelGenreChosen(const QString& genre, int firstYear, int lastYear);
+    void genreForDuelChanged();
     void genreTogglesChanged();
     void sliderChanged();
     void genreChanged();
@@ -288,6 +299,7 @@ private:
     GameController* gameController_ = nullptr;
     UIUserTopInfoAndProgBars* topBar_ = nullptr;
     bool loadingVisible_ = false;
+    bool genreForDuel_ = false; // the genre menu picks a duel's genre and years
     QString tipText_;
     Panel* tip_;
     bool topTwirlVisible_ = false;

@@ -212,6 +212,41 @@ void UIController::OnClick_ShowGenreMenu()
     }
 }
 
+void UIController::ShowGenreMenuForDuel()
+{
+    genreForDuel_ = true;
+    emit genreForDuelChanged();
+    OnClick_ShowGenreMenu();
+}
+
+void UIController::OnClick_GenrePlay()
+{
+    if (!genreForDuel_)
+        return OnClick_ShowGamePlayPanel(int(GameTypeEnum::Survival));
+    genreForDuel_ = false;
+    emit genreForDuelChanged();
+    const auto years = GameTypeManager::CovertMusicYearRangeEnumToYears(selectedMusicYearStart, selectedMusicYearEnd);
+    emit duelGenreChosen(enumName(selectedGameGenre).replace(u'_', u'-'), years[0], years[1]);
+}
+
+void UIController::OnClick_GenreBack()
+{
+    if (genreForDuel_) {
+        genreForDuel_ = false;
+        emit genreForDuelChanged();
+        SlideMenus(panel(QStringLiteral("DuelsPanel")));
+        return;
+    }
+    ShowMainMenu();
+}
+
+void UIController::OnClick_DuelsPanel()
+{
+    if (gameController_)
+        gameController_->ClearGameIfInterruptedWhilePlaying();
+    SlideMenus(panel(QStringLiteral("DuelsPanel")));
+}
+
 void UIController::OnClick_ChallengesPanel(int tag)
 {
     if (!SlideMenus(panel(QStringLiteral("ChallengesPanel"))))

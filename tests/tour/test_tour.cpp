@@ -86,7 +86,8 @@ TEST_P(Tour, PicturesEveryPanelAndDialogWithoutAQmlWarning)
           "LeaderBoardPanel-country", "LeaderBoardPanel-daily", "UserProfilePopup", "FreeSpinCountdown",
           "FortuneWheelPanel", "FortuneWheelReward", "HouseAdvert", "SettingsPanel", "ContactPanel", "RankUsPanel",
           "FingerHints", "FloatingScorePopUp", "UpdateNotification", "UpdateNotification-Critical", "MainMenuPanel-DailyBonus",
-          "ChallengesPanel", "ChallengesPanel-Locked", "ChallengesPanel-Completed", "ArtistChallengePreGamePanel"})
+          "ChallengesPanel", "ChallengesPanel-Locked", "ChallengesPanel-Completed", "ArtistChallengePreGamePanel",
+          "DuelsPanel", "DuelCodePanel", "DuelQuestion", "DuelResultPanel"})
         EXPECT_TRUE(names.contains(expected)) << expected << " missing from:\n" << printed;
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "accounts/authmodel.h"
+#include "accounts/pushmessagesmodel.h"
 #include "accountscreens/uiprofilepanelcontroller.h"
 #include "challenges/challengesmanager.h"
 #include "leaderboards/leaderboardmanager.h"
@@ -352,3 +353,65 @@ TEST_F(Program, ASavedProfileDropsTheExperienceListRead)
 }
 
 } // namespace
+
+// The duels' ways in, as a guest reaches them: the main menu's DUEL button opens the duels panel, which asks a
+// guest to sign in; the genre menu picked for a duel says so on its play button, its choice reaches the duels
+// (which ask the guest to sign in), and its back button leads back to the duels panel.
+TEST_F(Program, TheDuelsAreReachedFromTheMainMenuAndTheGenreMenu)
+{
+    ASSERT_TRUE(tap(QStringLiteral("mainDuel")));
+    GameLoop::instance().advance(1.5);
+    ASSERT_EQ(ui->currentActiveUI()->name(), QStringLiteral("DuelsPanel"));
+    EXPECT_TRUE(screenTexts().contains(QStringLiteral("Sign in to duel other players."))) << screenTexts().join(", ").toStdString();
+    ASSERT_TRUE(tap(QStringLiteral("duelsNew")));
+    GameLoop::instance().advance(1.5);
+    EXPECT_EQ(ui->GetCurrentActiveSubName(), QStringLiteral("LoginPanel"));
+    ui->OnClick_CloseAllActiveSubMenus();
+    GameLoop::instance().advance(1.0);
+
+    QStringList chosen;
+    QObject::connect(ui, &UIController::duelGenreChosen, ui, [&](const QString& genre, int first, int last) {
+        chosen << QStringLiteral("%1 %2-%3").arg(genre).arg(first).arg(last);
+    });
+    ui->ShowGenreMenuForDuel();
+    GameLoop::instance().advance(1.5);
+    ASSERT_TRUE(tap(QStringLiteral("genre0")));
+    GameLoop::instance().advance(1.0);
+    EXPECT_TRUE(screenTexts().contains(QStringLiteral("DUEL")));
+    ASSERT_TRUE(tap(QStringLiteral("genrePlay")));
+    GameLoop::instance().advance(1.5);
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_TRUE(chosen[0].startsWith(QStringLiteral("rock "))) << chosen[0].toStdString();
+    EXPECT_EQ(ui->GetCurrentActiveSubName(), QStringLiteral("LoginPanel")) << "a guest's duel asks for the sign-in";
+    EXPECT_FALSE(ui->genreForDuel());
+
+    ui->OnClick_CloseAllActiveSubMenus();
+    GameLoop::instance().advance(1.0);
+    ui->ShowGenreMenuForDuel();
+    GameLoop::instance().advance(1.5);
+    ASSERT_TRUE(tap(QStringLiteral("genreBack")));
+    GameLoop::instance().advance(1.5);
+    EXPECT_EQ(ui->currentActiveUI()->name(), QStringLiteral("DuelsPanel"));
+}
+
+// A push message that challenges the player shows as a notice, its text as data (never markup).
+TEST_F(Program, AChallengeByPushMessageShowsItsTextAsData)
+{
+    PushMessagesModel* push = PushMessagesModel::Instance();
+    ASSERT_NE(push, nullptr);
+    CloudMessage message;
+    message.title = QStringLiteral("<b>Eve</b> challenged you");
+    message.data = {{QStringLiteral("duel"), QStringLiteral("AbCdEfGhIjKlMnOpQrSt_-")}};
+    push->OnMessageReceived(message);
+    GameLoop::instance().advance(1.0);
+    QStringList shown;
+    for (DialogPopup* d : ui->dialogs())
+        shown << d->property("text").toString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("&lt;b&gt;Eve&lt;/b&gt; challenged you"))) << shown.join(" | ").toStdString();
+    // Other messages are no duel's.
+    CloudMessage other;
+    other.title = QStringLiteral("New songs");
+    push->OnMessageReceived(other);
+    GameLoop::instance().advance(1.0);
+    EXPECT_EQ(ui->dialogs().size(), shown.size());
+}
