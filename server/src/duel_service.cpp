@@ -352,7 +352,7 @@ struct DuelService::Impl {
         for (const ServedQuestion *q : picked) {
             const json j = json::parse(q->json);
             out.push_back({q->youtubeId, j.at("Answers").get<std::vector<std::string>>(), j.at("CorrectAnswer").get<int>(),
-                           q->year});
+                           q->year, j.value("Title", std::string())});
         }
         return out;
     }

@@ -122,6 +122,7 @@ json questionJson(const DuelRecord &d, Seat player, int n, std::int64_t nowMs) {
             {"YouTubeVideoID", q.youtubeId},
             {"Answers", q.answers},
             {"Year", q.year},
+            {"Title", q.prompt},
             {"seconds", kLimitMs / 1000},
             {"remainingMs", std::max<std::int64_t>(0, kLimitMs - (nowMs - t.handedOutAt))}};
 }

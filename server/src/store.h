@@ -115,6 +115,7 @@ struct DuelQuestion {
     std::vector<std::string> answers;
     int correctAnswer = 1;  // 1-based
     int year = 0;
+    std::string prompt;  // the question as asked ("Which tune is this?"); it tells nothing of the answer
 };
 
 // One player's play of one question of a duel.

@@ -51,7 +51,8 @@ Task<std::optional<RoundQuestion>> DuelRound::nextQuestion()
         co_return std::nullopt;
     }
     q.question.YouTubeVideoID = *clip;
-    // The question as asked (it tells nothing of the answer); a duel's first-level questions name the tune.
+    // The question as asked (it tells nothing of the answer); a duel stored before prompts were kept has none,
+    // and its first-level questions all name the tune.
     q.question.Title = o.value(QLatin1String("Title")).toString().left(200);
     if (q.question.Title.isEmpty())
         q.question.Title = tr("Which tune is this?");

@@ -44,9 +44,10 @@ json play(DuelWorld &w, const Player &p, const json &duel, int n, const Step &st
     const Reply q = w.as(p, "POST", duelPath(duel, "/questions/" + std::to_string(n)));
     EXPECT_EQ(q.status, 200) << q.body;
     const json question = parsed(q);
-    // Nothing that tells the right answer.
-    for (const char *hidden : {"CorrectAnswer", "CorrectAnswerTitle", "Title", "right"})
+    // Nothing that tells the right answer; the question's own prompt, as a survival round shows it.
+    for (const char *hidden : {"CorrectAnswer", "CorrectAnswerTitle", "right"})
         EXPECT_FALSE(question.contains(hidden)) << hidden;
+    EXPECT_FALSE(question.value("Title", std::string()).empty());
     EXPECT_EQ(question["n"], n);
     EXPECT_EQ(question["of"], 10);
     EXPECT_EQ(question["seconds"], 15);

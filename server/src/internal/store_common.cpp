@@ -33,7 +33,8 @@ DuelSeat seatOf(const json &j) {
 std::string duelBody(const DuelRecord &duel) {
     json questions = json::array();
     for (const DuelQuestion &q : duel.questions)
-        questions.push_back({{"youtubeId", q.youtubeId}, {"answers", q.answers}, {"correct", q.correctAnswer}, {"year", q.year}});
+        questions.push_back({{"youtubeId", q.youtubeId}, {"answers", q.answers}, {"correct", q.correctAnswer}, {"year", q.year},
+                             {"prompt", q.prompt}});
     return json{{"genre", duel.genre},
                 {"firstYear", duel.firstYear},
                 {"lastYear", duel.lastYear},
@@ -54,7 +55,9 @@ void readDuelBody(const std::string &body, DuelRecord &duel) {
         duel.questions.clear();
         for (const json &q : j.at("questions"))
             duel.questions.push_back({q.at("youtubeId").get<std::string>(), q.at("answers").get<std::vector<std::string>>(),
-                                      q.at("correct").get<int>(), q.at("year").get<int>()});
+                                      q.at("correct").get<int>(), q.at("year").get<int>(),
+                                      // Duels stored before the prompt was kept have none.
+                                      q.value("prompt", std::string())});
     } catch (const json::exception &e) {
         throw std::runtime_error(std::string("database: a malformed duel: ") + e.what());
     }
