@@ -28,7 +28,7 @@ void LevelDisplay::UpdateLevel(int newLevel, const QString& diff, bool highlight
     blinkingMark = highlightLastLevel ? level : 0;
     const QString english = diff.left(1).toUpper() + diff.mid(1).toLower();
     difficulty = diff.isEmpty() ? QString() : QCoreApplication::translate("LevelDisplay", english.toUtf8().constData());
-    levelBonus = QString::number(ChallengesManager::GetScoreForLevel(newLevel));
+    levelBonus = QString::number(UserArtistChallengesClass::GetScoreForLevel(newLevel));
     lastLevel = newLevel;
     emit changed();
 }
@@ -64,7 +64,7 @@ ChallengesManager* UIArtistChallengeManager::catalogue() const
 
 QString UIArtistChallengeManager::FillTextPercentageForRankUpStrip(int level)
 {
-    return tr("+%1% RANK").arg(ChallengesManager::GerRankPercentageForLevel(level));
+    return tr("+%1% RANK").arg(UserArtistChallengesClass::GerRankPercentageForLevel(level));
 }
 
 QString UIArtistChallengeManager::DifficultyName(int level)

@@ -240,7 +240,7 @@ void UIResultsFlow::ShowArtistQuizResultMenu(CurrentGameStat& stat, const UserAr
     data->AddScoreToTotalKP(stat.TotalGameScore);
     const int n = experience::artistShareLevel(stat.Round, challenge.enumChallengeType == EnumChallengeType::Completed);
     topBar_->UpdateTopProfileKPButton(
-        experience::artistLevelKP(ChallengesManager::GerRankPercentageForLevel(n), topBar_->GetKPProgressBarMax()));
+        experience::artistLevelKP(UserArtistChallengesClass::GerRankPercentageForLevel(n), topBar_->GetKPProgressBarMax()));
 
     scoreResultArtistVisible = true;
     TextScoreResultArtist = QStringLiteral("0");

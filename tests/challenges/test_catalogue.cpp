@@ -13,6 +13,7 @@ using accountstest::stepUntil;
 using orb::ChallengesManager;
 using orb::GameGenreEnum;
 using orb::UIArtistChallengeManager;
+using orb::UserArtistChallengesClass;
 
 TEST(ChallengeLevels, PointsAndRankShareForLevelsZeroToSix)
 {
@@ -24,8 +25,8 @@ TEST(ChallengeLevels, PointsAndRankShareForLevelsZeroToSix)
                           Case{3, 800, 33, "+33% RANK"}, Case{4, 1600, 50, "+50% RANK"}, Case{5, 3200, 100, "+100% RANK"},
                           Case{6, 0, 0, "+0% RANK"}}) {
         SCOPED_TRACE(c.level);
-        EXPECT_EQ(ChallengesManager::GetScoreForLevel(c.level), c.points);
-        EXPECT_EQ(ChallengesManager::GerRankPercentageForLevel(c.level), c.percent); // level 6 divides by zero
+        EXPECT_EQ(UserArtistChallengesClass::GetScoreForLevel(c.level), c.points);
+        EXPECT_EQ(UserArtistChallengesClass::GerRankPercentageForLevel(c.level), c.percent); // level 6 divides by zero
         EXPECT_EQ(UIArtistChallengeManager::FillTextPercentageForRankUpStrip(c.level), QString::fromLatin1(c.strip));
     }
 }
