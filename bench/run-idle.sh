@@ -3,7 +3,7 @@
 # offscreen and under Xvfb (when installed), for
 #   - a minimised window (goal under 2 % of one core),
 #   - a still screen: the main menu while the free spin counts down, which changes once a second (goal under 2 %),
-#   - beside them, the idle main menu with a free spin waiting, whose "SPIN NOW" pulses without end.
+#   - beside them, the idle main menu with a free spin waiting, whose "SPIN NOW" beats a few times, rests, and beats again.
 # The services are left unreachable on purpose: their answers are not what is measured. BUILD is the build dir.
 set -uo pipefail
 BUILD="${BUILD:?BUILD must name the build dir}"

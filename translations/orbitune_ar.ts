@@ -449,6 +449,36 @@
     </message>
 </context>
 <context>
+    <name>LevelDisplay</name>
+    <message>
+        <source>Beginner</source>
+        <translation>مبتدئ</translation>
+    </message>
+    <message>
+        <source>Easy</source>
+        <translation>سهل</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>عادي</translation>
+    </message>
+    <message>
+        <source>Hard</source>
+        <translation>صعب</translation>
+    </message>
+    <message>
+        <source>Master</source>
+        <translation>محترف</translation>
+    </message>
+</context>
+<context>
+    <name>LevelMarks</name>
+    <message>
+        <source>%1  ·  %2 PTS</source>
+        <translation>%1  ·  %2 نقطة</translation>
+    </message>
+</context>
+<context>
     <name>LoadingPanel</name>
     <message>
         <source>LOADING…</source>
@@ -925,10 +955,6 @@
 <context>
     <name>Tour</name>
     <message>
-        <source>A &lt;color=#ff3366&gt;%1&lt;/color&gt; message for the player</source>
-        <translation>رسالة &lt;color=#ff3366&gt;%1&lt;/color&gt; للاعب</translation>
-    </message>
-    <message>
         <source>New songs are here</source>
         <translation>وصلت أغانٍ جديدة</translation>
     </message>
@@ -943,6 +969,10 @@
     <message>
         <source>I love the eighties rock questions!</source>
         <translation>أحب أسئلة روك الثمانينيات!</translation>
+    </message>
+    <message>
+        <source>Sample message &lt;color=#ff3366&gt;%1&lt;/color&gt; for the player</source>
+        <translation>رسالة تجريبية &lt;color=#ff3366&gt;%1&lt;/color&gt; للاعب</translation>
     </message>
 </context>
 <context>
@@ -1041,6 +1071,17 @@
     <message>
         <source>Your challenge bonus is ready...</source>
         <translation>مكافأة التحدي جاهزة...</translation>
+    </message>
+</context>
+<context>
+    <name>orb::DailyTournamentManager</name>
+    <message>
+        <source>DAILY</source>
+        <translation>يومي</translation>
+    </message>
+    <message>
+        <source>WEEKLY</source>
+        <translation>أسبوعي</translation>
     </message>
 </context>
 <context>
@@ -1237,6 +1278,13 @@
     <message>
         <source>TIME OUT</source>
         <translation>انتهى الوقت</translation>
+    </message>
+</context>
+<context>
+    <name>orb::LeaderBoardXPManager</name>
+    <message>
+        <source>XP</source>
+        <translation>الخبرة</translation>
     </message>
 </context>
 <context>

@@ -449,6 +449,36 @@
     </message>
 </context>
 <context>
+    <name>LevelDisplay</name>
+    <message>
+        <source>Beginner</source>
+        <translation>Principiante</translation>
+    </message>
+    <message>
+        <source>Easy</source>
+        <translation>Fácil</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Hard</source>
+        <translation>Difícil</translation>
+    </message>
+    <message>
+        <source>Master</source>
+        <translation>Maestro</translation>
+    </message>
+</context>
+<context>
+    <name>LevelMarks</name>
+    <message>
+        <source>%1  ·  %2 PTS</source>
+        <translation>%1  ·  %2 PTS</translation>
+    </message>
+</context>
+<context>
     <name>LoadingPanel</name>
     <message>
         <source>LOADING…</source>
@@ -921,10 +951,6 @@
 <context>
     <name>Tour</name>
     <message>
-        <source>A &lt;color=#ff3366&gt;%1&lt;/color&gt; message for the player</source>
-        <translation>Un mensaje &lt;color=#ff3366&gt;%1&lt;/color&gt; para el jugador</translation>
-    </message>
-    <message>
         <source>New songs are here</source>
         <translation>Llegan canciones nuevas</translation>
     </message>
@@ -939,6 +965,10 @@
     <message>
         <source>I love the eighties rock questions!</source>
         <translation>¡Me encantan las preguntas de rock de los ochenta!</translation>
+    </message>
+    <message>
+        <source>Sample message &lt;color=#ff3366&gt;%1&lt;/color&gt; for the player</source>
+        <translation>Mensaje de ejemplo &lt;color=#ff3366&gt;%1&lt;/color&gt; para el jugador</translation>
     </message>
 </context>
 <context>
@@ -1037,6 +1067,17 @@
     <message>
         <source>Your challenge bonus is ready...</source>
         <translation>Tu bono de desafío está listo...</translation>
+    </message>
+</context>
+<context>
+    <name>orb::DailyTournamentManager</name>
+    <message>
+        <source>DAILY</source>
+        <translation>DIARIO</translation>
+    </message>
+    <message>
+        <source>WEEKLY</source>
+        <translation>SEMANAL</translation>
     </message>
 </context>
 <context>
@@ -1233,6 +1274,13 @@
     <message>
         <source>TIME OUT</source>
         <translation>SE ACABÓ EL TIEMPO</translation>
+    </message>
+</context>
+<context>
+    <name>orb::LeaderBoardXPManager</name>
+    <message>
+        <source>XP</source>
+        <translation>XP</translation>
     </message>
 </context>
 <context>

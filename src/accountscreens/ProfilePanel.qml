@@ -75,6 +75,7 @@ Item {
                 contentItem: Text {
                     leftPadding: 24; rightPadding: 70
                     verticalAlignment: Text.AlignVCenter; elide: Text.ElideRight
+                    readonly property bool isName: true // data, shown as it came
                     text: country.displayText; textFormat: Text.PlainText
                     font: country.font; color: "#1a0a3a"
                 }

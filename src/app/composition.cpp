@@ -91,6 +91,33 @@ void wireAdverts(UIController* ui, UIResultsFlow* results, AdMobController* ads)
     });
 }
 
+// The fortune wheel opens in the menus and returns through them, and turns the dial.
+void wireWheel(UIController* ui, FortuneWheelManager* wheel, ButtonRotation* dial)
+{
+    wheel->setMenus(ui);
+    QObject::connect(ui->fortuneWheel(), &FortuneWheelAccess::freeSpinOnMainMenu, dial,
+                     &ButtonRotation::AutoRotateToFreeBonus);
+    QObject::connect(wheel, &FortuneWheelManager::backToMainMenu, dial, &ButtonRotation::AutoRotateToMainMenu);
+}
+
+// What a round drives above its layer: the menus, the top bar, the wheel's power-ups, the results, the chosen
+// challenge; and what it announces: a new game to the wheel buttons, an abandoned game to the adverts, dialogs.
+void wireGame(GameController* game, UIController* ui, UIUserTopInfoAndProgBars* top, FortuneWheelManager* wheel,
+              UIResultsFlow* results, ChallengesManager* challenges, AdMobController* ads)
+{
+    game->setMenus(ui);
+    game->setTopBar(top);
+    game->setPowerUpBank(wheel);
+    game->setResults(results);
+    if (challenges)
+        game->setChallenges(challenges);
+    QObject::connect(game, &GameController::gameBeginning, ui->fortuneWheel(),
+                     &FortuneWheelAccess::ResetFotuneWheelSpinCounter);
+    QObject::connect(game, &GameController::dialogToShow, ui, &UIController::InstantiateDialogPopUp);
+    if (ads)
+        QObject::connect(game, &GameController::interstitialRequested, ads, &AdMobController::ExecuteInterstitial);
+}
+
 // The duels' ways in and out run through the menus: the panel asks, the menus slide.
 void wireDuels(DuelsScreen* duels, UIController* ui, GameController* game, AppModel* model)
 {
@@ -324,11 +351,13 @@ void buildGame(Scene& scene, AppModel* model)
     auto* dial = scene.addNode(QStringLiteral("MainSpinButton"))->add<ButtonRotation>();
     dial->configure(settings.section<ButtonRotationSettings>(QStringLiteral("ButtonRotation")));
     dial->UIController_ = ui;
+    wireWheel(ui, wheel, dial);
 
     auto* game = scene.addNode(QStringLiteral("GameController"))->add<GameController>();
     if (auth)
         auth->lastGameStat = [game] { return game->currentGameStat(); };
     game->configure(settings.section<GameControllerSettings>(QStringLiteral("GameController")));
+    wireGame(game, ui, top, wheel, results, challenges, ads);
 
     auto* settingsPanel = settingsNode->add<SettingsManager>();
     if (settingsPanel)

@@ -13,6 +13,7 @@
 #include "app/composition.h"
 #include "app/keyboardnavigator.h"
 #include "app/scriptrunner.h"
+#include "app/tourcheck.h"
 #include "app/tourrunner.h"
 #include "settings/languagemanager.h"
 #include "engine/scene/scene.h"
@@ -189,6 +190,11 @@ int main(int argc, char* argv[])
         return runCheckVideo(args);
     }
 
+    // The tour checks each screen's reading in its language; it hears the interface texts from the first.
+    std::unique_ptr<TourCheck> tourCheck;
+    if (cli.isSet(tourOpt))
+        tourCheck = std::make_unique<TourCheck>(cli.isSet(languageOpt) ? cli.value(languageOpt) : QStringLiteral("en"));
+
     AppModel model;
     KeyboardNavigator keyboard(&model); // outlives the QML that draws its focus ring
     model.keyboard = &keyboard;
@@ -314,7 +320,8 @@ int main(int argc, char* argv[])
         QObject::connect(&model, &AppModel::changed, &model, [&, dir] {
             if (!model.gameLoaded() || tour)
                 return;
-            tour = std::make_unique<TourRunner>(buildTour(), dir, model.ui(), [window] { return grabWindow(window); });
+            tour = std::make_unique<TourRunner>(buildTour(), dir, model.ui(), [window] { return grabWindow(window); },
+                                                [&tourCheck, window] { return tourCheck->faults(window); });
             QObject::connect(tour.get(), &TourRunner::finished, &app, [](int code) { QCoreApplication::exit(code); });
             appCalls.after(2.0, [&tour] { tour->begin(); }, Clock::Real); // once the main menu has settled
         });

@@ -16,8 +16,10 @@ constexpr double kReadyTimeout = 60.0;
 constexpr double kPoll = 0.05;
 } // namespace
 
-TourRunner::TourRunner(Tour tour, QString dir, UIController* ui, std::function<QImage()> grab, QObject* parent)
-    : QObject(parent), tour_(std::move(tour)), dir_(std::move(dir)), ui_(ui), grab_(std::move(grab)), out_(stdout)
+TourRunner::TourRunner(Tour tour, QString dir, UIController* ui, std::function<QImage()> grab,
+                       std::function<QStringList()> check, QObject* parent)
+    : QObject(parent), tour_(std::move(tour)), dir_(std::move(dir)), ui_(ui), grab_(std::move(grab)),
+      check_(std::move(check)), out_(stdout)
 {
 }
 
@@ -68,6 +70,10 @@ void TourRunner::take()
     } else {
         failed_ = true;
         out_ << "tour stop " << stop.name << ": could not write " << file << '\n';
+    }
+    for (const QString& fault : check_()) {
+        failed_ = true;
+        out_ << "layout " << stop.name << ": " << fault << '\n';
     }
     out_.flush();
     next();

@@ -55,6 +55,7 @@ Item {
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
+            readonly property bool isName: true // data, shown as it came
             text: info.vm ? info.vm.artistName : ""
             textFormat: Text.PlainText
             elide: Text.ElideRight

@@ -43,13 +43,14 @@ Column {
                 }
                 border.color: "#ffffff"; border.width: 4
                 Rectangle {
-                    x: 12; y: 12; width: 76; height: 76; radius: 14
+                    anchors.left: parent.left; anchors.leftMargin: 12; y: 12; width: 76; height: 76; radius: 14
                     color: "#2a0f5c"
                     clip: true
                     PictureView { anchors.fill: parent; image: modelData.picture }
                 }
                 Text {
-                    x: 100; y: 10; width: parent.width - 112
+                    anchors.left: parent.left; anchors.leftMargin: 100; y: 10; width: parent.width - 112
+                    readonly property bool isName: true // data, shown as it came
                     text: modelData.artistName
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -58,7 +59,7 @@ Column {
                     font.bold: true
                 }
                 Image {
-                    x: 100; y: 52; width: 96; height: 38
+                    anchors.left: parent.left; anchors.leftMargin: 100; y: 52; width: 96; height: 38
                     source: "qrc:/assets/Graphics/Challenges/tripleLife.svg"
                     sourceSize: Qt.size(96, 64)
                     fillMode: Image.PreserveAspectFit

@@ -46,6 +46,7 @@ Rectangle {
         Rectangle {
             id: frame
             objectName: row.objectName + "Picture"
+            readonly property bool readingStart: true
             anchors.left: parent.left; anchors.leftMargin: 20
             y: 20; width: 160; height: 160; radius: 20
             color: "#2a0f5c"
@@ -66,6 +67,7 @@ Rectangle {
             spacing: 6
             Text {
                 width: 560
+                readonly property bool isName: true // data, shown as it came
                 text: row.vm ? row.vm.artistName : ""
                 textFormat: Text.PlainText
                 elide: Text.ElideRight

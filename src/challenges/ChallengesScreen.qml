@@ -27,6 +27,7 @@ Item {
             ]
             Rectangle {
                 objectName: modelData.completed ? "challengesCompleted" : "challengesInProgress"
+                readonly property bool readingStart: !modelData.completed
                 Accessible.role: Accessible.PageTab; Accessible.name: modelData.label; Accessible.selected: modelData.on
                 width: 470; height: 110; radius: 55
                 color: modelData.on ? "#ff5fd2" : "#3b1a78"
@@ -57,13 +58,15 @@ Item {
         }
         onCurrentIndexChanged: positionViewAtIndex(currentIndex, ListView.Center)
         delegate: Rectangle {
-            objectName: "challengesGenre" + index; Accessible.role: Accessible.PageTab; Accessible.name: modelData.text; Accessible.selected: modelData.highlighted
+            objectName: "challengesGenre" + index; readonly property bool readingStart: index === 0; Accessible.role: Accessible.PageTab; Accessible.name: modelData.text; Accessible.selected: modelData.highlighted
             width: 240; height: 100; radius: 50
             color: modelData.highlighted ? "#ffffff" : modelData.color
             border.color: modelData.isBonusTab ? "#ffb300" : "#ffffff"
             border.width: modelData.isBonusTab ? 6 : 2
             Text {
                 anchors.centerIn: parent
+                width: parent.width - 24; horizontalAlignment: Text.AlignHCenter
+                fontSizeMode: Text.HorizontalFit; minimumPixelSize: 18
                 text: modelData.text.toUpperCase()
                 color: modelData.highlighted ? "#3b1a78" : "#ffffff"
                 font.pixelSize: 36

@@ -36,7 +36,7 @@ Column {
     }
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
-        text: marks.vm ? marks.vm.difficulty + "  ·  " + marks.vm.levelBonus + " PTS" : ""
+        text: marks.vm ? qsTr("%1  ·  %2 PTS").arg(marks.vm.difficulty).arg(marks.vm.levelBonus) : ""
         textFormat: Text.PlainText
         color: "#ffffff"
         font.pixelSize: 40

@@ -25,7 +25,7 @@ class ChallengeRow : public QObject {
     Q_PROPERTY(bool completed MEMBER completed NOTIFY changed)
     Q_PROPERTY(QString background MEMBER background NOTIFY changed) // one of the four row pictures
     Q_PROPERTY(int greenLevels MEMBER greenLevels NOTIFY changed)
-    Q_PROPERTY(QImage picture MEMBER picture NOTIFY changed) // null: the placeholder
+    Q_PROPERTY(QImage picture MEMBER picture NOTIFY changed) // null until it has come (the frame shows)
 public:
     using QObject::QObject;
 

@@ -1,5 +1,6 @@
 #include "challenges/challengesmanager.h"
 
+#include <QFont>
 #include <QMetaEnum>
 #include <QPainter>
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include "accounts/databasemodel.h"
 #include "challenges/uiartistchallengemanager.h"
 #include "core/datacontroller.h"
+#include "core/scenetext.h"
 #include "core/soundcontroller.h"
 #include "core/ticks.h"
 #include "core/utilitiescontroller.h"
@@ -83,7 +85,7 @@ void ChallengesManager::start()
 QString ChallengesManager::GenreText(int genreTagId)
 {
     const char* key = QMetaEnum::fromType<GameGenreEnum>().valueToKey(genreTagId);
-    return key ? QString::fromLatin1(key).toUpper() : QString();
+    return key ? genreName(QString::fromLatin1(key)) : QString();
 }
 
 bool ChallengesManager::signedIn() const
@@ -131,7 +133,7 @@ void ChallengesManager::generateGenreTabs()
     for (int genre : genreValues()) {
         auto* tab = new GenreTab(this);
         tab->genre = genre;
-        tab->text = QString::fromLatin1(QMetaEnum::fromType<GameGenreEnum>().valueToKey(genre)).replace(QLatin1Char('_'), QLatin1Char('-'));
+        tab->text = GenreText(genre);
         tab->isBonusTab = genre == enumGenreBonusTabGenre;
         if (IsFirstTab) {
             selectedGenreEnumFromTab = GameGenreEnum(genre);
@@ -404,7 +406,7 @@ void ChallengesManager::drawRow(ChallengeRow* row, UserArtistChallengesClass r, 
 void ChallengesManager::loadPicture(ChallengeRow* row)
 {
     QPointer<ChallengeRow> guard(row);
-    routines().start(GetArtistSprite(row->record.mbid, [guard](const QImage& picture) {
+    routines().start(GetArtistSprite(row->record.mbid, row->record.name, [guard](const QImage& picture) {
         if (!guard)
             return;
         guard->record.artist_sprite = UtilitiesController::Texture2dTOSprite(picture);
@@ -492,33 +494,47 @@ QString ChallengesManager::ArtistPictureAddress(const QString& mbid) const
     return base + QStringLiteral("artists_images%2f") + pathSegment(*id) + QStringLiteral(".png?alt=media");
 }
 
-QImage ChallengesManager::SoonProfileSprite()
+QImage ChallengesManager::ArtistMonogram(const QString& name)
 {
-    static const QImage picture = [] {
-        // A muted figure with a note: "picture coming soon".
-        constexpr int size = 256;
-        QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
-        img.fill(QColor(0x4b, 0x2f, 0x7d));
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x8c, 0x74, 0xc4));
-        p.drawEllipse(QPointF(128, 100), 46, 46);
-        p.drawEllipse(QPointF(128, 250), 90, 88);
-        p.setBrush(QColor(255, 255, 255, 200));
-        p.drawEllipse(QPointF(170, 104), 14, 11);
-        p.drawRect(QRectF(180, 40, 6, 64));
-        return img;
-    }();
-    return picture;
+    // The first letter of the first two words ("Scott Joplin" is "SJ"); a name without letters keeps a note.
+    QString initials;
+    for (const QString& word : name.split(u' ', Qt::SkipEmptyParts)) {
+        for (const QChar c : word)
+            if (c.isLetterOrNumber()) {
+                initials += c.toUpper();
+                break;
+            }
+        if (initials.size() == 2)
+            break;
+    }
+    if (initials.isEmpty())
+        initials = QStringLiteral("\u266A");
+    // The colour follows the name alone (FNV-1a: the same on every run and machine), so an artist keeps it.
+    quint32 hash = 2166136261u;
+    for (const char byte : name.toUtf8()) {
+        hash ^= quint8(byte);
+        hash *= 16777619u;
+    }
+    constexpr int size = 256;
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(QColor::fromHsv(int(hash % 360), 150, 170));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont font;
+    font.setPixelSize(initials.size() > 1 ? 104 : 128);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, initials); // drawn as plain text: the name is data
+    return img;
 }
 
-Routine ChallengesManager::GetArtistSprite(QString mbid, std::function<void(const QImage&)> callback)
+Routine ChallengesManager::GetArtistSprite(QString mbid, QString name, std::function<void(const QImage&)> callback)
 {
     const auto id = checkId(IdKind::ArtistId, mbid);
     DataController* data = DataController::Instance();
     if (!id || !data) {
-        callback(SoonProfileSprite());
+        callback(ArtistMonogram(name));
         co_return;
     }
     const QString file = data->GetPersistanceFolderAndFileName(*id + QStringLiteral(".png"), EnumPersistentFolders::challenges);
@@ -526,7 +542,7 @@ Routine ChallengesManager::GetArtistSprite(QString mbid, std::function<void(cons
     const std::optional<QImage> picture = co_await cachedPicture(file, address);
     if (!picture)
         log::warning(QStringLiteral("No picture for the artist ") + *id);
-    callback(picture ? *picture : SoonProfileSprite());
+    callback(picture ? *picture : ArtistMonogram(name));
 }
 
 // ---- the daily bonus -------------------------------------------------------------------------------------

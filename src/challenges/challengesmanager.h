@@ -2,7 +2,7 @@
 // The artist-challenge catalogue: the genre tabs, the player's stored challenges split into in progress and
 // completed, the new challenges the service offers for the player's level, and the rows drawn per genre and
 // tab. It also owns the daily bonus (a few random artists on the main menu, drawn at noon, kept on the
-// device) and the fixed tables of the five artist levels.
+// device). It is the chosen challenge an artist game plays (ChosenChallenge).
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
@@ -18,6 +18,7 @@
 #include "engine/scene/component.h"
 #include "core/gamemodel.h"
 #include "core/userartistchallenges.h"
+#include "gameplay/chosenchallenge.h"
 
 namespace orb {
 
@@ -48,7 +49,7 @@ public:
     QString StorageUrl;
 };
 
-class ChallengesManager : public Component {
+class ChallengesManager : public Component, public ChosenChallenge {
     Q_OBJECT
     Q_PROPERTY(QList<QObject*> genreTabs READ genreTabObjects NOTIFY tabsChanged)
     Q_PROPERTY(QList<QObject*> rows READ rowObjects NOTIFY rowsChanged)
@@ -63,10 +64,6 @@ public:
     void start() override;
     void configure(const ChallengesManagerSettings& s) { settings = s; }
 
-    // The points a level is worth: 200, 400, 800, 1600, 3200 for levels 1-5; 0 outside.
-    static int GetScoreForLevel(int level) { return level >= 1 && level <= 5 ? 100 << level : 0; }
-    // The share of a player level a completed artist level gives, in percent: 20, 25, 33, 50, 100; 0 outside.
-    static int GerRankPercentageForLevel(int level) { return level >= 1 && level <= 5 ? 100 / (6 - level) : 0; }
     // The genre as the rows show it: its name in capitals ("HIP_HOP"); "" for an unknown value.
     static QString GenreText(int genreTagId);
 
@@ -76,16 +73,18 @@ public:
     void GenereateRowsForCompleted();
     void OnClick_TabGenre(GameGenreEnum genre);
     void OnClick_Challenge(const UserArtistChallengesClass& artistData);
-    void SetIsRefreshChallengesRow(bool value) { isRefreshChallengesRow = value; }
+    void SetIsRefreshChallengesRow(bool value) override { isRefreshChallengesRow = value; }
+    UserArtistChallengesClass& ArtistSelectedChallenge() override { return ArtistSelectedChallengeClass; }
     void RefreshChallaengesAndBonusChallengeInCaseOfLoginLogOut();
     QString GetGenreTagsQueryString() const { return tag_ids; }
     void ClearAllListsAndPrefabs();
     bool isFilling() const;
 
     // The picture of an artist: the cached file, else a download from the file storage (then cached), else
-    // the placeholder picture. `callback` gets the picture shown, once.
-    Routine GetArtistSprite(QString mbid, std::function<void(const QImage&)> callback);
-    static QImage SoonProfileSprite();
+    // the artist's monogram. `callback` gets the picture shown, once.
+    Routine GetArtistSprite(QString mbid, QString name, std::function<void(const QImage&)> callback);
+    // The artist's initials on a colour drawn from the name, for an artist the storage has no picture of.
+    static QImage ArtistMonogram(const QString& name);
     QString ArtistPictureAddress(const QString& mbid) const; // empty for an id that is not acceptable
 
     // The daily bonus.

@@ -1,5 +1,6 @@
 #include "challenges/uiartistchallengemanager.h"
 
+#include <QCoreApplication>
 #include <QMetaEnum>
 #include <QVariantMap>
 
@@ -12,12 +13,22 @@ namespace orb {
 
 // ---- the level display -------------------------------------------------------------------------------------
 
+namespace {
+// The difficulty names players read, for the translation tools: a name is looked up by its English form.
+[[maybe_unused]] const char* const kDifficultyNames[] = {
+    QT_TRANSLATE_NOOP("LevelDisplay", "Beginner"), QT_TRANSLATE_NOOP("LevelDisplay", "Easy"),
+    QT_TRANSLATE_NOOP("LevelDisplay", "Normal"),   QT_TRANSLATE_NOOP("LevelDisplay", "Hard"),
+    QT_TRANSLATE_NOOP("LevelDisplay", "Master"),
+};
+} // namespace
+
 void LevelDisplay::UpdateLevel(int newLevel, const QString& diff, bool highlightLastLevel)
 {
     level = std::clamp(newLevel, 0, 5);
     blinkingMark = highlightLastLevel ? level : 0;
-    difficulty = diff.isEmpty() ? QString() : diff.left(1).toUpper() + diff.mid(1).toLower();
-    levelBonus = QString::number(ChallengesManager::GetScoreForLevel(newLevel));
+    const QString english = diff.left(1).toUpper() + diff.mid(1).toLower();
+    difficulty = diff.isEmpty() ? QString() : QCoreApplication::translate("LevelDisplay", english.toUtf8().constData());
+    levelBonus = QString::number(UserArtistChallengesClass::GetScoreForLevel(newLevel));
     lastLevel = newLevel;
     emit changed();
 }
@@ -53,7 +64,7 @@ ChallengesManager* UIArtistChallengeManager::catalogue() const
 
 QString UIArtistChallengeManager::FillTextPercentageForRankUpStrip(int level)
 {
-    return tr("+%1% RANK").arg(ChallengesManager::GerRankPercentageForLevel(level));
+    return tr("+%1% RANK").arg(UserArtistChallengesClass::GerRankPercentageForLevel(level));
 }
 
 QString UIArtistChallengeManager::DifficultyName(int level)
@@ -84,7 +95,7 @@ void UIArtistChallengeManager::setArtist(ArtistPanel* panel, const UserArtistCha
     if (!panel->picture.isNull() || !c)
         return;
     // A challenge that came without its picture (not from a drawn row): the cached or stored one.
-    panel->fill.start(c->GetArtistSprite(r.mbid, [panel](const QImage& picture) {
+    panel->fill.start(c->GetArtistSprite(r.mbid, r.name, [panel](const QImage& picture) {
         panel->picture = picture;
         emit panel->changed();
     }));

@@ -27,7 +27,7 @@ class ArtistPanel : public QObject {
     Q_PROPERTY(QString title MEMBER title NOTIFY changed)
     Q_PROPERTY(QString buttonText MEMBER buttonText NOTIFY changed)
     Q_PROPERTY(QString rankStrip MEMBER rankStrip NOTIFY changed)
-    Q_PROPERTY(QImage picture MEMBER picture NOTIFY changed) // null: the placeholder
+    Q_PROPERTY(QImage picture MEMBER picture NOTIFY changed) // null until it has come (the frame shows)
     Q_PROPERTY(QString frame MEMBER frame NOTIFY changed)
     Q_PROPERTY(bool tripleLife MEMBER tripleLife NOTIFY changed)
     Q_PROPERTY(orb::LevelDisplay* levels READ levelDisplay CONSTANT)

@@ -12,4 +12,11 @@ inline QString sceneText(const QString& english)
     return QCoreApplication::translate("SceneText", english.toUtf8().constData());
 }
 
+// A genre's name as players read it, from its key ("hip_hop" or "hip-hop" is "HIP-HOP"), in the interface
+// language (the genre names are scene texts: the genre buttons show them).
+inline QString genreName(QString key)
+{
+    return sceneText(key.replace(u'_', u'-').toUpper());
+}
+
 } // namespace orb

@@ -1,6 +1,6 @@
 #pragma once
 // The artist-challenge record: an element of the challenge service's reply, and the unit the catalogue, the
-// daily bonus, the challenge screens and the stored progress share.
+// daily bonus, the challenge screens and the stored progress share; with the fixed tables of the five levels.
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -43,6 +43,11 @@ public:
     EnumChallengeType enumChallengeType = EnumChallengeType::New;
     QString genre_name;    // as the service sends it; unused
     Sprite artist_sprite;  // loaded on the client, never sent
+
+    // The level tables. The points a level is worth: 200, 400, 800, 1600, 3200 for levels 1-5; 0 outside.
+    static int GetScoreForLevel(int level) { return level >= 1 && level <= 5 ? 100 << level : 0; }
+    // The share of a player level a completed artist level gives, in percent: 20, 25, 33, 50, 100; 0 outside.
+    static int GerRankPercentageForLevel(int level) { return level >= 1 && level <= 5 ? 100 / (6 - level) : 0; }
 };
 
 } // namespace orb

@@ -22,8 +22,8 @@ Item {
         Row {
             x: 30; y: 30
             Text { width: 100; text: "#"; color: "#c9b8ff"; font.pixelSize: 36 }
-            Text { width: 415; text: panel.result.myName; textFormat: Text.PlainText; elide: Text.ElideRight; color: "#c9b8ff"; font.pixelSize: 36; font.bold: true }
-            Text { width: 415; text: panel.result.theirName; textFormat: Text.PlainText; elide: Text.ElideRight; color: "#c9b8ff"; font.pixelSize: 36; font.bold: true }
+            Text { readonly property bool isName: true; width: 415; text: panel.result.myName; textFormat: Text.PlainText; elide: Text.ElideRight; color: "#c9b8ff"; font.pixelSize: 36; font.bold: true }
+            Text { readonly property bool isName: true; width: 415; text: panel.result.theirName; textFormat: Text.PlainText; elide: Text.ElideRight; color: "#c9b8ff"; font.pixelSize: 36; font.bold: true }
         }
         Column {
             x: 30; y: 100; spacing: 12

@@ -48,6 +48,7 @@ Item {
                                      draw: "#ffd23f", expired: "#6b5a8a" })[modelData.kind] || "#c9b8ff"
                     Text {
                         anchors.left: parent.left; anchors.right: parent.right; anchors.margins: 30
+                        readonly property bool isName: true // holds the other player's name or the code
                         y: 24; text: modelData.title; textFormat: Text.PlainText; elide: Text.ElideRight
                         horizontalAlignment: Text.AlignLeft
                         color: "#ffffff"; font.pixelSize: 44; font.bold: true
@@ -55,6 +56,7 @@ Item {
                     Text {
                         objectName: "duelRow" + index + "Status"
                         anchors.left: parent.left; anchors.right: parent.right; anchors.margins: 30
+                        readonly property bool isName: true
                         y: 94; text: modelData.status; textFormat: Text.PlainText; elide: Text.ElideRight
                         horizontalAlignment: Text.AlignLeft
                         color: parent.border.color; font.pixelSize: 40

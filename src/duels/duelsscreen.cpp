@@ -3,6 +3,7 @@
 #include <QJsonArray>
 
 #include "accounts/authmodel.h"
+#include "core/scenetext.h"
 #include "engine/base/ids.h"
 #include "engine/base/log.h"
 #include "engine/base/richtext.h"
@@ -26,7 +27,7 @@ void DuelRow::set(const Duel& d, const QString& me)
     duel = d;
     uid = me;
     const QString other = d.theirs(me).name.isEmpty() ? DuelsScreen::tr("CODE %1").arg(d.code) : d.theirs(me).name;
-    title = DuelsScreen::tr("%1 · %2 %3–%4").arg(other, d.genre.toUpper()).arg(d.firstYear).arg(d.lastYear);
+    title = DuelsScreen::tr("%1 · %2 %3–%4").arg(other, genreName(d.genre)).arg(d.firstYear).arg(d.lastYear);
     const DuelSeat& mine = d.mine(me);
     const DuelSeat& theirs = d.theirs(me);
     if (d.state == QLatin1String("expired")) {

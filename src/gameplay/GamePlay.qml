@@ -114,6 +114,7 @@ Item {
         wrapMode: Text.WordWrap; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
         textFormat: Text.StyledText
         objectName: "gameQuestion"
+        readonly property bool isName: true // data, shown as it came
         text: screen.vm.questionText; color: "#ffffff"; font.pixelSize: 54; font.bold: true
     }
 

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "accounts/firebasemanager.h"
-#include "challenges/challengesmanager.h"
 #include "core/eventmanager.h"
 #include "engine/scene/scene.h"
 #include "core/soundcontroller.h"
@@ -19,13 +18,13 @@
 #include "engine/base/log.h"
 #include "engine/base/settings.h"
 #include "engine/time/tween.h"
-#include "progression/uiusertopinfo.h"
-#include "results/uiresultsflow.h"
-#include "rewards/admobcontroller.h"
-#include "rewards/fortunewheelmanager.h"
-#include "services/apiquestioncontroller.h"
+#include "gameplay/chosenchallenge.h"
+#include "gameplay/gamemenus.h"
 #include "gameplay/gameplayscreen.h"
-#include "ui/uicontroller.h"
+#include "gameplay/gametopbar.h"
+#include "gameplay/powerupbank.h"
+#include "gameplay/roundresults.h"
+#include "services/apiquestioncontroller.h"
 #include "video/videopollingcontroller.h"
 
 namespace orb {
@@ -60,11 +59,8 @@ void GameController::start()
         scenes.unloadAsync(QStringLiteral("StartUp"));
     if (!pool_)
         pool_ = scenes.findObjectOfType<VideoPollingController>();
-    ui_ = scenes.findObjectOfType<UIController>();
     screen_ = ui_ ? ui_->GamePlay() : nullptr;
     api_ = scenes.findObjectOfType<APIQuestionController>();
-    topBar_ = scenes.findObjectOfType<UIUserTopInfoAndProgBars>();
-    wheel_ = scenes.findObjectOfType<FortuneWheelManager>();
     if (topBar_)
         topBar_->InitTopProfileButton();
     if (screen_)
@@ -74,8 +70,8 @@ void GameController::start()
     EventManager::StartListening(QStringLiteral("ShowQuestionsAndAnswersEvent"), this,
                                  &GameController::ShowQuestionAndAnswersTextEvent);
 
-    if (!UtilitiesController::IsInternetConnectionAvilable() && ui_)
-        ui_->InstantiateDialogPopUp(tr("Please connect to the internet."), EnumDialogMessageType::NoInternet);
+    if (!UtilitiesController::IsInternetConnectionAvilable())
+        emit dialogToShow(tr("Please connect to the internet."), EnumDialogMessageType::NoInternet);
 }
 
 // ---- A new game ----------------------------------------------------------------------------------------
@@ -104,11 +100,11 @@ void GameController::FirstTimeInitGameSettings()
     screen_->EnableDisableAnswerButtons(false);
 
     // A remote round has no power-ups, and leaves the wheel's rewards for the next game of the player's own.
-    g.PowerUpsAddon = source_ ? PowerUpsAddon() : PowerUpsAddon(1, wheel_ ? wheel_->PowerUpsToAdd : PowerUpsAddon());
+    g.PowerUpsAddon = source_ ? PowerUpsAddon() : PowerUpsAddon(1, wheel_ ? wheel_->GetPowerUpsToAdd() : PowerUpsAddon());
     if (wheel_ && !source_)
         wheel_->ResetPowerUpsToAdd();
     // A new game: the wheel may be opened again, and the result buttons stop their invitation spin.
-    ui_->fortuneWheel()->ResetFotuneWheelSpinCounter();
+    emit gameBeginning();
     tweens::kill(QStringLiteral("rewardwheelspin"));
 
     ui_->ShowHideLoadingPanel(true);
@@ -147,15 +143,14 @@ void GameController::InitFirstTimeGameType()
         g.Round = 1;
         break;
     case GameTypeEnum::Artist: {
-        ChallengesManager* challenges = ChallengesManager::Instance();
-        const UserArtistChallengesClass c = challenges ? challenges->ArtistSelectedChallengeClass : UserArtistChallengesClass();
-        if (challenges)
-            challenges->SetIsRefreshChallengesRow(false);
+        const UserArtistChallengesClass c = challenges_ ? challenges_->ArtistSelectedChallenge() : UserArtistChallengesClass();
+        if (challenges_)
+            challenges_->SetIsRefreshChallengesRow(false);
         g.ArtistMbid = c.mbid;
         if (topBar_)
             topBar_->ShowName(true);
         g.Round = c.level;
-        g.TotalGameScore = ChallengesManager::GetScoreForLevel(g.Round);
+        g.TotalGameScore = UserArtistChallengesClass::GetScoreForLevel(g.Round);
         g.GameArtistDifficulty = GameArtistDifficultyEnum(c.level);
         if (c.enumChallengeBonus == EnumChallengeBonus::TripleLife) {
             screen_->AddLifes(2, 0, g.LifesLeft);
@@ -227,13 +222,13 @@ Routine GameController::StartGame(GameTypeListClass entry)
 
 void GameController::abortGame(const QString& dialog, int type)
 {
-    const bool left = ui_->SlideMenus(ui_->previousActiveUI());
+    const bool left = ui_->SlideMenus(ui_->previousActiveUIName());
     ClearAfterGame();
     ui_->ShowHideLoadingPanel(false); // it shows while the questions load, and would swallow every tap
     if (!left)
         leaveAbortedGame();
     restoreWheelRewards();
-    ui_->InstantiateDialogPopUp(dialog, EnumDialogMessageType(type));
+    emit dialogToShow(dialog, EnumDialogMessageType(type));
     emit gameAborted(dialog);
 }
 
@@ -241,8 +236,8 @@ void GameController::leaveAbortedGame()
 {
     // A game that fails at once (no network) fails while its screen is still sliding in, when no other slide may
     // start, and the back key is ignored there: the way back is taken as soon as that slide has ended.
-    Panel* gamePlay = ui_->panel(QStringLiteral("GamePlayPanel"));
-    if (!gamePlay || !gamePlay->active() || !ui_->previousActiveUI() || ui_->SlideMenus(ui_->previousActiveUI()))
+    if (!ui_->panelActive(kGamePlayPanel) || ui_->previousActiveUIName().isEmpty() ||
+        ui_->SlideMenus(ui_->previousActiveUIName()))
         return;
     calls().after(0.1, [this] { leaveAbortedGame(); });
 }
@@ -283,8 +278,7 @@ void GameController::onPreparedVideo(int slot)
     if (slot == -1) {
         ++videoRetryCounter_;
         if (videoRetryCounter_ < pool_->RetryTimesIfNoPrepearedVideo) {
-            ui_->InstantiateDialogPopUp(tr("Your internet connection might be slow."),
-                                        EnumDialogMessageType::NoInternet);
+            emit dialogToShow(tr("Your internet connection might be slow."), EnumDialogMessageType::NoInternet);
             game_.start(PlaySingleQuestion());
         } else {
             abortGame(tr("Temporary streaming issue, please try later."), int(EnumDialogMessageType::Alert));
@@ -625,12 +619,10 @@ void GameController::endOfRound()
             if (g.GameType == GameTypeEnum::Survival)
                 g.TotalGameScore += g.Score;
             emit roundEnded();
-            UIResultsFlow* results = SceneManager::instance().findObjectOfType<UIResultsFlow>();
             if (g.GameType == GameTypeEnum::Survival)
-                results->ShowSurvivalQuizResultMenuAsync(g, pool_->VideoPoolingSlots);
+                results_->ShowSurvivalQuizResultMenuAsync(g, pool_->VideoPoolingSlots);
             else
-                results->ShowArtistQuizResultMenu(g, ChallengesManager::Instance()->ArtistSelectedChallengeClass,
-                                                  pool_->VideoPoolingSlots);
+                results_->ShowArtistQuizResultMenu(g, challenges_->ArtistSelectedChallenge(), pool_->VideoPoolingSlots);
         },
         Clock::Real);
 }
@@ -647,7 +639,7 @@ void GameController::beginContinue()
     ui_->IsTopTwirlDecoration(false);
     ui_->ShowHideLoadingPanel(true);
     ClearAfterGame();
-    g.PowerUpsAddon = PowerUpsAddon(g.PowerUpsAddon, wheel_ ? wheel_->PowerUpsToAdd : PowerUpsAddon());
+    g.PowerUpsAddon = PowerUpsAddon(g.PowerUpsAddon, wheel_ ? wheel_->GetPowerUpsToAdd() : PowerUpsAddon());
     g.Round += 1;
     g.QuestionAnsweredInLevel = 0;
     g.LifePosition = 0;
@@ -667,7 +659,7 @@ void GameController::takePowerUps(int livesShown)
 void GameController::playNextRound()
 {
     CurrentGameStat_.GameStatus = GameStatusEnum::Proceeding;
-    ui_->SlideMenus(ui_->panel(kGamePlayPanel));
+    ui_->SlideMenus(kGamePlayPanel);
     game_.begin(); // the last round was cleared with its scope: the game goes on in a new one
     game_.start(StartGame(CurrentGameType));
 }
@@ -695,10 +687,10 @@ void GameController::OnClick_ContinueArtistGame()
 {
     CurrentGameStat& g = CurrentGameStat_;
     beginContinue();
-    g.TotalGameScore = ChallengesManager::GetScoreForLevel(g.Round);
+    g.TotalGameScore = UserArtistChallengesClass::GetScoreForLevel(g.Round);
     g.QuestionTotalAnswered = 0;
-    if (ChallengesManager* challenges = ChallengesManager::Instance())
-        challenges->ArtistSelectedChallengeClass.level = g.Round;
+    if (challenges_)
+        challenges_->ArtistSelectedChallenge().level = g.Round;
     screen_->UpdateRoundText(g.Round, tr("Level"));
     takePowerUps(0); // a new level brings no life of its own
     if (g.Round <= 5)
@@ -736,13 +728,10 @@ void GameController::ClearAfterGame()
 
 void GameController::ClearGameIfInterruptedWhilePlaying()
 {
-    Panel* current = ui_->currentActiveUI();
-    if ((current && current->name() == kGamePlayPanel) || ui_->GetCurrentActiveSubName() == kAnswerReport) {
+    if (ui_->currentActiveUIName() == kGamePlayPanel || ui_->GetCurrentActiveSubName() == kAnswerReport) {
         ClearAfterGame();
-        // A game abandoned for a menu may still earn an interstitial.
-        if (AdMobController* ads = AdMobController::Instance())
-            ads->ExecuteInterstitial(CurrentGameStat_.QuestionAnsweredInLevel, CurrentGameStat_.Round,
-                                     CurrentGameStat_.GameType);
+        emit interstitialRequested(CurrentGameStat_.QuestionAnsweredInLevel, CurrentGameStat_.Round,
+                                   CurrentGameStat_.GameType);
     }
     if (SoundController* s = SoundController::Instance(); s && !s->IsActiveMusicPlaying() && !settings_.NoMusic)
         s->PlayMusic();

@@ -10,15 +10,18 @@
 #include "engine/scene/component.h"
 #include "engine/time/scope.h"
 #include "core/gamemodel.h"
+#include "core/uienums.h"
 
 namespace orb {
 
 class APIQuestionController;
+class ChosenChallenge;
+class GameMenus;
 class RoundSource;
-class FortuneWheelManager;
 class GamePlayScreen;
-class UIController;
-class UIUserTopInfoAndProgBars;
+class GameTopBar;
+class PowerUpBank;
+class RoundResults;
 class VideoPollingController;
 
 struct GameControllerSettings {
@@ -60,6 +63,13 @@ class GameController : public Component {
 public:
     explicit GameController(QObject* parent = nullptr);
     void configure(const GameControllerSettings& s) { settings_ = s; }
+    // What a round drives above its layer, each through the small interface it implements (set by the
+    // composition before the scene starts).
+    void setMenus(GameMenus* menus) { ui_ = menus; }
+    void setTopBar(GameTopBar* topBar) { topBar_ = topBar; }
+    void setPowerUpBank(PowerUpBank* bank) { wheel_ = bank; }
+    void setResults(RoundResults* results) { results_ = results; }
+    void setChallenges(ChosenChallenge* challenges) { challenges_ = challenges; }
 
     void awake() override;
     void start() override;
@@ -123,6 +133,11 @@ signals:
     void roundEnded();
     // A game could not start or go on (no questions, no clips).
     void gameAborted(const QString& reason);
+    // A new game is being set up: the fortune wheel may be opened again.
+    void gameBeginning();
+    // A game abandoned for a menu may still earn an interstitial advert.
+    void interstitialRequested(int answered, int round, orb::GameTypeEnum gameType);
+    void dialogToShow(const QString& text, EnumDialogMessageType type);
 
 private:
     void FirstTimeInitGameSettings();
@@ -157,12 +172,14 @@ private:
     GameControllerSettings settings_;
     CurrentGameStat CurrentGameStat_;
     GameTypeListClass CurrentGameType;
-    UIController* ui_ = nullptr;
+    GameMenus* ui_ = nullptr;
     GamePlayScreen* screen_ = nullptr;
-    UIUserTopInfoAndProgBars* topBar_ = nullptr;
+    GameTopBar* topBar_ = nullptr;
     APIQuestionController* api_ = nullptr;
     VideoPollingController* pool_ = nullptr;
-    FortuneWheelManager* wheel_ = nullptr;
+    PowerUpBank* wheel_ = nullptr;
+    RoundResults* results_ = nullptr;
+    ChosenChallenge* challenges_ = nullptr;
     RoundSource* source_ = nullptr; // the round's questions and judgements come from it; null for the game's own
 
     float timer_ = 0;

@@ -8,7 +8,8 @@ Item {
     property var screen
 
     Text {
-        x: 210; y: 235; width: 840
+        anchors.left: parent.left; anchors.leftMargin: 210 // clear of the back arrow, mirrored with it
+        y: 235; width: 840
         horizontalAlignment: Text.AlignHCenter
         fontSizeMode: Text.HorizontalFit; minimumPixelSize: 36
         text: board.screen.title
@@ -47,7 +48,8 @@ Item {
                     required property var modelData
                     required property int index
                     readonly property bool chosen: modelData.selected
-                    objectName: "leaderboardTab" + index; Accessible.role: Accessible.PageTab; Accessible.name: modelData.text; Accessible.selected: chosen
+                    readonly property bool readingStart: index === 0
+                    objectName: "leaderboardTab" + index; Accessible.role: Accessible.PageTab; Accessible.name: modelData.label; Accessible.selected: chosen
                     onChosenChanged: if (chosen) tabs.reveal(tab)
                     width: 170; height: 150; radius: 28
                     color: chosen ? "#7b3cff" : "#2d1659"
@@ -72,7 +74,7 @@ Item {
                         width: parent.width - 12
                         horizontalAlignment: Text.AlignHCenter
                         fontSizeMode: Text.HorizontalFit; minimumPixelSize: 20
-                        text: tab.modelData.text.toUpperCase()
+                        text: tab.modelData.label.toUpperCase()
                         color: "#ffffff"; font.pixelSize: 32; font.bold: true
                     }
                     ScrollTap {
@@ -88,12 +90,12 @@ Item {
     // Column headings, anchored like the rows' cells so that both mirror together.
     Item {
         x: 30; y: 520; width: 1020; height: 56
-        Text { objectName: "leaderboardRankHead"; anchors.left: parent.left; anchors.leftMargin: 20; width: 100; text: "#"; color: "#c9b8ff"; font.pixelSize: 34; font.bold: true; horizontalAlignment: Text.AlignHCenter }
-        Text { anchors.left: parent.left; anchors.leftMargin: 330; text: qsTr("PLAYER"); color: "#c9b8ff"; font.pixelSize: 34; font.bold: true }
-        Text { anchors.left: parent.left; anchors.leftMargin: 640; width: 110; text: qsTr("LEVEL"); color: "#c9b8ff"; font.pixelSize: 34; font.bold: true; horizontalAlignment: Text.AlignHCenter }
-        Text { anchors.left: parent.left; anchors.leftMargin: 760; width: 150; text: qsTr("SCORE"); color: "#c9b8ff"; font.pixelSize: 34; font.bold: true; horizontalAlignment: Text.AlignRight }
+        Text { objectName: "leaderboardRankHead"; readonly property bool readingStart: true; anchors.left: parent.left; anchors.leftMargin: 20; width: 100; text: "#"; color: "#c9b8ff"; font.pixelSize: 34; font.bold: true; horizontalAlignment: Text.AlignHCenter }
+        Text { anchors.left: parent.left; anchors.leftMargin: 330; horizontalAlignment: Text.AlignLeft; text: qsTr("PLAYER"); color: "#c9b8ff"; font.pixelSize: 34; font.bold: true }
+        Text { anchors.left: parent.left; anchors.leftMargin: 640; width: 110; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 16; text: qsTr("LEVEL"); color: "#c9b8ff"; font.pixelSize: 34; font.bold: true; horizontalAlignment: Text.AlignHCenter }
+        Text { anchors.left: parent.left; anchors.leftMargin: 760; width: 150; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 16; text: qsTr("SCORE"); color: "#c9b8ff"; font.pixelSize: 34; font.bold: true; horizontalAlignment: Text.AlignRight }
         Text {
-            anchors.left: parent.left; anchors.leftMargin: 920; width: 90; text: qsTr("RND"); color: "#c9b8ff"; font.pixelSize: 34; font.bold: true
+            anchors.left: parent.left; anchors.leftMargin: 920; width: 90; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 16; text: qsTr("RND"); color: "#c9b8ff"; font.pixelSize: 34; font.bold: true
             horizontalAlignment: Text.AlignHCenter
             visible: board.screen.roundTitleVisible
         }

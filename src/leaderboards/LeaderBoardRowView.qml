@@ -28,6 +28,7 @@ Item {
     }
     Text {
         objectName: "leaderboardRank" + item.position
+        readonly property bool readingStart: true
         anchors.left: parent.left; anchors.leftMargin: 20
         width: 100; height: parent.height
         verticalAlignment: Text.AlignVCenter; horizontalAlignment: Text.AlignHCenter
@@ -61,9 +62,10 @@ Item {
     Text {
         anchors.left: parent.left; anchors.leftMargin: 340
         width: 290; height: parent.height
-        verticalAlignment: Text.AlignVCenter
+        verticalAlignment: Text.AlignVCenter; horizontalAlignment: Text.AlignLeft // mirrors with the row
         textFormat: Text.PlainText
         elide: Text.ElideRight
+        readonly property bool isName: true // data, shown as it came
         text: item.row.NameText
         color: item.row.textColor; font.pixelSize: 40; font.bold: item.row.bold
     }

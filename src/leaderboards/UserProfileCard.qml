@@ -42,6 +42,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             textFormat: Text.PlainText
             elide: Text.ElideRight
+            readonly property bool isName: true // data, shown as it came
             text: card.profile.TextUserName
             color: "#ffffff"; font.pixelSize: 64; font.bold: true
         }
@@ -70,7 +71,7 @@ Item {
         }
         Text {
             objectName: "userProfileDuels"
-            x: 50; y: 612; width: parent.width - 420
+            anchors.left: parent.left; anchors.leftMargin: 50; y: 612; width: parent.width - 420
             textFormat: Text.PlainText; elide: Text.ElideRight
             horizontalAlignment: Text.AlignLeft
             text: card.profile.TextDuelRecord
@@ -86,7 +87,7 @@ Item {
             onClicked: card.profile.OnClick_Challenge()
         }
         Text {
-            x: 50; y: 655
+            anchors.left: parent.left; anchors.leftMargin: 50; y: 655
             text: qsTr("ARTIST CHALLENGES")
             color: "#ffd23f"; font.pixelSize: 40; font.bold: true
         }
@@ -111,19 +112,21 @@ Item {
                 width: challenges.width; height: 170
                 Image { anchors.fill: parent; source: modelData.ImageBackground; sourceSize: Qt.size(width, height) }
                 PictureView {
-                    x: 24; y: 20; width: 130; height: 130
+                    readonly property bool readingStart: true
+                    anchors.left: parent.left; anchors.leftMargin: 24; y: 20; width: 130; height: 130
                     round: true
                     image: modelData.ImageArtist
                 }
                 Text {
-                    x: 180; y: 28; width: 520
+                    anchors.left: parent.left; anchors.leftMargin: 180; y: 28; width: 520
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
+                    readonly property bool isName: true // data, shown as it came
                     text: modelData.TextArtist
                     color: "#ffffff"; font.pixelSize: 44; font.bold: true
                 }
                 Row {
-                    x: 180; y: 100; spacing: 18
+                    anchors.left: parent.left; anchors.leftMargin: 180; y: 100; spacing: 18
                     Repeater {
                         model: 5
                         Rectangle {

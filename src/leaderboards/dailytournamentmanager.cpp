@@ -26,7 +26,7 @@ void DailyTournamentManager::start()
     if (!screen)
         return;
     for (EnumTournamentType type : {EnumTournamentType::Daily, EnumTournamentType::Weekly})
-        screen->addTab(enumName(type).toLower(), QStringLiteral("qrc:/assets/Graphics/Crown/crown.svg"),
+        screen->addTab(enumName(type).toLower(), type == EnumTournamentType::Daily ? tr("DAILY") : tr("WEEKLY"), QStringLiteral("qrc:/assets/Graphics/Crown/crown.svg"),
                        [this, type](LeaderBoardTab* t) { OnClick_TabTournament(type, t); });
 }
 

@@ -1,6 +1,7 @@
 #include "leaderboards/leaderboardmanager.h"
 
 #include "accounts/databasemodel.h"
+#include "core/scenetext.h"
 
 namespace orb {
 
@@ -34,7 +35,7 @@ void LeaderBoardManager::start()
         return;
     for (GameGenreEnum genre : DataBaseModel::AllGenres()) {
         const QString text = enumName(genre).replace(u'_', u'-');
-        LeaderBoardTab* tab = screen->addTab(text, kGenreIcons + text.toUpper() + QStringLiteral(".svg"),
+        LeaderBoardTab* tab = screen->addTab(text, genreName(text), kGenreIcons + text.toUpper() + QStringLiteral(".svg"),
                                              [this, genre](LeaderBoardTab* t) { OnClick_TabGenre(genre, t); });
         if (settings.IsFirstTab) {
             screen->selectTab(tab);

@@ -48,11 +48,12 @@ void LeaderBoardScreen::awake()
         destroyNode();
 }
 
-LeaderBoardTab* LeaderBoardScreen::addTab(const QString& text, const QString& icon,
+LeaderBoardTab* LeaderBoardScreen::addTab(const QString& text, const QString& label, const QString& icon,
                                           std::function<void(LeaderBoardTab*)> press, bool asFirst)
 {
     auto* tab = new LeaderBoardTab(this);
     tab->text = text;
+    tab->label = label;
     tab->icon = icon;
     tab->press = std::move(press);
     if (asFirst)

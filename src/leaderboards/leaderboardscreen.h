@@ -34,7 +34,8 @@ using leaderboardenums::ActiveHighScorePanelEnum;
 // One tab button: a text, an icon and whether its highlight is on.
 class LeaderBoardTab : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString text MEMBER text CONSTANT)
+    Q_PROPERTY(QString text MEMBER text CONSTANT)   // the board's key ("XP", "rock", "daily")
+    Q_PROPERTY(QString label MEMBER label CONSTANT) // what players read, in the interface language
     Q_PROPERTY(QString icon MEMBER icon CONSTANT)
     Q_PROPERTY(bool selected MEMBER selected NOTIFY selectedChanged)
 public:
@@ -45,6 +46,7 @@ public:
         emit selectedChanged();
     }
     QString text;
+    QString label;
     QString icon;
     bool selected = false;
     std::function<void(LeaderBoardTab*)> press;
@@ -91,8 +93,8 @@ public:
     ActiveHighScorePanelEnum ActiveHighScorePanel = ActiveHighScorePanelEnum::GlobalLeaderBoard;
 
     // Tabs. The selected tab is one for all panels (imagePreviousButton).
-    LeaderBoardTab* addTab(const QString& text, const QString& icon, std::function<void(LeaderBoardTab*)> press,
-                           bool asFirst = false);
+    LeaderBoardTab* addTab(const QString& text, const QString& label, const QString& icon,
+                           std::function<void(LeaderBoardTab*)> press, bool asFirst = false);
     void selectTab(LeaderBoardTab* tab);
     LeaderBoardTab* selectedTab() const { return selected_; }
     QList<LeaderBoardTab*> tabList() const { return tabs_; }

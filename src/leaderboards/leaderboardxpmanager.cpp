@@ -27,7 +27,7 @@ void LeaderBoardXPManager::generateGenerateTotalXPButton()
     if (!screen)
         return;
     screen->setRoundTitleVisible(false);
-    LeaderBoardTab* tab = screen->addTab(QStringLiteral("XP"), QStringLiteral("qrc:/assets/Graphics/Crown/crown.svg"),
+    LeaderBoardTab* tab = screen->addTab(QStringLiteral("XP"), tr("XP"), QStringLiteral("qrc:/assets/Graphics/Crown/crown.svg"),
                                          [this](LeaderBoardTab* t) { OnClick_TabXPGenre(t); }, true);
     if (settings.IsFirstTab) {
         screen->selectTab(tab);

@@ -56,7 +56,7 @@ Task<void> UIUserProfile::PopulateFieldsAsync(QPointer<LeaderBoardRowPrefab> row
         item->ImageBackground = item->completed ? settings_.CompletedRowArtist : settings_.InProgressRowArtist;
         rows_.append(item);
         if (ChallengesManager* challengesManager = ChallengesManager::Instance())
-            routines().start(challengesManager->GetArtistSprite(c.mbid, [target = QPointer<ChallengeRowItem>(item)](const QImage& picture) {
+            routines().start(challengesManager->GetArtistSprite(c.mbid, c.name, [target = QPointer<ChallengeRowItem>(item)](const QImage& picture) {
                 if (target)
                     target->setArtist(picture);
             }));

@@ -8,20 +8,23 @@ Item {
 
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 260; text: qsTr("HIGH SCORES"); color: "#ffffff"; font.pixelSize: 96; font.bold: true
+        y: 260; width: parent.width - 80; horizontalAlignment: Text.AlignHCenter
+        fontSizeMode: Text.HorizontalFit; minimumPixelSize: 40
+        text: qsTr("HIGH SCORES"); color: "#ffffff"; font.pixelSize: 96; font.bold: true
     }
     Rectangle {
         x: 80; y: 440; width: 920; height: 880; radius: 40
         color: "#3b1a78"; border.color: "#ff5fd2"; border.width: 5
+        // Centred, so that the table keeps its margins mirrored too.
         Row {
-            x: 50; y: 40
+            anchors.horizontalCenter: parent.horizontalCenter; y: 40
             Repeater {
-                model: [{ t: "#", w: 120 }, { t: qsTr("GENRE"), w: 340 }, { t: qsTr("SCORE"), w: 240 }, { t: qsTr("ROUND"), w: 180 }]
-                Text { width: modelData.w; text: modelData.t; color: "#c9b8ff"; font.pixelSize: 36 }
+                model: [{ t: "#", w: 120 }, { t: qsTr("GENRE"), w: 320 }, { t: qsTr("SCORE"), w: 240 }, { t: qsTr("ROUND"), w: 180 }]
+                Text { required property var modelData; required property int index; readonly property bool readingStart: index === 0; width: modelData.w; horizontalAlignment: Text.AlignLeft; text: modelData.t; color: "#c9b8ff"; font.pixelSize: 36 }
             }
         }
         Column {
-            x: 50; y: 120
+            anchors.horizontalCenter: parent.horizontalCenter; y: 120
             spacing: 26
             Repeater {
                 model: panel.scores.rows
@@ -31,9 +34,13 @@ Item {
                     readonly property var row: modelData
                     objectName: "highScoreRow" + index; Accessible.role: Accessible.Row; Accessible.name: row.NumberText + " " + row.GenreText + " " + row.ScoreText + " " + row.RoundText
                     Repeater {
-                        model: [{ t: row.NumberText, w: 120 }, { t: row.GenreText, w: 340 }, { t: row.ScoreText, w: 240 }, { t: row.RoundText, w: 180 }]
+                        model: [{ t: row.NumberText, w: 120 }, { t: row.GenreText, w: 320 }, { t: row.ScoreText, w: 240 }, { t: row.RoundText, w: 180 }]
                         Text {
-                            width: modelData.w; text: modelData.t; textFormat: Text.PlainText
+                            required property var modelData
+                            required property int index
+                            readonly property bool readingStart: index === 0
+                            // Set, not left to the text's own direction, so that every cell mirrors alike.
+                            width: modelData.w; horizontalAlignment: Text.AlignLeft; text: modelData.t; textFormat: Text.PlainText
                             color: row.bold ? "#ffd23f" : "#ffffff"; font.pixelSize: 54; font.bold: row.bold
                         }
                     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/datacontroller.h"
+#include "core/scenetext.h"
 #include "engine/base/json.h"
 #include "engine/base/log.h"
 
@@ -86,7 +87,7 @@ void HighScoreManager::AddScoresToHighScorePanel()
     for (int i = 0; i < list.size(); ++i) {
         auto* row = new ScoreRowPrefab(this);
         row->NumberText = QString::number(i + 1);
-        row->GenreText = list[i].Genre;
+        row->GenreText = genreName(list[i].Genre);
         row->ScoreText = QString::number(list[i].Score);
         row->RoundText = QString::number(list[i].Round);
         row->bold = i == 0;

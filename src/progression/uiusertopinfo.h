@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "accounts/playertopbar.h"
+#include "gameplay/gametopbar.h"
 #include "core/uienums.h"
 #include "engine/scene/component.h"
 
@@ -23,7 +24,7 @@ public:
     int XPMaxScoreRows = 100; // the experience leaderboard's list length (from the database settings)
 };
 
-class UIUserTopInfoAndProgBars : public Component, public PlayerTopBar {
+class UIUserTopInfoAndProgBars : public Component, public PlayerTopBar, public GameTopBar {
     Q_OBJECT
     Q_PROPERTY(int level READ level NOTIFY changed)
     Q_PROPERTY(int totalKP READ totalKP NOTIFY changed)
@@ -48,7 +49,7 @@ public:
     int threshold(int level) const;
     int GetKPProgressBarMax() const override;
     // Adds level experience (never below 0); at most one level is gained per call.
-    void UpdateTopProfileKPButton(int questionKP);
+    void UpdateTopProfileKPButton(int questionKP) override;
     void LevelUp(int KPToAddToNextLevel);
     void InitTopProfileButton() override;
     // Sign-out: the guest's bar. The cached picture of the signed-out player goes with it.
@@ -62,17 +63,17 @@ public:
     // The invite reward: exactly enough level experience to pass the next threshold by one point, counted
     // onto the total on screen, then saved.
     void AddXPScoreForInviateReward(int reward) override;
-    void ShowTextTotalXPScore(bool value);
-    void ShowName(bool value);
-    void ShowTotalScoreAndName(bool value);
+    void ShowTextTotalXPScore(bool value) override;
+    void ShowName(bool value) override;
+    void ShowTotalScoreAndName(bool value) override;
     void SetScoreToTextTotalXPScore(int value);
     void AddScoreToTextTotalXPScore();
     void IsShowScoreAndNameAtTopOfCanvas(bool value);
     void EnableDisableInteractableTopMenu(bool value);
-    void UpdateLoadingProccessBar(float value, const QString& text);
+    void UpdateLoadingProccessBar(float value, const QString& text) override;
     // The signed-in player's picture, as an image source ("" for none).
     void SetUserTopProfileSprite(const QString& picture) override;
-    void ResetLoadingProccessBar();
+    void ResetLoadingProccessBar() override;
 
     int level() const { return level_; }
     int totalKP() const { return totalKP_; }

@@ -27,7 +27,8 @@ Item {
             opacity: modelData.opacity
             Rectangle {
                 id: thumb
-                x: 14; y: 14; width: 200; height: 112; radius: 12; color: "#22000000"; clip: true
+                readonly property bool readingStart: true
+                anchors.left: parent.left; anchors.leftMargin: 14; y: 14; width: 200; height: 112; radius: 12; color: "#22000000"; clip: true
                 Image { anchors.fill: parent; source: modelData.VideoImage; fillMode: Image.PreserveAspectCrop; visible: source != "" }
                 Text { anchors.centerIn: parent; visible: modelData.VideoImage === ""; text: "\u25B6"; color: "#99ffffff"; font.pixelSize: 50 }
                 objectName: "reportWatch" + index; Accessible.role: Accessible.Button; Accessible.name: qsTranslate("GamePlay", "▶ WATCH")
@@ -38,8 +39,9 @@ Item {
                 anchors.right: mark.left; anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 6
-                Text { width: parent.width; text: modelData.Question; textFormat: Text.StyledText; color: "#ffffff"; font.pixelSize: 30; elide: Text.ElideRight; maximumLineCount: 2; wrapMode: Text.Wrap }
-                Text { width: parent.width; text: modelData.Answer; textFormat: Text.StyledText; color: "#ffe9a8"; font.pixelSize: 30; elide: Text.ElideRight }
+                // The question and answer come from the bank: data, shown as they came.
+                Text { readonly property bool isName: true; width: parent.width; text: modelData.Question; textFormat: Text.StyledText; color: "#ffffff"; font.pixelSize: 30; elide: Text.ElideRight; maximumLineCount: 2; wrapMode: Text.Wrap }
+                Text { readonly property bool isName: true; width: parent.width; text: modelData.Answer; textFormat: Text.StyledText; color: "#ffe9a8"; font.pixelSize: 30; elide: Text.ElideRight }
             }
             Rectangle {
                 id: mark

@@ -8,6 +8,7 @@
 #include "challenges/uiartistchallengemanager.h"
 #include "core/datacontroller.h"
 #include "core/eventmanager.h"
+#include "core/scenetext.h"
 #include "engine/scene/scene.h"
 #include "core/soundcontroller.h"
 #include "gameplay/gamecontroller.h"
@@ -104,7 +105,7 @@ void UIResultsFlow::ShowSurvivalQuizResultMenuAsync(CurrentGameStat& stat, const
 
     TextCorrectAnswers = QString::number(stat.Correct);
     TextWrongAnswers = QString::number(stat.Wrong);
-    TextGenreAnswers = enumName(stat.GameGenre).replace(QLatin1Char('_'), QLatin1Char('-'));
+    TextGenreAnswers = genreName(enumName(stat.GameGenre));
     TextTotalTimeAnswers = minutesAndSeconds(stat.TotalTime);
 
     if (stat.GameStatus == GameStatusEnum::Finished) {
@@ -239,7 +240,7 @@ void UIResultsFlow::ShowArtistQuizResultMenu(CurrentGameStat& stat, const UserAr
     data->AddScoreToTotalKP(stat.TotalGameScore);
     const int n = experience::artistShareLevel(stat.Round, challenge.enumChallengeType == EnumChallengeType::Completed);
     topBar_->UpdateTopProfileKPButton(
-        experience::artistLevelKP(ChallengesManager::GerRankPercentageForLevel(n), topBar_->GetKPProgressBarMax()));
+        experience::artistLevelKP(UserArtistChallengesClass::GerRankPercentageForLevel(n), topBar_->GetKPProgressBarMax()));
 
     scoreResultArtistVisible = true;
     TextScoreResultArtist = QStringLiteral("0");

@@ -15,6 +15,7 @@
 #include "engine/time/scope.h"
 #include "core/gamemodel.h"
 #include "core/userartistchallenges.h"
+#include "gameplay/roundresults.h"
 #include "video/videopolling.h"
 
 namespace orb {
@@ -35,7 +36,7 @@ public:
     bool EnableAdMob = false; // the advert controller's switch, handed over when the scene is built
 };
 
-class UIResultsFlow : public Component {
+class UIResultsFlow : public Component, public RoundResults {
     Q_OBJECT
     Q_PROPERTY(QString TextTitleRoundXCompletedCurvedPopup MEMBER TextTitleRoundXCompletedCurvedPopup NOTIFY changed)
     Q_PROPERTY(QString TextScoreResultSurvival MEMBER TextScoreResultSurvival NOTIFY changed)
@@ -70,9 +71,9 @@ public:
         GameGenreEnum GameGenre = GameGenreEnum::rock;
     };
 
-    void ShowSurvivalQuizResultMenuAsync(CurrentGameStat& stat, const QList<VideoPolling>& videoSlots);
+    void ShowSurvivalQuizResultMenuAsync(CurrentGameStat& stat, const QList<VideoPolling>& videoSlots) override;
     void ShowArtistQuizResultMenu(CurrentGameStat& stat, const UserArtistChallengesClass& challenge,
-                                  const QList<VideoPolling>& videoSlots);
+                                  const QList<VideoPolling>& videoSlots) override;
     // The round into lifetime experience and, signed in, the genre leaderboard; a guest may be invited.
     void CheckAndSetDatabaseAndLeaderBoardStatusForSurvival(const RoundResult& round);
 

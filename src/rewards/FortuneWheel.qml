@@ -24,6 +24,8 @@ Item {
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 230
+        width: parent.width - 80; horizontalAlignment: Text.AlignHCenter
+        fontSizeMode: Text.HorizontalFit; minimumPixelSize: 40
         text: qsTr("FORTUNE WHEEL")
         color: "#ffffff"
         font.pixelSize: 96
@@ -76,6 +78,10 @@ Item {
                     objectName: "wheelSector" + index
                     anchors.horizontalCenter: parent.horizontalCenter
                     y: root.sectors[index].icon === "" ? 100 : 200
+                    // No wider than the sector is across at that height (it narrows to the centre): shrink to fit.
+                    width: root.sectors[index].icon === "" ? 240 : 170
+                    horizontalAlignment: Text.AlignHCenter
+                    fontSizeMode: Text.HorizontalFit; minimumPixelSize: 20
                     text: root.sectors[index].label
                     color: "#ffffff"
                     font.pixelSize: root.sectors[index].icon === "" ? 64 : 40
@@ -109,7 +115,7 @@ Item {
     // The spins left.
     Rectangle {
         visible: root.wheel.spinCounter.visible
-        x: 780; y: 1380
+        anchors.left: parent.left; anchors.leftMargin: 780; y: 1380
         width: 200; height: 120; radius: 60
         color: "#ffd23f"
         scale: root.wheel.spinCounter.scale
@@ -175,17 +181,17 @@ Item {
                         opacity: modelData.opacity
                         scale: modelData.scale
                         Image {
-                            x: 40; anchors.verticalCenter: parent.verticalCenter
+                            anchors.left: parent.left; anchors.leftMargin: 40; anchors.verticalCenter: parent.verticalCenter
                             width: 100; height: 100; sourceSize: Qt.size(100, 100)
                             source: modelData.icon
                         }
                         Text {
-                            x: 200; anchors.verticalCenter: parent.verticalCenter
+                            anchors.left: parent.left; anchors.leftMargin: 200; anchors.verticalCenter: parent.verticalCenter
                             text: "x"
                             color: "#ffffff"; font.pixelSize: 60
                         }
                         Text {
-                            x: 260; anchors.verticalCenter: parent.verticalCenter
+                            anchors.left: parent.left; anchors.leftMargin: 260; anchors.verticalCenter: parent.verticalCenter
                             text: modelData.amount.text
                             scale: modelData.amount.scale
                             color: "#ffffff"; font.pixelSize: 80; font.bold: true

@@ -49,7 +49,7 @@ Rectangle {
         MouseArea { anchors.fill: parent; onClicked: root.advert.OnClick_Close() }
     }
     Text {
-        x: 40; y: 80
+        anchors.left: parent.left; anchors.leftMargin: 40; y: 80
         text: qsTr("AD")
         color: "#ffffff"; font.pixelSize: 48; font.bold: true
     }

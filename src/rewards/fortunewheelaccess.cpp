@@ -10,8 +10,7 @@
 #include "engine/time/tween.h"
 #include "rewards/admobcontroller.h"
 #include "rewards/fortunewheelmanager.h"
-#include "ui/buttonrotation.h"
-#include "ui/uicontroller.h"
+#include "rewards/wheelmenus.h"
 
 namespace orb {
 
@@ -21,12 +20,17 @@ const QString kWheelPanel = QStringLiteral("FortuneWheelPanel");
 const QString kDialButton = QStringLiteral("MainSpinButton");
 const QString kExecuteFortuneWheel = QStringLiteral("ExecuteFortuneWheel");
 const QString kSpinTextScale = QStringLiteral("SpinTextScale");
+constexpr int kPulseBeats = 2;       // "SPIN NOW" beats this many times (up and back)…
+constexpr double kPulseRest = 8.0;   // …then rests this many seconds
 constexpr qint64 kTicksPerSecond = 10'000'000;
 } // namespace
 
 qint64 FortuneWheelAccess::ticksForFreeBonus = 0;
 
-FortuneWheelAccess::FortuneWheelAccess(UIController* ui) : QObject(ui), TextTimerBonus(new ScreenItem(this)), ui_(ui) {}
+FortuneWheelAccess::FortuneWheelAccess(WheelMenus* menus, QObject* parent)
+    : QObject(parent), TextTimerBonus(new ScreenItem(this)), ui_(menus)
+{
+}
 
 qint64 FortuneWheelAccess::ticksFor(float hours)
 {
@@ -43,17 +47,17 @@ void FortuneWheelAccess::start()
     fortuneWheelSpinCounter = 0;
     // A result panel's wheel button is set as the panel opens, with its invitation spin.
     for (const char* name : {"GameOverSurvivalResultMenuPanel", "QuizSurvivalContinueMenuPanel",
-                             "QuizArtistGameOverMenuPanel", "QuizArtistContinueMenuPanel"})
-        if (Panel* result = ui_->panel(QString::fromLatin1(name)))
-            connect(result, &Panel::activeChanged, this, [this, result] {
-                if (result->active())
-                    UpdateFortuneWheelType(result->name(), true);
-            });
-    if (Panel* menu = ui_->panel(kMainMenu))
-        connect(menu, &Panel::activeChanged, this, [this, menu] {
-            if (!menu->active())
-                tweens::killTarget(TextTimerBonus);
+                             "QuizArtistGameOverMenuPanel", "QuizArtistContinueMenuPanel"}) {
+        const QString result = QString::fromLatin1(name);
+        ui_->followPanel(result, this, [this, result](bool active) {
+            if (active)
+                UpdateFortuneWheelType(result, true);
         });
+    }
+    ui_->followPanel(kMainMenu, this, [this](bool active) {
+        if (!active)
+            tweens::killTarget(TextTimerBonus);
+    });
     LanguageChange::follow(this, [this] {
         if (calls_.isPending(countdown_))
             return; // the countdown shows digits only
@@ -107,19 +111,22 @@ void FortuneWheelAccess::CheckAndSetBonusTimer()
     if (freeSpinReady()) {
         calls_.cancel(countdown_);
         TextTimerBonus->setText(tr("SPIN NOW"));
-        Panel* current = ui_->currentActiveUI();
-        if (current && current->name() == kMainMenu) {
+        if (ui_->currentActiveUIName() == kMainMenu) {
             tweens::killTarget(TextTimerBonus);
             TextTimerBonus->setScale(1.0);
-            tweens::scale(TextTimerBonus, 1.03, 0.3)
-                .delay(0.1)
-                .ease(Ease::InOutSine)
-                .loops(-1, Loop::PingPong)
-                .id(kSpinTextScale);
+            // A few beats, then a rest: the waiting spin still catches the eye, but the menu is not drawn
+            // every frame while it waits (which costs a whole frame 60 times a second).
+            tweens::sequence()
+                .interval(0.1)
+                .append(tweens::scale(TextTimerBonus, 1.03, 0.3).ease(Ease::InOutSine).loops(kPulseBeats * 2, Loop::PingPong))
+                .interval(kPulseRest)
+                .loops(-1)
+                .id(kSpinTextScale)
+                .linkTo(TextTimerBonus)
+                .start();
             if (!isAutoRotateCompleted) {
                 isAutoRotateCompleted = true;
-                if (auto* dial = SceneManager::instance().findObjectOfType<ButtonRotation>())
-                    dial->AutoRotateToFreeBonus();
+                emit freeSpinOnMainMenu();
             }
         }
         return;
@@ -189,13 +196,13 @@ void FortuneWheelAccess::OnClick_ShowRewardAdForFortuneWheel(ButtonFortuneWheelB
         return;
     }
     if (!advertsOn) {
-        ui_->InstantiateDialogPopUp(tr("Wait for free bonus in") + QStringLiteral("\r\n") +
-                                        formatTimeLeft(std::max<qint64>(GetTimeSpanLeftForFreeBonus(), 0)),
-                                    EnumDialogMessageType::Notification);
+        emit dialogToShow(tr("Wait for free bonus in") + QStringLiteral("\r\n") +
+                              formatTimeLeft(std::max<qint64>(GetTimeSpanLeftForFreeBonus(), 0)),
+                          EnumDialogMessageType::Notification);
         return;
     }
     if (!UtilitiesController::IsInternetConnectionAvilable()) {
-        ui_->InstantiateDialogPopUp(tr("Please connect to the internet."), EnumDialogMessageType::NoInternet);
+        emit dialogToShow(tr("Please connect to the internet."), EnumDialogMessageType::NoInternet);
         return;
     }
     // One listener however often the button is tapped before an advert pays out.
@@ -224,7 +231,7 @@ void FortuneWheelAccess::EventShowFortuneWheelPanel(const QVariant& arg)
 void FortuneWheelAccess::openWheel()
 {
     auto* wheel = SceneManager::instance().findObjectOfType<FortuneWheelManager>();
-    if (!wheel || !ui_->SlideMenus(ui_->panel(kWheelPanel))) {
+    if (!wheel || !ui_->SlideMenus(kWheelPanel)) {
         log::warning(QStringLiteral("The fortune wheel panel did not open; the opening is not counted"));
         return;
     }
@@ -240,7 +247,7 @@ void FortuneWheelAccess::StopFortuneWheelTrigger()
 void FortuneWheelAccess::OnClick_OpenFortuneWheelClean()
 {
     ui_->OnClick_CloseCurrentActiveSub();
-    ui_->SlideMenus(ui_->panel(kWheelPanel));
+    ui_->SlideMenus(kWheelPanel);
 }
 
 } // namespace orb

@@ -11,11 +11,12 @@
 
 #include "engine/time/routine.h"
 #include "engine/time/timedcalls.h"
+#include "core/uienums.h"
 #include "gameplay/gameplayscreen.h"
 
 namespace orb {
 
-class UIController;
+class WheelMenus;
 
 struct FortuneWheelAccessSettings {
     Q_GADGET
@@ -61,7 +62,7 @@ class FortuneWheelAccess : public QObject {
     Q_OBJECT
     Q_PROPERTY(orb::ScreenItem* textTimerBonus MEMBER TextTimerBonus CONSTANT)
 public:
-    explicit FortuneWheelAccess(UIController* ui);
+    FortuneWheelAccess(WheelMenus* menus, QObject* parent);
     void configure(const FortuneWheelAccessSettings& s) { settings_ = s; }
     const FortuneWheelAccessSettings& settings() const { return settings_; }
     // The run's start: the interval in ticks, nothing used yet.
@@ -102,9 +103,14 @@ public:
     // final scores; nothing when no count runs.
     std::function<void()> stopResultCount;
 
+signals:
+    // A free spin waits and the main menu shows it (once a run): the dial turns to the bonus.
+    void freeSpinOnMainMenu();
+    void dialogToShow(const QString& text, EnumDialogMessageType type);
+
 private:
     void openWheel();
-    UIController* ui_;
+    WheelMenus* ui_;
     FortuneWheelAccessSettings settings_;
     QHash<QString, ButtonFortuneWheelBridge*> bridges_;
     TimedCalls calls_;

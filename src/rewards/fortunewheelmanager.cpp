@@ -14,8 +14,7 @@
 #include "rewards/admobcontroller.h"
 #include "rewards/fortunewheelaccess.h"
 #include "rewards/localnotificationmanager.h"
-#include "ui/buttonrotation.h"
-#include "ui/uicontroller.h"
+#include "rewards/wheelmenus.h"
 
 namespace orb {
 
@@ -86,15 +85,13 @@ FortuneWheelManager::FortuneWheelManager(QObject* parent)
 void FortuneWheelManager::start()
 {
     SceneManager& scenes = SceneManager::instance();
-    ui_ = scenes.findObjectOfType<UIController>();
     game_ = scenes.findObjectOfType<GameController>();
-    dial_ = scenes.findObjectOfType<ButtonRotation>();
     popupVisible_ = false;
     started_ = false;
     // The label's pulse stops when the wheel panel is hidden.
-    if (Panel* panel = ui_ ? ui_->panel(QStringLiteral("FortuneWheelPanel")) : nullptr)
-        connect(panel, &Panel::activeChanged, this, [this, panel] {
-            if (!panel->active())
+    if (ui_)
+        ui_->followPanel(QStringLiteral("FortuneWheelPanel"), this, [this](bool active) {
+            if (!active)
                 tweens::killTarget(ButtonSpinWheel);
         });
 }
@@ -424,21 +421,19 @@ void FortuneWheelManager::leaveWheel()
 {
     if (!ui_)
         return;
-    Panel* previous = ui_->previousActiveUI();
-    const QString name = previous ? previous->name() : QString();
+    const QString name = ui_->previousActiveUIName();
     if (name == QLatin1String("QuizSurvivalContinueMenuPanel") && game_) {
         game_->OnClick_ContinueSurivialGame();
     } else if (name == QLatin1String("GameOverSurvivalResultMenuPanel") ||
                name == QLatin1String("QuizArtistGameOverMenuPanel")) {
-        ui_->OnClick_ShowGamePlayPanel(ui_->lastGameTypeValue);
+        ui_->OnClick_ReplayGame();
     } else if (name == QLatin1String("MusicGenreMenu")) {
         ui_->OnClick_ShowGenreMenu();
     } else if (name == QLatin1String("QuizArtistContinueMenuPanel") && game_) {
         game_->OnClick_ContinueArtistGame();
     } else if (name == QLatin1String("MainMenuPanel")) {
         log::error(QStringLiteral("Rotating back to Main Menu"));
-        if (dial_)
-            dial_->AutoRotateToMainMenu();
+        emit backToMainMenu();
         ui_->ShowPreviousActiveMenu();
     } else {
         log::error(QStringLiteral("Did not find which panel to show after fortunewheel!!!"));

@@ -15,12 +15,12 @@
 #include "engine/scene/component.h"
 #include "core/gamemodel.h"
 #include "gameplay/gameplayscreen.h"
+#include "gameplay/powerupbank.h"
 
 namespace orb {
 
-class ButtonRotation;
 class GameController;
-class UIController;
+class WheelMenus;
 
 struct FortuneWheelSettings {
     Q_GADGET
@@ -68,7 +68,7 @@ signals:
     void changed();
 };
 
-class FortuneWheelManager : public Component {
+class FortuneWheelManager : public Component, public PowerUpBank {
     Q_OBJECT
     Q_PROPERTY(double wheelRotation READ wheelRotation NOTIFY wheelChanged)
     Q_PROPERTY(double rotation READ arrowRotation WRITE setArrowRotation NOTIFY wheelChanged)
@@ -83,6 +83,8 @@ class FortuneWheelManager : public Component {
 public:
     explicit FortuneWheelManager(QObject* parent = nullptr);
     void configure(const FortuneWheelSettings& s) { settings_ = s; }
+    // The menus the wheel opens in and returns through (set by the composition).
+    void setMenus(WheelMenus* menus) { ui_ = menus; }
     FortuneWheelSettings& settings() { return settings_; }
     // The spins the extra-spins sector gives (its label shows them).
     int spinAmountReward() const { return settings_.SpinAmountReward; }
@@ -96,14 +98,14 @@ public:
     Q_INVOKABLE void OnClick_GetDoubleReward();
     void EventGiveDoublePowerUps(const QVariant& arg);
 
-    PowerUpsAddon GetPowerUpsToAdd() const { return PowerUpsToAdd; }
+    PowerUpsAddon GetPowerUpsToAdd() const override { return PowerUpsToAdd; }
     // Moves the pending rewards to the backup and starts an empty set.
-    void ResetPowerUpsToAdd()
+    void ResetPowerUpsToAdd() override
     {
         PowerUpsBackup = PowerUpsToAdd;
         PowerUpsToAdd = PowerUpsAddon();
     }
-    void RestorePreviousPowerUps() { PowerUpsToAdd = PowerUpsBackup; }
+    void RestorePreviousPowerUps() override { PowerUpsToAdd = PowerUpsBackup; }
 
     // The sector table: the reward of a rest angle (whole degrees in (-360, 0]); extra spins give none.
     static PowerUpsAddon rewardForRestAngle(int restAngle, QRandomGenerator& random);
@@ -136,6 +138,8 @@ public:
 signals:
     void wheelChanged();
     void popupChanged();
+    // The spins are used up and the wheel returns to the main menu: the dial turns back.
+    void backToMainMenu();
 
 private:
     void EnableDisableSpinButton(bool enable);
@@ -149,9 +153,8 @@ private:
     QList<QObject*> rewardRowObjects() const;
 
     FortuneWheelSettings settings_;
-    UIController* ui_ = nullptr;
+    WheelMenus* ui_ = nullptr;
     GameController* game_ = nullptr;
-    ButtonRotation* dial_ = nullptr;
     QRandomGenerator random_;
 
     bool started_ = false;

@@ -84,6 +84,7 @@ Item {
                             id: languageName
                             anchors.centerIn: parent
                             // Each language is named in its own words.
+                            readonly property bool isName: true
                             text: ({ "English": "English", "Spanish": "Español", "Arabic": "العربية" })[modelData]
                             color: "#ffffff"; font.pixelSize: 40; font.bold: parent.current
                         }
@@ -99,6 +100,7 @@ Item {
                     anchors.left: parent.left
                     anchors.right: signOut.left
                     anchors.verticalCenter: parent.verticalCenter
+                    readonly property bool isName: true // data, shown as it came
                     text: panel.vm ? panel.vm.accountName : ""
                     textFormat: Text.PlainText
                     elide: Text.ElideRight

@@ -27,7 +27,7 @@ Item {
                 scale: modelData.scale
                 border.color: modelData.selected ? "#ffffff" : "#7b3cff"; border.width: modelData.selected ? 8 : 4
                 Image { anchors.horizontalCenter: parent.horizontalCenter; y: 30; width: 110; height: 110; sourceSize: Qt.size(110, 110); source: modelData.icon }
-                Text { anchors.horizontalCenter: parent.horizontalCenter; y: 160; text: modelData.text; color: "white"; font.pixelSize: 40; font.bold: true }
+                Text { anchors.horizontalCenter: parent.horizontalCenter; y: 160; width: parent.width - 16; horizontalAlignment: Text.AlignHCenter; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 18; text: modelData.text; color: "white"; font.pixelSize: 40; font.bold: true }
                 MouseArea { anchors.fill: parent; onClicked: menu.ui.OnClick_Genre(modelData.index, true) }
             }
         }

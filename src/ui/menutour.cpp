@@ -36,10 +36,12 @@ void addDialogTourStops(Tour& tour)
         const auto type = EnumDialogMessageType(types.value(i));
         tour.add(
             QStringLiteral("DialogPopUp-") + key,
-            [key, type] {
+            [type, number = types.value(i)] {
                 // A notice waits while a form is open: the card is pictured over the screen alone.
                 ui()->OnClick_CloseAllActiveSubMenus();
-                ui()->InstantiateDialogPopUp(QCoreApplication::translate("Tour", "A <color=#ff3366>%1</color> message for the player").arg(key),
+                // The kind is told by its number: its key is the code's, not the player's.
+                ui()->InstantiateDialogPopUp(QCoreApplication::translate("Tour", "Sample message <color=#ff3366>%1</color> for the player")
+                                                 .arg(number),
                                              type);
             },
             {}, 0.6);

@@ -45,10 +45,12 @@ UIController::UIController(QObject* parent)
       playButton_(new ScreenItem(this)),
       sliderOne_(new ScreenItem(this)),
       sliderTwo_(new ScreenItem(this)),
-      fortuneWheel_(new FortuneWheelAccess(this))
+      fortuneWheel_(new FortuneWheelAccess(this, this))
 {
     setObjectName(QStringLiteral("UIController"));
     connect(this, &UIController::subMenusChanged, this, &UIController::showHeldDialog);
+    // The wheel buttons are this controller's own: their notices are its dialogs.
+    connect(fortuneWheel_, &FortuneWheelAccess::dialogToShow, this, &UIController::InstantiateDialogPopUp);
 }
 
 UIController::~UIController() { tweens::killTarget(tip_); }
@@ -96,6 +98,18 @@ void UIController::start()
 }
 
 Panel* UIController::panel(const QString& name) const { return panels_.value(name, nullptr); }
+
+bool UIController::panelActive(const QString& name) const
+{
+    const Panel* p = panel(name);
+    return p && p->active();
+}
+
+void UIController::followPanel(const QString& name, QObject* context, std::function<void(bool active)> changed)
+{
+    if (Panel* p = panel(name))
+        connect(p, &Panel::activeChanged, context, [p, changed] { changed(p->active()); });
+}
 
 QList<QObject*> UIController::panelObjects() const
 {

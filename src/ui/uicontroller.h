@@ -16,8 +16,10 @@
 #include "engine/time/scope.h"
 #include "core/gamemodel.h"
 #include "rewards/fortunewheelaccess.h"
+#include "rewards/wheelmenus.h"
 #include "core/userartistchallenges.h"
 #include "ui/dialogpopup.h"
+#include "gameplay/gamemenus.h"
 #include "gameplay/gameplayscreen.h"
 #include "ui/panel.h"
 #include "core/uienums.h"
@@ -79,7 +81,8 @@ public:
 class GameController;
 class UIUserTopInfoAndProgBars;
 
-class UIController : public Component {
+// It is the menus of the game controller (GameMenus) and of the fortune wheel (WheelMenus).
+class UIController : public Component, public GameMenus, public WheelMenus {
     Q_OBJECT
     Q_PROPERTY(bool genreForDuel READ genreForDuel NOTIFY genreForDuelChanged)
     Q_PROPERTY(orb::Panel* currentActiveUI READ currentActiveUI NOTIFY screenChanged)
@@ -118,25 +121,27 @@ public:
 
     // Panels by their unique name; nullptr for an unknown name.
     Q_INVOKABLE orb::Panel* panel(const QString& name) const;
+    bool panelActive(const QString& name) const override;
+    void followPanel(const QString& name, QObject* context, std::function<void(bool active)> changed) override;
 
     // Navigation.
     bool SlideMenus(Panel* to);
-    Q_INVOKABLE bool SlideMenus(const QString& to) { return SlideMenus(panel(to)); }
+    Q_INVOKABLE bool SlideMenus(const QString& to) override { return SlideMenus(panel(to)); }
     void SubMenuSlide(Panel* to, const QStringList& mainMenuStickedNames = {});
     Q_INVOKABLE void SubMenuSlide(const QString& to) { SubMenuSlide(panel(to)); }
     void SubMenuClose(Panel* close, bool IsCloseAllOtherSubs, const QStringList& subMenuStickedNames = {});
-    QString GetCurrentActiveSubName() const;
+    QString GetCurrentActiveSubName() const override;
     // A panel other than a round's result panels is on top: the player is using it (a form, a card).
     bool IsPanelOpenOverTheResults() const;
     QStringList openSubMenuNames() const;
     // The panel a player is using: the top sub-menu not closing, else the screen shown or sliding in.
     Panel* focusPanel() const;
-    Q_INVOKABLE void OnClick_CloseCurrentActiveSub();
+    Q_INVOKABLE void OnClick_CloseCurrentActiveSub() override;
     Q_INVOKABLE void OnClick_CloseAllActiveSubMenus();
     void CloseAllButStickySubMenus(const QStringList& SubMenuStickedNames);
     Q_INVOKABLE void OnClick_CloseAllButSticky();
     Q_INVOKABLE void OnClick_CloseSurvivalCompleteTryAgainPoPupups();
-    Q_INVOKABLE bool ShowPreviousActiveMenu();
+    Q_INVOKABLE bool ShowPreviousActiveMenu() override;
     Q_INVOKABLE void ShowMainMenu();
     // The rating prompt's level step: it opens on the way back to the main menu once the player's level
     // passes each multiple of it, until the game has been rated (set by the scene that has the prompt; below
@@ -148,16 +153,16 @@ public:
     void ShowLeaderBoardPanel();
     Q_INVOKABLE void OnClick_UserProfilePopup();
     Q_INVOKABLE void OnClick_QuitGame();
-    void ShowHideLoadingPanel(bool value);
-    void IsTopTwirlDecoration(bool value);
+    void ShowHideLoadingPanel(bool value) override;
+    void IsTopTwirlDecoration(bool value) override;
     // The device's back key: the quit prompt on the main menu, otherwise back to the main menu unless the
     // current screen ignores it.
-    void HandleBackKey(const QStringList& ignoreScreens);
+    void HandleBackKey(const QStringList& ignoreScreens) override;
 
     // The gameplay screen and the way into a game.
-    GamePlayScreen* GamePlay() const { return gamePlay_; }
+    GamePlayScreen* GamePlay() const override { return gamePlay_; }
     Q_INVOKABLE void OnClick_ShowGamePlayPanel(int gameKind);
-    Q_INVOKABLE void OnClick_ReplayGame() { OnClick_ShowGamePlayPanel(lastGameTypeValue); }
+    Q_INVOKABLE void OnClick_ReplayGame() override { OnClick_ShowGamePlayPanel(lastGameTypeValue); }
     void ShowGamePlayPanel_SrvivalContinue();
     // The menu's current choice, written into the game type when a game starts.
     GameGenreEnum selectedGameGenre = GameGenreEnum::rock;
@@ -176,7 +181,7 @@ public:
     Q_INVOKABLE void moveYearSlider(double value1, double value2);
     static EnumGameMusicYears numberToYear(float number);
     void OnClick_MainMenuMainPlayButton(EnumMenuSelections selection);
-    Q_INVOKABLE void OnClick_ShowGenreMenu();
+    Q_INVOKABLE void OnClick_ShowGenreMenu() override;
     // The genre menu's play and back buttons: a survival game, or (picked for a duel) the duel's genre and years.
     Q_INVOKABLE void OnClick_GenrePlay();
     Q_INVOKABLE void OnClick_GenreBack();
@@ -203,7 +208,7 @@ public:
     ScreenItem* sliderTwo() const { return sliderTwo_; }
 
     // The free-spin timer and the ways into the fortune wheel.
-    FortuneWheelAccess* fortuneWheel() const { return fortuneWheel_; }
+    FortuneWheelAccess* fortuneWheel() const override { return fortuneWheel_; }
     QStringList backdrop() const;
 
     // Dialog pop-ups. A notice that is no answer to what the player is doing (a reward, a notification) waits
@@ -218,11 +223,13 @@ public:
     QList<DialogPopup*> dialogs() const { return dialogs_; }
 
     Panel* currentActiveUI() const { return current_; }
-    bool isSlidingMenus() const;   // a slide between menus runs (SlideMenus refuses another meanwhile)
+    QString currentActiveUIName() const override { return current_ ? current_->name() : QString(); }
+    bool isSlidingMenus() const override;   // a slide between menus runs (SlideMenus refuses another meanwhile)
     // The visit of the menu showing (or sliding in): it begins as a slide to the menu starts and ends as
     // the slide away from it starts. Work for that menu (a read whose answer opens a card on it) runs in it.
     Scope& screenVisit() { return screenVisit_; }
     Panel* previousActiveUI() const { return previous_; }
+    QString previousActiveUIName() const override { return previous_ ? previous_->name() : QString(); }
     QList<QObject*> panelObjects() const;
     QList<QObject*> dialogObjects() const;
     double canvasWidth() const { return settings_.CanvasWidth; }
@@ -230,7 +237,7 @@ public:
     QPointF outSideLeftScreen() const { return {-0.5 * canvasWidth(), 0.5 * canvasHeight()}; }
     QPointF outSideRightScreen() const { return {1.5 * canvasWidth(), 0.5 * canvasHeight()}; }
     QPointF centreScreen() const { return {0.5 * canvasWidth(), 0.5 * canvasHeight()}; }
-    bool loadingVisible() const { return loadingVisible_; }
+    bool loadingVisible() const override { return loadingVisible_; }
     QString tipText() const { return tipText_; }
     Panel* tip() const { return tip_; }
     bool topTwirlVisible() const { return topTwirlVisible_; }

@@ -16,6 +16,7 @@ Rectangle {
         anchors.fill: parent; anchors.leftMargin: 40; anchors.rightMargin: 40
         verticalAlignment: Text.AlignVCenter; horizontalAlignment: Text.AlignHCenter
         elide: Text.ElideRight; textFormat: Text.StyledText
+        readonly property bool isName: true // data, shown as it came
         text: button.answer.text; color: button.answer.textColor; font.pixelSize: 44; font.bold: true
     }
     MouseArea { objectName: button.objectName + "Tap"; anchors.fill: parent; enabled: button.answer.clickable; onClicked: button.clicked() }

@@ -4,6 +4,7 @@ import QtQuick
 
 GameButton {
     readonly property bool mirrored: LayoutMirroring.enabled
+    readonly property bool readingStart: true // the tour checks it sits on the reading side
     x: mirrored && parent ? parent.width - 40 - width : 40
     y: 225; width: 150; height: 100
     label: mirrored ? "▶" : "◀"

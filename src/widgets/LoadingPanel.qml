@@ -1,4 +1,4 @@
-// The loading panel with its tip.
+// The loading panel with its tip and, below it, the keys a desktop player plays with.
 import QtQuick
 
 Rectangle {
@@ -45,5 +45,17 @@ Rectangle {
         color: "#c9b8ff"
         font.pixelSize: 44
         opacity: ui.tip.opacity
+    }
+    Text {
+        objectName: "loadingKeys"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 120
+        width: 900
+        wrapMode: Text.WordWrap
+        horizontalAlignment: Text.AlignHCenter
+        text: qsTranslate("SettingsPanel", "Keys: 1–4 answer · arrows or Tab move · Return presses · Space turns the dial and spins the wheel · Esc goes back")
+        color: "#9d8cd6"
+        font.pixelSize: 32
     }
 }

@@ -15,7 +15,10 @@ Item {
 
     Item {
         id: ring
-        x: 40; y: 40; width: 130; height: 130
+        // Anchored, not placed at an x, so that the bar mirrors as a whole right to left.
+        anchors.left: parent.left; anchors.leftMargin: 40
+        readonly property bool readingStart: true
+        y: 40; width: 130; height: 130
         property real sparkDistance: 0
         // ps_LevelUpGlow: a burst of light behind the ring, started by every level-up.
         Rectangle {
@@ -70,10 +73,12 @@ Item {
     Column {
         id: info
         anchors.left: picture.right; anchors.leftMargin: 30; anchors.verticalCenter: ring.verticalCenter
-        // Set smaller rather than run under the equaliser bars at the right (the top decoration, 400 wide).
-        transformOrigin: Item.Left
-        scale: Math.min(1, (bar.width - 430 - x) / Math.max(1, implicitWidth))
-        Text { visible: bar.vm.nameVisible; text: bar.vm.userName; textFormat: Text.PlainText; color: "white"; font.pixelSize: 44; font.bold: true }
+        // Set smaller rather than run under the equaliser bars at the far end (the top decoration, 400 wide).
+        readonly property bool mirrored: LayoutMirroring.enabled
+        readonly property real fromStart: mirrored ? bar.width - x - width : x
+        transformOrigin: mirrored ? Item.Right : Item.Left
+        scale: Math.min(1, (bar.width - 430 - fromStart) / Math.max(1, implicitWidth))
+        Text { readonly property bool isName: true; visible: bar.vm.nameVisible; text: bar.vm.userName; textFormat: Text.PlainText; color: "white"; font.pixelSize: 44; font.bold: true }
         Row {
             visible: bar.vm.totalVisible
             spacing: 14

@@ -42,7 +42,7 @@ Item {
         width: 120; height: 56; radius: 28
         color: "#2ecc71"
         scale: root.bridge ? root.bridge.scale : 1
-        Text { anchors.centerIn: parent; text: qsTr("FREE"); color: "white"; font.pixelSize: 34; font.bold: true }
+        Text { anchors.centerIn: parent; width: parent.width - 14; horizontalAlignment: Text.AlignHCenter; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 16; text: qsTr("FREE"); color: "white"; font.pixelSize: 34; font.bold: true }
     }
     Rectangle {
         visible: root.bridge && root.bridge.rewardAdIconVisible

@@ -13,6 +13,7 @@ using accountstest::stepUntil;
 using orb::ChallengesManager;
 using orb::GameGenreEnum;
 using orb::UIArtistChallengeManager;
+using orb::UserArtistChallengesClass;
 
 TEST(ChallengeLevels, PointsAndRankShareForLevelsZeroToSix)
 {
@@ -24,8 +25,8 @@ TEST(ChallengeLevels, PointsAndRankShareForLevelsZeroToSix)
                           Case{3, 800, 33, "+33% RANK"}, Case{4, 1600, 50, "+50% RANK"}, Case{5, 3200, 100, "+100% RANK"},
                           Case{6, 0, 0, "+0% RANK"}}) {
         SCOPED_TRACE(c.level);
-        EXPECT_EQ(ChallengesManager::GetScoreForLevel(c.level), c.points);
-        EXPECT_EQ(ChallengesManager::GerRankPercentageForLevel(c.level), c.percent); // level 6 divides by zero
+        EXPECT_EQ(UserArtistChallengesClass::GetScoreForLevel(c.level), c.points);
+        EXPECT_EQ(UserArtistChallengesClass::GerRankPercentageForLevel(c.level), c.percent); // level 6 divides by zero
         EXPECT_EQ(UIArtistChallengeManager::FillTextPercentageForRankUpStrip(c.level), QString::fromLatin1(c.strip));
     }
 }
@@ -194,24 +195,46 @@ TEST_F(ChallengesTest, ArtistPicturesComeFromTheStorageAndAreCached)
 
     QImage picture;
     bool done = false;
-    challenges->routines().start(challenges->GetArtistSprite("ff-0006", [&](const QImage& p) {
+    challenges->routines().start(challenges->GetArtistSprite("ff-0006", "Foxtrot Rock", [&](const QImage& p) {
         picture = p;
         done = true;
     }));
     ASSERT_TRUE(stepUntil([&] { return done; }));
     EXPECT_EQ(picture.size(), QSize(256, 256));
-    EXPECT_NE(picture, ChallengesManager::SoonProfileSprite());
+    EXPECT_NE(picture, ChallengesManager::ArtistMonogram("Foxtrot Rock"));
     EXPECT_TRUE(data->IsImageExistsInPersistenceStorage("ff-0006.png", orb::EnumPersistentFolders::challenges));
 
-    // A refused id never reaches the storage or the disk: the placeholder shows.
+    // A refused id never reaches the storage or the disk: the artist's monogram shows.
     done = false;
-    challenges->routines().start(challenges->GetArtistSprite("a/../b", [&](const QImage& p) {
+    challenges->routines().start(challenges->GetArtistSprite("a/../b", "Scott Joplin", [&](const QImage& p) {
         picture = p;
         done = true;
     }));
     ASSERT_TRUE(stepUntil([&] { return done; }));
-    EXPECT_EQ(picture, ChallengesManager::SoonProfileSprite());
+    EXPECT_EQ(picture, ChallengesManager::ArtistMonogram("Scott Joplin"));
     EXPECT_FALSE(picture.isNull());
+}
+
+// An artist the storage has no picture of gets a monogram: the same for the same name on every call, another
+// colour for another name, and the initials drawn (a name that is markup is drawn as its letters).
+TEST_F(ChallengesTest, ArtistsWithoutAPictureGetTheirMonogram)
+{
+    const auto corner = [](const QImage& image) { return image.pixelColor(4, 4); };
+    const auto hasWhite = [](const QImage& image) {
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2)
+                if (image.pixelColor(x, y).lightness() > 240)
+                    return true;
+        return false;
+    };
+    for (const QString& name : {QStringLiteral("Scott Joplin"), QStringLiteral("<b>Ella</b> &amp;"), QStringLiteral("فيروز"),
+                                QStringLiteral("  "), QString()}) {
+        const QImage picture = ChallengesManager::ArtistMonogram(name);
+        EXPECT_EQ(picture.size(), QSize(256, 256)) << name.toStdString();
+        EXPECT_EQ(picture, ChallengesManager::ArtistMonogram(name)) << name.toStdString();
+        EXPECT_TRUE(hasWhite(picture)) << "no initials drawn for " << name.toStdString();
+    }
+    EXPECT_NE(corner(ChallengesManager::ArtistMonogram("Scott Joplin")), corner(ChallengesManager::ArtistMonogram("Ella Fitzgerald")));
 }
 
 } // namespace

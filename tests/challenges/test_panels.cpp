@@ -64,7 +64,7 @@ TEST_P(PanelTable, ShowsTheLevel)
         break;
     }
     EXPECT_EQ(p->artistName, "Foxtrot <i>Rock</i>");
-    EXPECT_EQ(p->genreText, "HIP_HOP");
+    EXPECT_EQ(p->genreText, "HIP-HOP");
     EXPECT_EQ(p->levels->blinkingMark, e.blinkAtOnce);
     orb::GameLoop::instance().advance(1.8);
     EXPECT_EQ(p->levels->level, e.marks);

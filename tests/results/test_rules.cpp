@@ -345,7 +345,7 @@ TEST_F(Rules, HighScoresSurviveSignOutAndFillThePanelBestFirst)
     auto* second = qobject_cast<ScoreRowPrefab*>(rows[1]);
     EXPECT_EQ(first->ScoreText, "999");
     EXPECT_TRUE(first->bold);
-    EXPECT_EQ(second->GenreText, "hip-hop");
+    EXPECT_EQ(second->GenreText, "HIP-HOP"); // the genre's name as players read it
     EXPECT_EQ(second->RoundText, "3");
     EXPECT_EQ(second->NumberText, "2");
     EXPECT_FALSE(second->bold);

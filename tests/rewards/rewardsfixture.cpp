@@ -59,6 +59,10 @@ void RewardsScene::buildScene(Scene& scene)
     scene.addNode("LocalNotificationManager")->add<LocalNotificationManager>();
     wheel = scene.addNode("FortuneWheelManager")->add<FortuneWheelManager>();
     wheel->configure(wheelSettings);
+    // Wired as the program's composition wires them.
+    wheel->setMenus(ui);
+    QObject::connect(access, &FortuneWheelAccess::freeSpinOnMainMenu, dial, &ButtonRotation::AutoRotateToFreeBonus);
+    QObject::connect(wheel, &FortuneWheelManager::backToMainMenu, dial, &ButtonRotation::AutoRotateToMainMenu);
 }
 
 void RewardsScene::TearDown()

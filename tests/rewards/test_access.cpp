@@ -1,4 +1,6 @@
 // The free-spin timer and the ways into the wheel, on the stepped loop with the injected wall clock.
+#include <algorithm>
+
 #include "core/eventmanager.h"
 #include "core/ticks.h"
 #include "engine/base/log.h"
@@ -43,6 +45,30 @@ TEST_F(FreeSpin, FreshInstallEmptyAndUnparsableDatesAreReady)
         data->setLastSpinDate(stored);
         EXPECT_TRUE(access->freeSpinReady()) << '"' << stored << '"';
     }
+}
+
+// A waiting free spin makes "SPIN NOW" beat a few times and then rest, over and over: it catches the eye
+// without the menu changing (and so being drawn) in every frame while the spin waits.
+TEST_F(FreeSpin, SpinNowBeatsThenRestsAndBeatsAgain)
+{
+    build(false);
+    access->CheckAndSetBonusTimer();
+    // The largest scale "SPIN NOW" reaches over the next `seconds`, looked at every frame.
+    const auto largest = [this](double seconds) {
+        double top = 0;
+        for (int frame = 0; frame < int(seconds * 60); ++frame) {
+            GameLoop::instance().step();
+            top = std::max(top, access->TextTimerBonus->scale());
+        }
+        return top;
+    };
+    EXPECT_GT(largest(1.5), 1.02) << "the first beats";
+    EXPECT_DOUBLE_EQ(largest(7.0), 1.0) << "resting";
+    EXPECT_GT(largest(2.5), 1.02) << "beating again";
+    // Leaving the main menu stops it for good.
+    goTo("MusicGenreMenu");
+    const double after = access->TextTimerBonus->scale();
+    EXPECT_DOUBLE_EQ(largest(12.0), after);
 }
 
 TEST_F(FreeSpin, MainMenuShowsSpinNowAndTurnsTheDialOncePerRun)
