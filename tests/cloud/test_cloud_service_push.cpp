@@ -2,7 +2,8 @@
 // service account made by the sub-command trades a signed assertion for an access token, and the token
 // sends to a player's topic, which reaches that player's open message streams only. Assertions that are
 // forged, expired, too long, for another audience or scope, or used twice get no token; sends without a
-// valid token, to another project, to anything but a player's topic or over the size bound are refused.
+// valid token, to another project, to anything but a player's topic or over the size bound are refused; a
+// token with the database scope writes players' duel records alone, which players never write.
 #include "cloud_fixture.h"
 
 #include "id_tokens.h"

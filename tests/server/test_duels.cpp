@@ -512,7 +512,7 @@ TEST(ServerDuels, AFinishedDuelsRecordsReachTheHostedDatabase) {
         for (int n = 1; n <= 10; ++n) play(w, second, duel, n, kBobPlays[static_cast<size_t>(n - 1)]);
         EXPECT_TRUE(recordsMatch()) << "after duel " << round;
     }
-    // Ann's challenger plays beat Bob's in both duels, one won and one lost each.
+    // The same plays won both duels, once from each seat: one won and one lost each.
     const json split{{"won", 1}, {"lost", 1}, {"drawn", 0}};
     EXPECT_EQ(cloud.get("users/" + ann.uid + "/duels").body, split);
     EXPECT_EQ(cloud.get("users/" + bob.uid + "/duels").body, split);
