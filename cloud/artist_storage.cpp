@@ -159,9 +159,14 @@ void registerArtistStorage(httpcore::Server& server, std::shared_ptr<const Artis
                   .handle = [objects](httpcore::Request& req) {
                       const std::string& bucket = req.match(1);
                       const std::string& id = req.match(2);
-                      const auto card = artistCardPng(id, objects->nameOf(id));
+                      const std::string name = objects->nameOf(id);
+                      const auto card = artistCardPng(id, name);
                       if (!card)
                           return storageError(400, "Invalid object name: an artist id is 1 to 64 of A-Z a-z 0-9 -");
+                      // Only the bank's artists have a picture, as the listing says; for the others the game
+                      // draws its own monogram, so a card of a question mark would only hide it.
+                      if (name.empty())
+                          return storageError(404, "No such object: " + bucket + "/" + kFolder + id + ".png");
                       if (req.param("alt") != "media")
                           return httpcore::Response::json(200, metadata(*objects, bucket, id, card->size()).dump());
                       if (req.hasParam("token") && req.param("token") != downloadToken(bucket, kFolder + id + ".png"))

@@ -1,5 +1,6 @@
 #include "fixture.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,10 +28,15 @@ void ChallengesTest::SetUp()
     QJsonArray artists;
     for (const Artist& a : kArtists)
         artists.append(QJsonObject{{"mbid", a.mbid}, {"name", a.name}, {"genre_tag_id", a.genre}, {"artist_rank", a.rank}});
-    web = std::make_unique<orbtest::WebService>(QJsonDocument(QJsonObject{{"artists", artists}}).toJson());
+    const QByteArray bank = QJsonDocument(QJsonObject{{"artists", artists}}).toJson();
+    web = std::make_unique<orbtest::WebService>(bank);
     if (!web->ok())
         GTEST_SKIP() << web->failure().toStdString();
-    cloud = std::make_unique<accountstest::CloudServer>();
+    // The picture storage draws the same bank's artists.
+    QFile bankFile(serverFiles.filePath(QStringLiteral("artists.json")));
+    ASSERT_TRUE(bankFile.open(QIODevice::WriteOnly) && bankFile.write(bank) == bank.size());
+    bankFile.close();
+    cloud = std::make_unique<accountstest::CloudServer>(QStringList{QStringLiteral("--artists"), bankFile.fileName()});
     if (!cloud->ok())
         GTEST_SKIP() << cloud->failure().toStdString();
     orb::Settings::instance().loadFromJson(QJsonObject{

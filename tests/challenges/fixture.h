@@ -45,6 +45,7 @@ protected:
     std::unique_ptr<orbtest::WebService> web;
     std::unique_ptr<accountstest::CloudServer> cloud;
     QTemporaryDir gameData;
+    QTemporaryDir serverFiles; // what the servers are started with
     std::unique_ptr<orb::Scene> scene;
     orb::DataController* data = nullptr;
     orb::AuthModel* auth = nullptr;

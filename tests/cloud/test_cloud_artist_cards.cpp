@@ -34,9 +34,13 @@ TEST(CloudArtistCards, ServedForArtistIdsWithTheBanksNames)
     ASSERT_EQ(card.status, 200);
     EXPECT_EQ(card.raw.substr(0, 8), kPng);
     EXPECT_EQ(pngSize(card.raw), std::pair(256, 256));
-    // The name is drawn: another name, another card; an unknown artist gets a card all the same.
-    const Reply unknown = client.raw("GET", "/v0/b/orbitune/o/artists_images%2fzz-99.png?alt=media", "");
-    ASSERT_EQ(unknown.status, 200);
+    // The name is drawn: another name, another card. An artist the bank lacks has no picture (the game draws
+    // its monogram), neither its bytes nor its metadata.
+    for (const char* unknown : {"/v0/b/orbitune/o/artists_images%2fzz-99.png?alt=media", "/v0/b/orbitune/o/artists_images%2fzz-99.png"}) {
+        const Reply r = client.raw("GET", unknown, "");
+        EXPECT_EQ(r.status, 404) << unknown;
+        EXPECT_NE(r.raw.substr(0, 8), kPng) << unknown;
+    }
     EXPECT_EQ(card.raw, *cloud::artistCardPng("ab-12", "The Test Band"));
     EXPECT_NE(card.raw, *cloud::artistCardPng("ab-12", ""));
 
