@@ -1,5 +1,5 @@
-// Runs the accounts tests on the stepped clock, with the settings each test gives and nothing from the
-// environment of the developer's shell.
+// Runs a test program of the game's services (accounts, leaderboards, duels) with the settings each test gives
+// and nothing from the environment of the developer's shell.
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
