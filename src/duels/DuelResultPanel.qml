@@ -19,11 +19,13 @@ Item {
     Rectangle {
         x: 60; y: 380; width: 960; height: 1160; radius: 40
         color: "#3b1a78"; border.color: "#ff9f1c"; border.width: 5
+        // Every cell aligns to its column's reading start, whatever script its text is in (a name or a
+        // number would otherwise follow its own direction and leave its column in Arabic).
         Row {
             x: 30; y: 30
-            Text { width: 100; text: "#"; color: "#c9b8ff"; font.pixelSize: 36 }
-            Text { readonly property bool isName: true; width: 415; text: panel.result.myName; textFormat: Text.PlainText; elide: Text.ElideRight; color: "#c9b8ff"; font.pixelSize: 36; font.bold: true }
-            Text { readonly property bool isName: true; width: 415; text: panel.result.theirName; textFormat: Text.PlainText; elide: Text.ElideRight; color: "#c9b8ff"; font.pixelSize: 36; font.bold: true }
+            Text { horizontalAlignment: Text.AlignLeft; width: 100; text: "#"; color: "#c9b8ff"; font.pixelSize: 36 }
+            Text { horizontalAlignment: Text.AlignLeft; readonly property bool isName: true; width: 400; text: panel.result.myName; textFormat: Text.PlainText; elide: Text.ElideRight; color: "#c9b8ff"; font.pixelSize: 36; font.bold: true }
+            Text { horizontalAlignment: Text.AlignLeft; readonly property bool isName: true; width: 400; text: panel.result.theirName; textFormat: Text.PlainText; elide: Text.ElideRight; color: "#c9b8ff"; font.pixelSize: 36; font.bold: true }
         }
         Column {
             x: 30; y: 100; spacing: 12
@@ -35,19 +37,19 @@ Item {
                     objectName: "duelResultRow" + index
                     Accessible.role: Accessible.Row
                     Accessible.name: modelData.n + " " + modelData.mine + " " + modelData.myPoints + " " + modelData.theirs + " " + modelData.theirPoints
-                    Text { width: 100; text: modelData.n; color: "#ffffff"; font.pixelSize: 44 }
-                    Text { width: 300; text: modelData.mine; color: modelData.myRight ? "#2ecc71" : "#ff8fa3"; font.pixelSize: 44 }
-                    Text { width: 115; text: "+" + modelData.myPoints; color: "#ffd23f"; font.pixelSize: 44 }
-                    Text { width: 300; text: modelData.theirs; color: modelData.theirRight ? "#2ecc71" : "#ff8fa3"; font.pixelSize: 44 }
-                    Text { width: 115; text: "+" + modelData.theirPoints; color: "#ffd23f"; font.pixelSize: 44 }
+                    Text { horizontalAlignment: Text.AlignLeft; width: 100; text: modelData.n; color: "#ffffff"; font.pixelSize: 44 }
+                    Text { horizontalAlignment: Text.AlignLeft; width: 290; text: modelData.mine; color: modelData.myRight ? "#2ecc71" : "#ff8fa3"; font.pixelSize: 44 }
+                    Text { horizontalAlignment: Text.AlignLeft; width: 110; text: "+" + modelData.myPoints; color: "#ffd23f"; font.pixelSize: 44 }
+                    Text { horizontalAlignment: Text.AlignLeft; width: 290; text: modelData.theirs; color: modelData.theirRight ? "#2ecc71" : "#ff8fa3"; font.pixelSize: 44 }
+                    Text { horizontalAlignment: Text.AlignLeft; width: 110; text: "+" + modelData.theirPoints; color: "#ffd23f"; font.pixelSize: 44 }
                 }
             }
         }
         Row {
             x: 30; y: 1060
-            Text { width: 100; text: "Σ"; color: "#ffffff"; font.pixelSize: 52; font.bold: true }
-            Text { objectName: "duelMyTotal"; width: 415; text: panel.result.myTotal; color: "#ffd23f"; font.pixelSize: 52; font.bold: true }
-            Text { objectName: "duelTheirTotal"; width: 415; text: panel.result.theirTotal; color: "#ffd23f"; font.pixelSize: 52; font.bold: true }
+            Text { horizontalAlignment: Text.AlignLeft; width: 100; text: "Σ"; color: "#ffffff"; font.pixelSize: 52; font.bold: true }
+            Text { horizontalAlignment: Text.AlignLeft; objectName: "duelMyTotal"; width: 400; text: panel.result.myTotal; color: "#ffd23f"; font.pixelSize: 52; font.bold: true }
+            Text { horizontalAlignment: Text.AlignLeft; objectName: "duelTheirTotal"; width: 400; text: panel.result.theirTotal; color: "#ffd23f"; font.pixelSize: 52; font.bold: true }
         }
     }
     Row {

@@ -38,7 +38,7 @@ Duel sample(int index, const QString& state, const QString& other, int mine, int
     const QJsonObject o{
         {"id", QStringLiteral("TourDuel%1_abcdefghijkl").arg(index, 1)},
         {"code", "QWERTY"}, {"genre", "rock"}, {"firstYear", 1980}, {"lastYear", 2020}, {"state", state},
-        {"challenger", QJsonObject{{"uid", me()}, {"name", "You"}, {"answered", mine}, {"score", 14}}},
+        {"challenger", QJsonObject{{"uid", me()}, {"name", "Ann"}, {"answered", mine}, {"score", 14}}},
         {"opponent", QJsonObject{{"uid", other.isEmpty() ? QJsonValue() : QJsonValue("other-" + other)},
                                  {"name", other.isEmpty() ? QJsonValue() : QJsonValue(other)}, {"answered", theirs}, {"score", 9}}},
         {"winner", winner == "me" ? QJsonValue(me()) : winner.isEmpty() ? QJsonValue() : QJsonValue(winner)},
