@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "../accounts/cloudserver.h"
+#include "../common/gameenvironment.h"
 #include "../video/webservice.h"
 
 namespace {
@@ -31,16 +32,8 @@ TEST(ChallengesEndToEnd, AutoplayPlaysLevelOneAndTheNextLevelIsStored)
     QTemporaryDir dir;
 
     QProcess game;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QSG_RENDER_LOOP", "basic");
-    env.insert("QT_MEDIA_BACKEND", "gstreamer");
-    env.insert("ORBITUNE_WEB_URL", WebService::instance().url);
-    env.insert("ORBITUNE_WEB_CREDENTIALS", WebService::instance().credentials);
-    env.insert("ORBITUNE_WATCH_URL", WebService::instance().url + "/watch?v=");
-    env.insert("ORBITUNE_CLOUD_URL", cloud.url());
-    env.insert("ORBITUNE_DATA_DIR", dir.filePath("data"));
-    game.setProcessEnvironment(env);
+    game.setProcessEnvironment(orbtest::gameEnvironment(WebService::instance().url, WebService::instance().credentials,
+                                                        cloud.url(), dir.filePath("data")));
     game.setStandardErrorFile(dir.filePath("game.log"));
     const QString overlay = dir.filePath("overlay.json");
     QFile overlayFile(overlay);

@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include "../accounts/cloudserver.h"
+#include "../common/gameenvironment.h"
 #include "duelweb.h"
 
 namespace {
@@ -64,17 +65,7 @@ protected:
     QStringList play(const QString& player, const QStringList& args, int expectedExit = 0)
     {
         QProcess game;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("QSG_RENDER_LOOP", "basic");
-        if (!env.contains("QT_MEDIA_BACKEND"))
-            env.insert("QT_MEDIA_BACKEND", "gstreamer");
-        env.insert("ORBITUNE_WEB_URL", web->url);
-        env.insert("ORBITUNE_WEB_CREDENTIALS", kCredentials);
-        env.insert("ORBITUNE_WATCH_URL", web->url + "/watch?v=");
-        env.insert("ORBITUNE_CLOUD_URL", cloud.url());
-        env.insert("ORBITUNE_DATA_DIR", dir.filePath("data-" + player));
-        game.setProcessEnvironment(env);
+        game.setProcessEnvironment(orbtest::gameEnvironment(web->url, kCredentials, cloud.url(), dir.filePath("data-" + player)));
         game.setStandardErrorFile(dir.filePath("game-" + player + ".log"), QIODevice::Append);
         game.start(ORBITUNE_GAME_BIN, QStringList{"--autoplay", "--seed", "5", "--settings", dir.filePath("overlay.json"),
                                                   "--sign-in", "email:" + player + "@example.com:s3cret-pass"} + args);

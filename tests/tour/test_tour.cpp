@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "../accounts/cloudserver.h"
+#include "../common/gameenvironment.h"
 #include "../video/webservice.h"
 #include "leaderboardseed.h"
 
@@ -43,15 +44,8 @@ TEST_P(Tour, PicturesEveryPanelAndDialogWithoutAQmlWarning)
     const QString dir = language == "en" ? QStringLiteral(ORBITUNE_TOUR_DIR) : QStringLiteral(ORBITUNE_TOUR_DIR "-") + language;
     QDir(dir).removeRecursively();
     QProcess game;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QSG_RENDER_LOOP", "basic");
-    env.insert("QT_MEDIA_BACKEND", "gstreamer");
-    env.insert("ORBITUNE_WEB_URL", WebService::instance().url);
-    env.insert("ORBITUNE_WEB_CREDENTIALS", WebService::instance().credentials);
-    env.insert("ORBITUNE_WATCH_URL", WebService::instance().url + "/watch?v=");
-    env.insert("ORBITUNE_CLOUD_URL", cloud.url());
-    game.setProcessEnvironment(env);
+    game.setProcessEnvironment(
+        orbtest::gameEnvironment(WebService::instance().url, WebService::instance().credentials, cloud.url()));
     game.setProcessChannelMode(QProcess::SeparateChannels);
     game.setStandardErrorFile(work.filePath("game.log"));
     game.start(ORBITUNE_GAME_BIN, {"--tour", dir, "--settings", overlayFile.fileName(), "--language", language});
@@ -102,15 +96,8 @@ TEST(Quit, FromTheMainMenuWithoutAQmlWarning)
     ASSERT_TRUE(cloud.ok()) << cloud.failure().toStdString();
     QTemporaryDir work;
     QProcess game;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("QSG_RENDER_LOOP", "basic");
-    env.insert("QT_MEDIA_BACKEND", "gstreamer");
-    env.insert("ORBITUNE_WEB_URL", WebService::instance().url);
-    env.insert("ORBITUNE_WEB_CREDENTIALS", WebService::instance().credentials);
-    env.insert("ORBITUNE_CLOUD_URL", cloud.url());
-    env.insert("ORBITUNE_DATA_DIR", work.path()); // a new player
-    game.setProcessEnvironment(env);
+    game.setProcessEnvironment(orbtest::gameEnvironment(WebService::instance().url, WebService::instance().credentials,
+                                                        cloud.url(), work.path())); // a new player
     game.start(ORBITUNE_GAME_BIN, {"--quit-after", "4"});
     ASSERT_TRUE(game.waitForStarted(10000));
     const bool finished = game.waitForFinished(60000);
